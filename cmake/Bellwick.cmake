@@ -1,0 +1,43 @@
+# Helpers shared by every subsystem's CMakeLists.
+
+# bellwick_tests(NAME LIBS...): one GoogleTest binary from <dir>/tests/*.cpp and the
+# tests of any family sub-folder (<dir>/*/tests/*.cpp), registered with ctest.
+# Every <dir>/tests/programs/*.cpp (and */tests/programs/*.cpp) becomes a small
+# program of its own that the tests start as a child process; the test binary finds
+# them through the BELLWICK_TEST_PROGRAMS compile definition.
+function(bellwick_tests name)
+  file(GLOB test_sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/tests/*.cpp)
+  file(GLOB program_sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/tests/programs/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/tests/programs/*.cpp)
+  if(NOT test_sources)
+    return()
+  endif()
+  set(program_dir ${CMAKE_CURRENT_BINARY_DIR}/test-programs)
+  add_executable(${name} ${test_sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE BELLWICK_TEST_PROGRAMS="${program_dir}"
+                             BELLWICK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  foreach(source ${program_sources})
+    get_filename_component(program ${source} NAME_WE)
+    set(target ${name}_${program})
+    add_executable(${target} ${source})
+    target_link_libraries(${target} PRIVATE ${ARGN} Threads::Threads)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${program}
+                          RUNTIME_OUTPUT_DIRECTORY ${program_dir})
+    add_dependencies(${name} ${target})
+  endforeach()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# bellwick_library(NAME) collects <dir>/*.cpp and the sources of its family sub-folders
+# (<dir>/<family>/*.cpp, tests excluded).
+function(bellwick_sources out)
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/tests/")
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,8 @@
+// Everything the programs see of the device's services.
+#pragma once
+
+#include "win32/types.h"
+#include "win32/kernel.h"
+#include "win32/locale.h"
+#include "win32/registry.h"
+#include "win32/shell.h"
