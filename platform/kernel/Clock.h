@@ -1,0 +1,32 @@
+// The device clock. Device time is host time plus an offset kept in the device's
+// state/ folder, so every process of the device agrees; a test's VirtualClock
+// (platform/testing) replaces it inside one process. All values are FILETIME ticks
+// (100 ns since 1 January 1601); calendar conversion is pure arithmetic elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace platform::clock {
+
+// UTC now, device offset included.
+std::uint64_t utc_now();
+// Local minus UTC, in ticks, from the profile's time zone at the given UTC instant.
+std::int64_t local_offset(std::uint64_t utc);
+// utc_now() + local_offset(utc_now()).
+std::uint64_t local_now();
+
+// Milliseconds since an arbitrary start, shared by all processes (monotonic host
+// clock), 32 bits and wrapping; the profile value "tick_offset" shifts it so tests can
+// cross the wrap.
+std::uint32_t tick_count();
+void sleep(std::uint32_t milliseconds);
+
+// The device clock offset in milliseconds (0 when never set).
+std::int64_t device_offset_ms();
+// Sets the offset so that local_now() equals the given local time (ticks).
+bool set_local_now(std::uint64_t local_ticks);
+// Back to host time.
+bool reset_device_offset();
+
+}  // namespace platform::clock
