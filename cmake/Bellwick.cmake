@@ -41,3 +41,19 @@ function(bellwick_sources out)
   list(FILTER sources EXCLUDE REGEX "/tests/")
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
+
+# bellwick_library(NAME DEPENDENCIES...): a static library of one subsystem folder, its
+# sources collected by bellwick_sources, linking its dependencies publicly. A folder that
+# has no sources yet gives an interface library, so the tree configures at every step.
+function(bellwick_library name)
+  bellwick_sources(sources)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()

@@ -1,4 +1,6 @@
 // Serves the device folder, its profile and its presets to the rest of the stand-in.
+// The display hardware (escape answers, LCD registers, frame memory, emulated libraries) is
+// not described by the typed fields yet; such keys of profile.ini stay in `values`.
 #include "platform/device/Device.h"
 
 #include <atomic>
@@ -25,10 +27,11 @@ std::string trim(std::string_view text) {
   return std::string(text.substr(begin, end - begin + 1));
 }
 
-bool parse_int(const std::string& text, int& out) {
+// A whole decimal number no smaller than `minimum`.
+bool parse_int(const std::string& text, int& out, int minimum = 0) {
   int value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
+  if (error != std::errc() || end != text.data() + text.size() || value < minimum) return false;
   out = value;
   return true;
 }
@@ -63,13 +66,13 @@ void apply(Profile& p, const std::string& key, const std::string& value) {
   else if (key == "platform") p.platform_type = value;
   else if (key == "os_major" && parse_int(value, number)) p.os_major = number;
   else if (key == "os_minor" && parse_int(value, number)) p.os_minor = number;
-  else if (key == "screen_width" && parse_int(value, number)) p.screen_width = number;
-  else if (key == "screen_height" && parse_int(value, number)) p.screen_height = number;
-  else if (key == "screen_bits" && parse_int(value, number)) p.screen_bits = number;
-  else if (key == "screen_dpi" && parse_int(value, number)) p.screen_dpi = number;
+  else if (key == "screen_width" && parse_int(value, number, 1)) p.screen_width = number;
+  else if (key == "screen_height" && parse_int(value, number, 1)) p.screen_height = number;
+  else if (key == "screen_bits" && parse_int(value, number, 1)) p.screen_bits = number;
+  else if (key == "screen_dpi" && parse_int(value, number, 1)) p.screen_dpi = number;
   else if (key == "oem_info") p.oem_info = value;
   else if (key == "processor") p.processor = value;
-  else if (key == "code_page" && parse_int(value, number) && number > 0) p.code_page = static_cast<unsigned>(number);
+  else if (key == "code_page" && parse_int(value, number, 1)) p.code_page = static_cast<unsigned>(number);
   else if (key == "locale") p.locale = value;
   else if (key == "time_zone") p.time_zone = value;
   else if (key == "storage_cards") {
@@ -193,10 +196,11 @@ std::filesystem::path state_dir() {
 }
 
 const Profile& profile() {
-  std::lock_guard lock(state_mutex);
+  // The generation is taken before the folder: a switch in between only causes a reload.
   unsigned now = root_generation.load();
+  std::filesystem::path file = root() / "profile.ini";  // root() takes state_mutex itself
+  std::lock_guard lock(state_mutex);
   if (!cached_profile || cached_generation != now) {
-    std::filesystem::path file = (root_override ? *root_override : root()) / "profile.ini";
     std::shared_ptr<const Profile> loaded;
     std::ifstream in(file);
     if (in) {

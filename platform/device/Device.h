@@ -41,8 +41,9 @@ struct Profile {
 };
 
 // Parses profile.ini text over the defaults of a preset named by its "preset" key (or
-// the default preset). Unknown keys are kept in `values`; a malformed number keeps the
-// default. Returns nullopt with an error for a preset name that does not exist.
+// the default preset). Unknown keys are kept in `values`; a malformed number (or a screen
+// size, depth or dpi below 1) keeps the default. Returns nullopt with an error for a
+// preset name that does not exist.
 std::optional<Profile> parse_profile(std::string_view ini, std::string* error = nullptr);
 
 // Presets in a fixed order; the first is the default.

@@ -106,6 +106,7 @@ constexpr int THREAD_PRIORITY_BELOW_NORMAL = 4;
 constexpr int THREAD_PRIORITY_LOWEST = 5;
 constexpr int THREAD_PRIORITY_ABOVE_IDLE = 6;
 constexpr int THREAD_PRIORITY_IDLE = 7;
+constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;  // GetThreadPriority of a bad handle
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, DWORD stackSize, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD creationFlags, LPDWORD threadId);

@@ -23,6 +23,10 @@ constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
+constexpr DWORD ERROR_NO_MORE_ITEMS = 259;        // enumeration past the last entry
+constexpr DWORD ERROR_REGISTRY_IO_FAILED = 1016;  // the registry file could not be read or written
+constexpr DWORD ERROR_KEY_DELETED = 1018;         // the open key was deleted meanwhile
+
 LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
                      REGSAM desired, LPSECURITY_ATTRIBUTES security, HKEY* result, LPDWORD disposition);
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, HKEY* result);

@@ -6,3 +6,4 @@
 #include "win32/locale.h"
 #include "win32/registry.h"
 #include "win32/shell.h"
+#include "win32/window.h"

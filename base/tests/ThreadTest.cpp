@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/Thread.h"
+#include "platform/testing/TempDevice.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr DWORD kWaitMs = 5000;
+
+class FunctionThread final : public os::Thread {
+ public:
+  explicit FunctionThread(std::function<void(FunctionThread&)> body) : body_(std::move(body)) {}
+  ~FunctionThread() override {
+    request_stop();
+    join();
+  }
+
+ protected:
+  void run() override { body_(*this); }
+
+ private:
+  std::function<void(FunctionThread&)> body_;
+};
+
+// Waits, within a bound, for a state that has no event of its own.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// A test program run as a child process, talking over its standard input and output.
+// Killed if it still runs when the object goes.
+class ChildProcess final {
+ public:
+  ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    int input[2];
+    int output[2];
+    if (pipe(input) != 0 || pipe(output) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    const std::string path = std::string(BELLWICK_TEST_PROGRAMS) + "/" + program;
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    close(output[1]);
+    to_child_ = input[1];
+    from_child_ = output[0];
+  }
+  ~ChildProcess() {
+    close_input();
+    if (from_child_ >= 0) close(from_child_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // The next line the child writes, or nullopt when none comes within the time.
+  std::optional<std::string> read_line(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (const auto end = buffered_.find('\n'); end != std::string::npos) {
+        std::string line = buffered_.substr(0, end);
+        buffered_.erase(0, end + 1);
+        return line;
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd descriptor{from_child_, POLLIN, 0};
+      if (poll(&descriptor, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+      char chunk[256];
+      const ssize_t count = read(from_child_, chunk, sizeof(chunk));
+      if (count <= 0) return std::nullopt;
+      buffered_.append(chunk, static_cast<std::size_t>(count));
+    }
+  }
+  void close_input() {
+    if (to_child_ >= 0) close(to_child_);
+    to_child_ = -1;
+  }
+  void kill_now() {
+    if (pid_ > 0) kill(pid_, SIGKILL);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_child_ = -1;
+  int from_child_ = -1;
+  std::string buffered_;
+};
+
+TEST(Thread, start_while_the_body_runs_returns_false_and_starts_nothing) {
+  std::atomic<int> bodies{0};
+  os::Event entered(false);
+  os::Event release(true);
+  FunctionThread thread([&](FunctionThread&) {
+    ++bodies;
+    entered.set();
+    release.wait(kWaitMs);
+  });
+  ASSERT_TRUE(thread.start());
+  ASSERT_TRUE(entered.wait(kWaitMs));
+  EXPECT_TRUE(thread.is_running());
+  EXPECT_FALSE(thread.start());
+  release.set();
+  thread.join();
+  EXPECT_FALSE(thread.is_running());
+  EXPECT_EQ(bodies.load(), 1);
+}
+
+TEST(Thread, a_thread_whose_body_returned_starts_again_with_the_stop_request_cleared) {
+  std::vector<bool> stop_seen;
+  FunctionThread thread([&](FunctionThread& self) { stop_seen.push_back(self.stop_requested()); });
+  ASSERT_TRUE(thread.start());
+  ASSERT_TRUE(eventually([&] { return !thread.is_running(); }));
+  thread.request_stop();
+  ASSERT_TRUE(thread.start());
+  thread.join();
+  EXPECT_EQ(stop_seen, (std::vector<bool>{false, false}));
+}
+
+TEST(Thread, join_of_a_thread_never_started_returns_at_once) {
+  FunctionThread thread([](FunctionThread&) {});
+  thread.join();
+  EXPECT_FALSE(thread.is_running());
+}
+
+TEST(Thread, join_returns_after_a_body_that_polls_the_stop_request) {
+  std::atomic<bool> body_ended{false};
+  os::Event entered(false);
+  FunctionThread thread([&](FunctionThread& self) {
+    entered.set();
+    while (!self.stop_requested()) std::this_thread::yield();
+    body_ended = true;
+  });
+  ASSERT_TRUE(thread.start());
+  ASSERT_TRUE(entered.wait(kWaitMs));
+  thread.request_stop();
+  thread.join();
+  EXPECT_TRUE(body_ended.load());
+  EXPECT_FALSE(thread.is_running());
+}
+
+TEST(Thread, set_priority_clamps_to_the_five_device_priorities) {
+  const std::vector<std::pair<int, int>> cases{{-9, 5}, {-2, 5}, {-1, 4}, {0, 3}, {1, 2}, {2, 1}, {5, 1}};
+  for (const auto& [requested, device_priority] : cases) {
+    SCOPED_TRACE(requested);
+    os::Event go(true);
+    int seen = -1;
+    FunctionThread thread([&](FunctionThread&) {
+      go.wait(kWaitMs);
+      seen = GetThreadPriority(GetCurrentThread());
+    });
+    ASSERT_TRUE(thread.start());
+    thread.set_priority(requested);
+    go.set();
+    thread.join();
+    EXPECT_EQ(seen, device_priority);
+  }
+}
+
+TEST(Event, automatic_reset_lets_one_wait_through_per_set_and_manual_stays_signalled_until_reset) {
+  os::Event automatic(false);
+  EXPECT_FALSE(automatic.wait(0));
+  automatic.set();
+  EXPECT_TRUE(automatic.wait(0));
+  EXPECT_FALSE(automatic.wait(0));
+
+  os::Event manual(true);
+  EXPECT_FALSE(manual.wait(0));
+  manual.set();
+  EXPECT_TRUE(manual.wait(0));
+  EXPECT_TRUE(manual.wait(0));
+  manual.reset();
+  EXPECT_FALSE(manual.wait(0));
+}
+
+TEST(Event, one_set_of_an_automatic_event_releases_exactly_one_of_two_waiters) {
+  os::Event event(false);
+  std::atomic<int> released{0};
+  auto waiter = [&] {
+    if (event.wait(kWaitMs)) ++released;
+  };
+  std::thread first(waiter);
+  std::thread second(waiter);
+  event.set();
+  EXPECT_TRUE(eventually([&] { return released.load() >= 1; }));
+  std::this_thread::sleep_for(100ms);  // room for a wrongly released second waiter
+  EXPECT_EQ(released.load(), 1);
+  event.set();
+  first.join();
+  second.join();
+  EXPECT_EQ(released.load(), 2);
+}
+
+TEST(Mutex, a_held_mutex_keeps_other_threads_out_and_is_recursive_for_its_holder) {
+  os::Mutex mutex;
+  std::atomic<bool> other_entered{false};
+  std::optional<os::MutexLock> outer(std::in_place, mutex);
+  {
+    os::MutexLock inner(mutex);  // the holder takes it again without blocking
+  }
+  std::thread other([&] {
+    os::MutexLock lock(mutex);
+    other_entered = true;
+  });
+  std::this_thread::sleep_for(100ms);  // room for the other thread to get in wrongly
+  EXPECT_FALSE(other_entered.load());
+  outer.reset();
+  other.join();
+  EXPECT_TRUE(other_entered.load());
+}
+
+// Takes a named mutex on a thread of this process and holds it until destroyed.
+class Taker final {
+ public:
+  explicit Taker(std::u16string_view name) : state_(std::make_shared<State>()) {
+    taken_ = state_->taken.get_future().share();
+    thread_ = std::thread([state = state_, name = std::u16string(name)] {
+      os::NamedMutexLock lock(name);
+      state->taken.set_value(lock.held());
+      state->let_go.wait(kWaitMs);
+    });
+  }
+  ~Taker() {
+    state_->let_go.set();
+    // A taker still blocked would hold up the whole test binary: leave it behind.
+    if (taken_.wait_for(0s) == std::future_status::ready)
+      thread_.join();
+    else
+      thread_.detach();
+  }
+  Taker(const Taker&) = delete;
+  Taker& operator=(const Taker&) = delete;
+
+  bool taken_within(std::chrono::milliseconds limit) const {
+    return taken_.wait_for(limit) == std::future_status::ready && taken_.get();
+  }
+
+ private:
+  struct State {
+    std::promise<bool> taken;
+    os::Event let_go{true};
+  };
+  std::shared_ptr<State> state_;
+  std::shared_future<bool> taken_;
+  std::thread thread_;
+};
+
+constexpr std::u16string_view kMutexName = u"BellwickToday";
+
+class NamedMutexLockTest : public ::testing::Test {
+ protected:
+  platform::testing::TempDevice device_;
+};
+
+TEST_F(NamedMutexLockTest, a_holder_in_another_process_blocks_this_process_until_it_lets_go) {
+  ChildProcess holder("log_hold_named_mutex", {"BellwickToday"});
+  ASSERT_EQ(holder.read_line(5s), "held");
+
+  Taker taker(kMutexName);
+  EXPECT_FALSE(taker.taken_within(300ms));
+
+  holder.close_input();
+  EXPECT_EQ(holder.read_line(5s), "released");
+  EXPECT_TRUE(taker.taken_within(5s)) << "still waiting after the holder let go";
+}
+
+TEST_F(NamedMutexLockTest, a_holder_that_is_killed_releases_it) {
+  ChildProcess holder("log_hold_named_mutex", {"BellwickToday"});
+  ASSERT_EQ(holder.read_line(5s), "held");
+
+  Taker taker(kMutexName);
+  EXPECT_FALSE(taker.taken_within(300ms));
+
+  holder.kill_now();
+  EXPECT_TRUE(taker.taken_within(5s)) << "still waiting after the holder died";
+}
+
+TEST_F(NamedMutexLockTest, the_holding_thread_takes_it_again_and_the_last_guard_frees_it) {
+  {
+    os::NamedMutexLock outer(kMutexName);
+    os::NamedMutexLock inner(kMutexName);
+    EXPECT_TRUE(outer.held());
+    EXPECT_TRUE(inner.held());
+  }
+  ChildProcess next("log_hold_named_mutex", {"BellwickToday"});
+  EXPECT_EQ(next.read_line(5s), "held");
+}
+
+TEST_F(NamedMutexLockTest, another_thread_of_the_process_waits_for_the_holder) {
+  std::optional<os::NamedMutexLock> held(std::in_place, kMutexName);
+  ASSERT_TRUE(held->held());
+  Taker taker(kMutexName);
+  EXPECT_FALSE(taker.taken_within(300ms));
+  held.reset();
+  EXPECT_TRUE(taker.taken_within(5s));
+}
+
+}  // namespace

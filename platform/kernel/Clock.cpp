@@ -1,0 +1,257 @@
+// The device clock behind the time calls: host UTC plus the device offset kept in state/clock, the
+// profile's time zone ("host", "UTC", "+hh:mm", "-hh:mm") and the monotonic tick count. A test hook
+// (ClockHook.h) replaces all of it inside one process. The host's local time is consulted only for
+// its UTC offset under the "host" zone; never for calendar conversion.
+#include "platform/kernel/Clock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/device/Device.h"
+#include "platform/kernel/ClockHook.h"
+
+namespace platform::clock {
+namespace {
+
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+constexpr std::int64_t kTicksPerMillisecond = 10'000;
+// 1 January 1970 in ticks since 1 January 1601.
+constexpr std::int64_t kUnixEpochTicks = 116'444'736'000'000'000;
+constexpr std::int64_t kMaxTicks = std::numeric_limits<std::int64_t>::max();
+
+std::mutex hook_mutex;
+std::shared_ptr<Hook> installed_hook;
+
+std::shared_ptr<Hook> current_hook() {
+  std::lock_guard lock(hook_mutex);
+  return installed_hook;
+}
+
+// Keeps every instant a valid file time (0 .. 2^63 - 1) whatever offset is applied.
+std::uint64_t shifted(std::uint64_t ticks, std::int64_t delta) {
+  std::int64_t base = ticks > static_cast<std::uint64_t>(kMaxTicks) ? kMaxTicks : static_cast<std::int64_t>(ticks);
+  if (delta > 0 && base > kMaxTicks - delta) return kMaxTicks;
+  if (delta < 0 && base < -delta) return 0;
+  return static_cast<std::uint64_t>(base + delta);
+}
+
+std::uint64_t host_utc_ticks() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::uint64_t>(kUnixEpochTicks + static_cast<std::int64_t>(now.tv_sec) * kTicksPerSecond +
+                                    now.tv_nsec / 100);
+}
+
+template <class Number>
+bool parse_number(std::string_view text, Number& out) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  Number value{};
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return false;
+  out = value;
+  return true;
+}
+
+std::int64_t host_zone_offset(std::uint64_t utc) {
+  std::int64_t since_unix = static_cast<std::int64_t>(utc) - kUnixEpochTicks;
+  std::int64_t seconds = since_unix / kTicksPerSecond - (since_unix % kTicksPerSecond < 0 ? 1 : 0);
+  time_t instant = static_cast<time_t>(seconds);
+  tm broken{};
+  if (!localtime_r(&instant, &broken)) return 0;
+  return static_cast<std::int64_t>(broken.tm_gmtoff) * kTicksPerSecond;
+}
+
+// "+hh:mm" / "-hh:mm"; anything else is not a fixed offset.
+bool parse_fixed_zone(std::string_view zone, std::int64_t& offset) {
+  auto digit = [&](std::size_t at) { return zone[at] >= '0' && zone[at] <= '9' ? zone[at] - '0' : -1; };
+  if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':') return false;
+  if (digit(1) < 0 || digit(2) < 0 || digit(4) < 0 || digit(5) < 0) return false;
+  int hours = digit(1) * 10 + digit(2);
+  int minutes = digit(4) * 10 + digit(5);
+  if (hours > 14 || minutes > 59) return false;
+  offset = (static_cast<std::int64_t>(hours) * 60 + minutes) * 60 * kTicksPerSecond;
+  if (zone[0] == '-') offset = -offset;
+  return true;
+}
+
+// The offset file state/clock, re-read whenever the file on disk is replaced, so that a
+// `bellwick-device clock set` reaches running programs at once.
+class OffsetFile {
+ public:
+  std::int64_t read() {
+    std::lock_guard lock(mutex_);
+    refresh_path();
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0) {
+      present_ = false;
+      offset_ms_ = 0;
+      return 0;
+    }
+    if (!present_ || !same_file(info)) load();
+    return offset_ms_;
+  }
+
+  bool write(std::int64_t offset_ms) {
+    std::lock_guard lock(mutex_);
+    refresh_path();
+    static std::atomic<unsigned> serial{0};
+    std::filesystem::path temporary = path_;
+    temporary += "." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1)) + ".tmp";
+    {
+      std::ofstream out(temporary, std::ios::trunc);
+      out << offset_ms << "\n";
+      out.flush();
+      if (!out) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return false;
+      }
+    }
+    std::error_code failure;
+    std::filesystem::rename(temporary, path_, failure);
+    if (!failure) return true;
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return false;
+  }
+
+  bool remove() {
+    std::lock_guard lock(mutex_);
+    refresh_path();
+    std::error_code failure;
+    std::filesystem::remove(path_, failure);
+    return !failure;
+  }
+
+ private:
+  void refresh_path() {
+    unsigned generation = device::generation();
+    if (generation == generation_ && !path_.empty()) return;
+    generation_ = generation;
+    path_ = device::state_dir() / "clock";
+    present_ = false;
+  }
+
+  bool same_file(const struct stat& info) const {
+    return info.st_dev == identity_.st_dev && info.st_ino == identity_.st_ino && info.st_size == identity_.st_size &&
+           info.st_mtim.tv_sec == identity_.st_mtim.tv_sec && info.st_mtim.tv_nsec == identity_.st_mtim.tv_nsec &&
+           info.st_ctim.tv_sec == identity_.st_ctim.tv_sec && info.st_ctim.tv_nsec == identity_.st_ctim.tv_nsec;
+  }
+
+  void load() {
+    offset_ms_ = 0;
+    present_ = false;
+    int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    // Identity and content come from the same open file, so a replacement racing with this
+    // read is noticed on the next call.
+    char text[64];
+    ssize_t length = -1;
+    if (::fstat(descriptor, &identity_) == 0) length = ::read(descriptor, text, sizeof text);
+    ::close(descriptor);
+    if (length < 0) return;
+    std::int64_t value = 0;
+    if (parse_number(std::string_view(text, static_cast<std::size_t>(length)), value)) offset_ms_ = value;
+    present_ = true;
+  }
+
+  std::mutex mutex_;
+  unsigned generation_ = 0;
+  std::filesystem::path path_;
+  bool present_ = false;
+  struct stat identity_ {};
+  std::int64_t offset_ms_ = 0;
+};
+
+OffsetFile& offset_file() {
+  static OffsetFile* instance = new OffsetFile;  // never destroyed: threads may read the clock at exit
+  return *instance;
+}
+
+std::int64_t tick_offset() {
+  std::int64_t offset = 0;
+  parse_number(device::profile().value("tick_offset"), offset);
+  return offset;
+}
+
+}  // namespace
+
+std::shared_ptr<Hook> exchange_hook(std::shared_ptr<Hook> hook) {
+  std::lock_guard lock(hook_mutex);
+  installed_hook.swap(hook);
+  return hook;
+}
+
+std::int64_t zone_offset(std::uint64_t utc) {
+  const std::string& zone = device::profile().time_zone;
+  if (zone == "host") return host_zone_offset(utc);
+  std::int64_t fixed = 0;
+  if (parse_fixed_zone(zone, fixed)) return fixed;
+  return 0;  // "UTC" and anything unreadable
+}
+
+std::uint64_t utc_now() {
+  if (auto hook = current_hook()) return hook->utc_now();
+  std::int64_t offset_ms = device_offset_ms();
+  std::int64_t limit = kMaxTicks / kTicksPerMillisecond;
+  if (offset_ms > limit) offset_ms = limit;
+  if (offset_ms < -limit) offset_ms = -limit;
+  return shifted(host_utc_ticks(), offset_ms * kTicksPerMillisecond);
+}
+
+std::int64_t local_offset(std::uint64_t utc) {
+  if (auto hook = current_hook()) return hook->local_offset();
+  return zone_offset(utc);
+}
+
+std::uint64_t local_now() {
+  std::uint64_t utc = utc_now();
+  return shifted(utc, local_offset(utc));
+}
+
+std::uint32_t tick_count() {
+  if (auto hook = current_hook()) return hook->tick_count();
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::uint64_t milliseconds =
+      static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
+  return static_cast<std::uint32_t>(milliseconds + static_cast<std::uint64_t>(tick_offset()));
+}
+
+void sleep(std::uint32_t milliseconds) {
+  if (auto hook = current_hook()) return hook->sleep(milliseconds);
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::int64_t device_offset_ms() { return offset_file().read(); }
+
+bool set_local_now(std::uint64_t local_ticks) {
+  if (local_ticks > static_cast<std::uint64_t>(kMaxTicks)) return false;
+  // The UTC instant whose local time is the one asked for; the second step settles a
+  // time-zone rule whose offset differs between the guess and the answer.
+  std::uint64_t utc = shifted(local_ticks, -zone_offset(local_ticks));
+  utc = shifted(local_ticks, -zone_offset(utc));
+  std::int64_t difference = static_cast<std::int64_t>(utc) - static_cast<std::int64_t>(host_utc_ticks());
+  // Rounded up to whole milliseconds: right after setting, the clock never reads earlier than what was
+  // set (a clock set to midnight must not show the day before).
+  std::int64_t offset_ms = difference / kTicksPerMillisecond;
+  if (difference % kTicksPerMillisecond > 0) ++offset_ms;
+  return offset_file().write(offset_ms);
+}
+
+bool reset_device_offset() { return offset_file().remove(); }
+
+}  // namespace platform::clock

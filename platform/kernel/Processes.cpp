@@ -1,0 +1,294 @@
+// Serves: CreateProcessW, ShellExecuteEx, TerminateProcess, GetExitCodeProcess,
+// ExitProcess, and waiting on a process handle (signalled once the process has ended).
+// A device program is a device file, normally a symbolic link to a host executable; it
+// runs with the command line as its only argument and with BELLWICK_DEVICE and
+// BELLWICK_MODULE (its device path) in its environment. Every child is reaped by a
+// thread of its own, so none is left as a zombie whether or not its handle is kept.
+// Not supported: ShellExecuteEx verbs other than "open", documents (only programs start),
+// the working folder, creation flags, startup information, environment blocks and
+// handle inheritance (all ignored). A child killed by a signal other than
+// TerminateProcess reports 128 + the signal number as its exit code.
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/device/Device.h"
+#include "platform/kernel/DevicePath.h"
+#include "platform/kernel/Handles.h"
+#include "platform/kernel/Utf.h"
+#include "platform/testing/LaunchRecorder.h"
+#include "win32/kernel.h"
+#include "win32/shell.h"
+
+extern char** environ;
+
+namespace platform::kernel {
+namespace {
+
+// The exit code of a child whose status was taken by someone else's waitpid.
+constexpr DWORD unknown_exit_code = 0xFFFFFFFF;
+
+class ProcessObject final : public KernelObject {
+ public:
+  // pid 0: a program the launch recorder did not start; it has already ended with 0.
+  explicit ProcessObject(pid_t pid) : pid_(pid), exited_(pid == 0), exit_code_(0) {}
+
+  DWORD wait(DWORD milliseconds) override {
+    std::unique_lock lock(mutex_);
+    auto ended = [this] { return exited_; };
+    if (milliseconds == INFINITE) {
+      changed_.wait(lock, ended);
+      return WAIT_OBJECT_0;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    return changed_.wait_until(lock, deadline, ended) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+  }
+
+  pid_t pid() const { return pid_; }
+
+  DWORD exit_code() {
+    std::lock_guard lock(mutex_);
+    return exited_ ? exit_code_ : STILL_ACTIVE;
+  }
+
+  bool terminate(UINT code) {
+    std::lock_guard lock(mutex_);
+    // The child is reaped only under this lock, so its pid cannot belong to another
+    // process here.
+    if (exited_) return false;
+    terminate_code_ = code;
+    kill(pid_, SIGKILL);
+    return true;
+  }
+
+  // Runs on the reaper thread.
+  void reap() {
+    siginfo_t info;
+    while (waitid(P_PID, pid_, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    std::lock_guard lock(mutex_);
+    int status = 0;
+    pid_t reaped;
+    do {
+      reaped = waitpid(pid_, &status, 0);
+    } while (reaped < 0 && errno == EINTR);
+    if (reaped != pid_)
+      exit_code_ = terminate_code_.value_or(unknown_exit_code);
+    else if (WIFEXITED(status))
+      exit_code_ = static_cast<DWORD>(WEXITSTATUS(status));
+    else if (terminate_code_)
+      exit_code_ = *terminate_code_;
+    else
+      exit_code_ = static_cast<DWORD>(128 + WTERMSIG(status));
+    exited_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  const pid_t pid_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool exited_;
+  DWORD exit_code_;
+  std::optional<UINT> terminate_code_;
+};
+
+// The primary thread of a started process: waitable, ends with the process.
+class PrimaryThreadObject final : public KernelObject {
+ public:
+  explicit PrimaryThreadObject(std::shared_ptr<ProcessObject> process) : process_(std::move(process)) {}
+  DWORD wait(DWORD milliseconds) override { return process_->wait(milliseconds); }
+
+ private:
+  std::shared_ptr<ProcessObject> process_;
+};
+
+void* reaper_entry(void* argument) {
+  std::unique_ptr<std::shared_ptr<ProcessObject>> process(static_cast<std::shared_ptr<ProcessObject>*>(argument));
+  (*process)->reap();
+  return nullptr;
+}
+
+bool start_reaper(const std::shared_ptr<ProcessObject>& process) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  auto* argument = new std::shared_ptr<ProcessObject>(process);
+  pthread_t thread;
+  int failure = pthread_create(&thread, &attributes, reaper_entry, argument);
+  pthread_attr_destroy(&attributes);
+  if (failure == 0) return true;
+  delete argument;
+  return false;
+}
+
+// The environment inherited, with the device and the program's module path set.
+std::vector<std::string> child_environment(const std::u16string& module) {
+  std::vector<std::string> variables;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    std::string_view variable(*entry);
+    if (variable.starts_with("BELLWICK_DEVICE=") || variable.starts_with("BELLWICK_MODULE=")) continue;
+    variables.emplace_back(variable);
+  }
+  variables.push_back("BELLWICK_DEVICE=" + device::root().string());
+  variables.push_back("BELLWICK_MODULE=" + utf16_to_utf8(module));
+  return variables;
+}
+
+std::shared_ptr<ProcessObject> start_program(std::u16string_view program, std::u16string_view command_line) {
+  std::optional<std::filesystem::path> host = host_path(program);
+  struct stat status;
+  if (!host || stat(host->c_str(), &status) != 0 || !S_ISREG(status.st_mode) || access(host->c_str(), X_OK) != 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  std::u16string module = device_path_of(*host).value_or(std::u16string(program));
+  if (!testing::LaunchRecorder::record(module, command_line)) return std::make_shared<ProcessObject>(0);
+
+  std::string file = host->string();
+  std::string argument = utf16_to_utf8(command_line);
+  std::vector<char*> argv = {file.data(), argument.data(), nullptr};
+  std::vector<std::string> variables = child_environment(module);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  // The child starts with no blocked signals and default handling of the signals a
+  // parent commonly ignores.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  sigaddset(&signals, SIGPIPE);
+  sigaddset(&signals, SIGCHLD);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  int failure = posix_spawn(&pid, file.c_str(), nullptr, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  if (failure != 0) {
+    SetLastError(failure == ENOMEM || failure == EAGAIN ? ERROR_NOT_ENOUGH_MEMORY : ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  auto process = std::make_shared<ProcessObject>(pid);
+  if (!start_reaper(process)) {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return process;
+}
+
+bool is_open_verb(LPCWSTR verb) {
+  if (!verb) return true;
+  std::u16string_view text(verb);
+  static constexpr std::u16string_view open = u"open";
+  if (text.size() != open.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t unit = text[i] >= u'A' && text[i] <= u'Z' ? static_cast<char16_t>(text[i] + 32) : text[i];
+    if (unit != open[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace platform::kernel
+
+using platform::kernel::ProcessObject;
+
+BOOL CreateProcessW(LPCWSTR applicationName, LPCWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                    DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION processInformation) {
+  if (!applicationName || !*applicationName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto process = platform::kernel::start_program(applicationName, commandLine ? commandLine : u"");
+  if (!process) return FALSE;
+  if (processInformation) {
+    processInformation->hProcess = platform::kernel::add_handle(process);
+    processInformation->hThread =
+        platform::kernel::add_handle(std::make_shared<platform::kernel::PrimaryThreadObject>(process));
+    // The host gives a process's first thread the process's own id.
+    processInformation->dwProcessId = static_cast<DWORD>(process->pid());
+    processInformation->dwThreadId = static_cast<DWORD>(process->pid());
+  }
+  return TRUE;
+}
+
+BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
+  if (!info) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  info->hProcess = nullptr;
+  if (!platform::kernel::is_open_verb(info->lpVerb)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  if (!info->lpFile || !*info->lpFile) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  auto process = platform::kernel::start_program(info->lpFile, info->lpParameters ? info->lpParameters : u"");
+  if (!process) return FALSE;
+  if (info->fMask & SEE_MASK_NOCLOSEPROCESS) info->hProcess = platform::kernel::add_handle(process);
+  return TRUE;
+}
+
+BOOL TerminateProcess(HANDLE process, UINT exitCode) {
+  // The device ends the calling process at once: no destructors, no exit handlers.
+  if (process == GetCurrentProcess()) _exit(static_cast<int>(exitCode));
+  auto object = platform::kernel::find_handle_as<ProcessObject>(process);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!object->terminate(exitCode)) {
+    SetLastError(ERROR_ACCESS_DENIED);  // it has already ended
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
+  if (!exitCode) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (process == GetCurrentProcess()) {
+    *exitCode = STILL_ACTIVE;
+    return TRUE;
+  }
+  auto object = platform::kernel::find_handle_as<ProcessObject>(process);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *exitCode = object->exit_code();
+  return TRUE;
+}
+
+void ExitProcess(UINT exitCode) {
+  // Other threads may still run, so static destructors would pull objects from under
+  // them; only buffered output is written out.
+  std::fflush(nullptr);
+  _exit(static_cast<int>(exitCode));
+}

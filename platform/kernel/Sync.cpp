@@ -1,0 +1,196 @@
+// Serves: InitializeCriticalSection, DeleteCriticalSection, EnterCriticalSection,
+// LeaveCriticalSection, TryEnterCriticalSection, CreateEventW, EventModify, SetEvent,
+// ResetEvent, PulseEvent, waiting on an event (INFINITE or timed), InterlockedIncrement,
+// InterlockedDecrement, InterlockedExchange, InterlockedCompareExchange.
+// Not supported: named events (the name is ignored; every event is private to its
+// process). Leaving a critical section the calling thread does not hold is ignored
+// instead of corrupting the owner's count.
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+
+#include "platform/kernel/Handles.h"
+#include "win32/kernel.h"
+
+namespace platform::kernel {
+namespace {
+
+pthread_mutex_t* section_mutex(LPCRITICAL_SECTION section) {
+  return section ? static_cast<pthread_mutex_t*>(section->implementation) : nullptr;
+}
+
+// Waiters queue in arrival order, so that an automatic-reset event hands each set to
+// exactly one of them and a pulse releases only the threads already waiting.
+class EventObject final : public KernelObject {
+ public:
+  EventObject(bool manual_reset, bool signalled) : manual_reset_(manual_reset), signalled_(signalled) {}
+
+  DWORD wait(DWORD milliseconds) override {
+    std::unique_lock lock(mutex_);
+    if (signalled_) {
+      if (!manual_reset_) signalled_ = false;
+      return WAIT_OBJECT_0;
+    }
+    if (milliseconds == 0) return WAIT_TIMEOUT;
+    waiters_.push_back(Waiter{});
+    auto self = std::prev(waiters_.end());
+    auto released = [&] { return self->released; };
+    if (milliseconds == INFINITE) {
+      changed_.wait(lock, released);
+    } else {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+      changed_.wait_until(lock, deadline, released);
+    }
+    bool was_released = self->released;
+    waiters_.erase(self);
+    return was_released ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+  }
+
+  void set() {
+    std::lock_guard lock(mutex_);
+    if (manual_reset_) {
+      signalled_ = true;
+      release_waiters(waiters_.size());
+    } else if (release_waiters(1) == 0) {
+      signalled_ = true;
+    }
+  }
+
+  void reset() {
+    std::lock_guard lock(mutex_);
+    signalled_ = false;
+  }
+
+  void pulse() {
+    std::lock_guard lock(mutex_);
+    release_waiters(manual_reset_ ? waiters_.size() : 1);
+    signalled_ = false;
+  }
+
+ private:
+  struct Waiter {
+    bool released = false;
+  };
+
+  // Releases up to `count` waiters still waiting, oldest first; returns how many.
+  std::size_t release_waiters(std::size_t count) {
+    std::size_t done = 0;
+    for (Waiter& waiter : waiters_) {
+      if (done == count) break;
+      if (waiter.released) continue;
+      waiter.released = true;
+      ++done;
+    }
+    if (done) changed_.notify_all();
+    return done;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::list<Waiter> waiters_;
+  const bool manual_reset_;
+  bool signalled_;
+};
+
+template <class Operation>
+BOOL modify_event(HANDLE event, Operation operation) {
+  auto object = find_handle_as<EventObject>(event);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  operation(*object);
+  return TRUE;
+}
+
+std::atomic_ref<LONG> atomic(LONG volatile* value) { return std::atomic_ref<LONG>(*const_cast<LONG*>(value)); }
+
+}  // namespace
+}  // namespace platform::kernel
+
+void InitializeCriticalSection(LPCRITICAL_SECTION section) {
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  // Recursive for the owner; a recursive pthread mutex also refuses an unlock by a
+  // thread that does not hold it.
+  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+  auto* mutex = new pthread_mutex_t;
+  pthread_mutex_init(mutex, &attributes);
+  pthread_mutexattr_destroy(&attributes);
+  section->implementation = mutex;
+}
+
+void DeleteCriticalSection(LPCRITICAL_SECTION section) {
+  pthread_mutex_t* mutex = platform::kernel::section_mutex(section);
+  if (!mutex) return;
+  pthread_mutex_destroy(mutex);
+  delete mutex;
+  section->implementation = nullptr;
+}
+
+void EnterCriticalSection(LPCRITICAL_SECTION section) {
+  if (pthread_mutex_t* mutex = platform::kernel::section_mutex(section)) pthread_mutex_lock(mutex);
+}
+
+void LeaveCriticalSection(LPCRITICAL_SECTION section) {
+  if (pthread_mutex_t* mutex = platform::kernel::section_mutex(section)) pthread_mutex_unlock(mutex);
+}
+
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
+  pthread_mutex_t* mutex = platform::kernel::section_mutex(section);
+  return mutex && pthread_mutex_trylock(mutex) == 0 ? TRUE : FALSE;
+}
+
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR) {
+  SetLastError(ERROR_SUCCESS);
+  return platform::kernel::add_handle(
+      std::make_shared<platform::kernel::EventObject>(manualReset != FALSE, initialState != FALSE));
+}
+
+BOOL EventModify(HANDLE event, DWORD function) {
+  switch (function) {
+    case EVENT_SET:
+      return SetEvent(event);
+    case EVENT_RESET:
+      return ResetEvent(event);
+    case EVENT_PULSE:
+      return PulseEvent(event);
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+  }
+}
+
+BOOL SetEvent(HANDLE event) {
+  return platform::kernel::modify_event(event, [](auto& object) { object.set(); });
+}
+
+BOOL ResetEvent(HANDLE event) {
+  return platform::kernel::modify_event(event, [](auto& object) { object.reset(); });
+}
+
+BOOL PulseEvent(HANDLE event) {
+  return platform::kernel::modify_event(event, [](auto& object) { object.pulse(); });
+}
+
+// Arithmetic goes through ULONG so that the values wrap as on the device instead of
+// overflowing a signed integer.
+LONG InterlockedIncrement(LONG volatile* value) {
+  return static_cast<LONG>(static_cast<ULONG>(platform::kernel::atomic(value).fetch_add(1)) + 1u);
+}
+
+LONG InterlockedDecrement(LONG volatile* value) {
+  return static_cast<LONG>(static_cast<ULONG>(platform::kernel::atomic(value).fetch_sub(1)) - 1u);
+}
+
+LONG InterlockedExchange(LONG volatile* target, LONG value) { return platform::kernel::atomic(target).exchange(value); }
+
+LONG InterlockedCompareExchange(LONG volatile* destination, LONG exchange, LONG comparand) {
+  platform::kernel::atomic(destination).compare_exchange_strong(comparand, exchange);
+  return comparand;
+}

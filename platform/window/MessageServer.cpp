@@ -1,0 +1,376 @@
+#include "platform/window/MessageServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/device/Device.h"
+#include "platform/window/WindowSystem.h"
+#include "win32/kernel.h"
+
+namespace platform::window::remote {
+namespace {
+
+constexpr std::uint32_t request_magic = 0x31574D42;  // "BMW1"
+constexpr std::uint32_t reply_magic = 0x52574D42;    // "BMWR"
+constexpr std::uint32_t kind_send = 1;
+constexpr std::uint32_t kind_post = 2;
+// A request larger than this is refused before anything is allocated for it.
+constexpr std::uint32_t max_copy_data_bytes = 16u << 20;
+// How long a connection may take to deliver its request, and a post to be answered.
+constexpr int request_timeout_seconds = 2;
+constexpr int post_timeout_seconds = 5;
+// While a sender waits for its answer it serves messages sent to its own thread.
+constexpr int serve_interval_ms = 5;
+
+struct RequestHeader {
+  std::uint32_t magic;
+  std::uint32_t kind;
+  std::uint64_t window;
+  std::uint32_t message;
+  std::uint32_t carries_copy_data;
+  std::uint64_t wParam;
+  std::int64_t lParam;
+  std::uint64_t copy_data_tag;
+  std::uint32_t byte_count;
+  std::uint32_t reserved;
+};
+
+struct Reply {
+  std::uint32_t magic;
+  std::uint32_t error;
+  std::int64_t result;
+};
+
+std::string socket_name(int pid) { return std::to_string(pid) + ".sock"; }
+
+// A Unix socket address in a folder. A path too long for sun_path is reached through
+// the folder's descriptor in /proc/self/fd.
+class SocketAddress final {
+ public:
+  SocketAddress(const std::filesystem::path& dir, const std::string& name) {
+    address_.sun_family = AF_UNIX;
+    std::string path = (dir / name).string();
+    if (path.size() >= sizeof(address_.sun_path)) {
+      dir_fd_ = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (dir_fd_ < 0) return;
+      path = "/proc/self/fd/" + std::to_string(dir_fd_) + "/" + name;
+      if (path.size() >= sizeof(address_.sun_path)) return;
+    }
+    std::memcpy(address_.sun_path, path.c_str(), path.size() + 1);
+    ok_ = true;
+  }
+  ~SocketAddress() {
+    if (dir_fd_ >= 0) ::close(dir_fd_);
+  }
+  SocketAddress(const SocketAddress&) = delete;
+  SocketAddress& operator=(const SocketAddress&) = delete;
+
+  bool ok() const { return ok_; }
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+  socklen_t size() const { return sizeof(address_); }
+
+ private:
+  sockaddr_un address_{};
+  int dir_fd_ = -1;
+  bool ok_ = false;
+};
+
+bool write_all(int fd, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t written = ::send(fd, bytes, size, MSG_NOSIGNAL);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool read_all(int fd, void* data, std::size_t size) {
+  char* bytes = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t got = ::recv(fd, bytes, size, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+void set_timeout(int fd, int option, int seconds) {
+  timeval limit{seconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, option, &limit, sizeof(limit));
+}
+
+bool write_reply(int fd, DWORD error, LRESULT result) {
+  Reply reply{reply_magic, error, static_cast<std::int64_t>(result)};
+  return write_all(fd, &reply, sizeof(reply));
+}
+
+// The accepted connection of one sent message, closed once it has been answered.
+struct Connection {
+  explicit Connection(int descriptor) : fd(descriptor) {}
+  ~Connection() { ::close(fd); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  int fd;
+};
+
+class Endpoint final {
+ public:
+  static Endpoint& get() {
+    static Endpoint* instance = new Endpoint;  // never destroyed: its thread runs until the process ends
+    return *instance;
+  }
+
+  void ensure() {
+    std::lock_guard lock(mutex_);
+    unsigned generation = device::generation();
+    if (listen_fd_ >= 0 && generation == generation_) return;
+    std::filesystem::path dir = windows_dir();
+    std::string name = socket_name(static_cast<int>(::getpid()));
+    SocketAddress address(dir, name);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || !address.ok()) {
+      if (fd >= 0) ::close(fd);
+      return;
+    }
+    ::unlink((dir / name).c_str());  // left by an earlier process that had this pid
+    if (::bind(fd, address.get(), address.size()) != 0 || ::chmod((dir / name).c_str(), 0600) != 0 ||
+        ::listen(fd, SOMAXCONN) != 0) {
+      ::close(fd);
+      return;
+    }
+    if (listen_fd_ >= 0) {
+      retired_.push_back(listen_fd_);
+      ::unlink(path_.c_str());
+    }
+    listen_fd_ = fd;
+    path_ = dir / name;
+    generation_ = generation;
+    if (wake_write_ >= 0) {
+      char signal = 1;
+      [[maybe_unused]] ssize_t ignored = ::write(wake_write_, &signal, 1);
+      return;
+    }
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    wake_read_ = pipe_fds[0];
+    wake_write_ = pipe_fds[1];
+    std::thread([this] { run(); }).detach();
+    std::atexit([] { Endpoint::get().remove_socket(); });
+  }
+
+ private:
+  Endpoint() = default;
+
+  void remove_socket() {
+    std::lock_guard lock(mutex_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+
+  void run() {
+    for (;;) {
+      int listen_fd;
+      {
+        std::lock_guard lock(mutex_);
+        for (int fd : retired_) ::close(fd);
+        retired_.clear();
+        listen_fd = listen_fd_;
+      }
+      pollfd fds[2] = {{listen_fd, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) continue;
+      if (fds[1].revents) {
+        char drain[16];
+        while (::read(wake_read_, drain, sizeof(drain)) > 0) {
+        }
+        continue;
+      }
+      if (fds[0].revents & POLLIN) {
+        int connection = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection >= 0) serve(connection);
+      }
+    }
+  }
+
+  static void serve(int fd) {
+    set_timeout(fd, SO_RCVTIMEO, request_timeout_seconds);
+    set_timeout(fd, SO_SNDTIMEO, request_timeout_seconds);
+    RequestHeader header;
+    if (!read_all(fd, &header, sizeof(header)) || header.magic != request_magic ||
+        (header.kind != kind_send && header.kind != kind_post) || header.byte_count > max_copy_data_bytes ||
+        (!header.carries_copy_data && header.byte_count != 0)) {
+      ::close(fd);
+      return;
+    }
+    std::vector<std::uint8_t> bytes(header.byte_count);
+    if (!bytes.empty() && !read_all(fd, bytes.data(), bytes.size())) {
+      ::close(fd);
+      return;
+    }
+    HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(header.window));
+    if (header.kind == kind_post) {
+      DWORD error = header.carries_copy_data ? ERROR_MESSAGE_SYNC_ONLY
+                                             : deliver_post(MSG{window,
+                                                                header.message,
+                                                                static_cast<WPARAM>(header.wParam),
+                                                                static_cast<LPARAM>(header.lParam),
+                                                                GetTickCount(),
+                                                                {0, 0}});
+      write_reply(fd, error, 0);
+      ::close(fd);
+      return;
+    }
+    auto connection = std::make_shared<Connection>(fd);
+    auto message = std::make_shared<SentMessage>();
+    message->window = window;
+    message->message = header.message;
+    message->wParam = static_cast<WPARAM>(header.wParam);
+    message->lParam = static_cast<LPARAM>(header.lParam);
+    message->carries_copy_data = header.carries_copy_data != 0;
+    message->copy_data_tag = static_cast<ULONG_PTR>(header.copy_data_tag);
+    message->bytes = std::move(bytes);
+    message->complete = [connection](LRESULT result, DWORD error) { write_reply(connection->fd, error, result); };
+    std::shared_ptr<SentMessage> refused = message;
+    if (DWORD error = deliver_send(std::move(message))) refused->complete(0, error);
+  }
+
+  std::mutex mutex_;
+  int listen_fd_ = -1;
+  std::vector<int> retired_;
+  unsigned generation_ = 0;
+  std::filesystem::path path_;
+  int wake_read_ = -1;
+  int wake_write_ = -1;
+};
+
+// A connection to the process's socket, or -1 (GetLastError set) when it cannot be
+// reached; a process found dead is cleaned from the window table.
+int connect_to(const WindowRecord& target) {
+  SocketAddress address(windows_dir(), socket_name(target.process.pid));
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && address.ok()) {
+    int result;
+    do {
+      result = ::connect(fd, address.get(), address.size());
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return fd;
+  }
+  if (fd >= 0) ::close(fd);
+  if (!is_alive(target.process)) table::purge();
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return -1;
+}
+
+// Builds the request; false (GetLastError set) for a message that cannot cross.
+bool make_request(std::uint32_t kind, const WindowRecord& target, UINT message, WPARAM wParam, LPARAM lParam,
+                  RequestHeader& header, const void*& data) {
+  header = RequestHeader{request_magic,
+                         kind,
+                         reinterpret_cast<std::uintptr_t>(target.handle),
+                         message,
+                         0,
+                         static_cast<std::uint64_t>(wParam),
+                         static_cast<std::int64_t>(lParam),
+                         0,
+                         0,
+                         0};
+  data = nullptr;
+  if (message == WM_SETTEXT || message == WM_GETTEXT) {
+    SetLastError(ERROR_INVALID_PARAMETER);  // their text pointer means nothing in another process
+    return false;
+  }
+  if (message == WM_COPYDATA) {
+    if (kind == kind_post) {
+      SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+      return false;
+    }
+    const auto* copy_data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (!copy_data || (copy_data->cbData != 0 && !copy_data->lpData) || copy_data->cbData > max_copy_data_bytes) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    header.carries_copy_data = 1;
+    header.copy_data_tag = copy_data->dwData;
+    header.byte_count = copy_data->cbData;
+    header.lParam = 0;
+    data = copy_data->lpData;
+  }
+  return true;
+}
+
+bool write_request(int fd, const RequestHeader& header, const void* data) {
+  return write_all(fd, &header, sizeof(header)) && (header.byte_count == 0 || write_all(fd, data, header.byte_count));
+}
+
+bool read_reply(int fd, Reply& reply) {
+  if (!read_all(fd, &reply, sizeof(reply)) || reply.magic != reply_magic) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // the receiver ended before it answered
+    return false;
+  }
+  if (reply.error != 0) {
+    SetLastError(reply.error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ensure_endpoint() { Endpoint::get().ensure(); }
+
+std::optional<LRESULT> send(const WindowRecord& target, UINT message, WPARAM wParam, LPARAM lParam) {
+  RequestHeader header;
+  const void* data;
+  if (!make_request(kind_send, target, message, wParam, lParam, header, data)) return std::nullopt;
+  int fd = connect_to(target);
+  if (fd < 0) return std::nullopt;
+  Connection connection(fd);
+  if (!write_request(fd, header, data)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return std::nullopt;
+  }
+  std::shared_ptr<ThreadQueue> queue = WindowSystem::get().current_queue();
+  for (;;) {
+    pollfd answer{fd, POLLIN, 0};
+    int ready = ::poll(&answer, 1, serve_interval_ms);
+    if (ready > 0) break;
+    if (ready < 0 && errno != EINTR) break;
+    serve_all_sent(*queue);
+  }
+  Reply reply;
+  if (!read_reply(fd, reply)) return std::nullopt;
+  return static_cast<LRESULT>(reply.result);
+}
+
+bool post(const WindowRecord& target, UINT message, WPARAM wParam, LPARAM lParam) {
+  RequestHeader header;
+  const void* data;
+  if (!make_request(kind_post, target, message, wParam, lParam, header, data)) return false;
+  int fd = connect_to(target);
+  if (fd < 0) return false;
+  Connection connection(fd);
+  set_timeout(fd, SO_RCVTIMEO, post_timeout_seconds);
+  if (!write_request(fd, header, data)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  Reply reply;
+  return read_reply(fd, reply);
+}
+
+}  // namespace platform::window::remote

@@ -1,0 +1,25 @@
+// Messages between processes of the device. Each process that has top-level windows
+// listens on a Unix socket, state/windows/<pid>.sock (owner-only), served by a thread of
+// its own that hands every request to the owning thread's queue; a sent message is
+// answered when the window procedure has returned. WM_COPYDATA travels with its bytes;
+// every other message's parameters travel as plain numbers.
+#pragma once
+
+#include <optional>
+
+#include "platform/window/WindowTable.h"
+#include "win32/window.h"
+
+namespace platform::window::remote {
+
+// Listens in the current device's state/windows/ (again after the device changed).
+void ensure_endpoint();
+
+// Blocks until the other process's window procedure returned, serving messages sent to
+// the calling thread meanwhile. nullopt (and GetLastError) when the message could not be
+// delivered, for instance because that process has ended.
+std::optional<LRESULT> send(const WindowRecord& target, UINT message, WPARAM wParam, LPARAM lParam);
+// Returns once the message is in the other thread's queue.
+bool post(const WindowRecord& target, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace platform::window::remote

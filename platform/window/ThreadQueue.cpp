@@ -1,0 +1,165 @@
+#include "platform/window/ThreadQueue.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace platform::window {
+namespace {
+
+// Tick counts wrap after 49.7 days; a deadline is reached when the signed distance to it
+// is not positive any more.
+bool reached(DWORD now, DWORD deadline) { return static_cast<std::int32_t>(now - deadline) >= 0; }
+
+}  // namespace
+
+bool MessageFilter::matches(HWND target, UINT message) const {
+  if (message == WM_QUIT) return true;
+  if (window == reinterpret_cast<HWND>(-1)) {
+    if (target) return false;
+  } else if (window && target != window) {
+    return false;
+  }
+  return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
+void ThreadQueue::changed() {
+  ++changes_;
+  condition_.notify_all();
+}
+
+bool ThreadQueue::post(const MSG& message) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return false;
+  posted_.push_back(message);
+  changed();
+  return true;
+}
+
+bool ThreadQueue::send(std::shared_ptr<SentMessage> message) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return false;
+  sent_.push_back(std::move(message));
+  changed();
+  return true;
+}
+
+void ThreadQueue::post_quit(int exit_code) {
+  std::lock_guard lock(mutex_);
+  quit_code_ = exit_code;
+  changed();
+}
+
+std::shared_ptr<SentMessage> ThreadQueue::take_sent() {
+  std::lock_guard lock(mutex_);
+  if (sent_.empty()) return nullptr;
+  std::shared_ptr<SentMessage> message = std::move(sent_.front());
+  sent_.pop_front();
+  return message;
+}
+
+bool ThreadQueue::take_posted(const MessageFilter& filter, bool remove, MSG& out) {
+  std::lock_guard lock(mutex_);
+  auto found =
+      std::find_if(posted_.begin(), posted_.end(), [&](const MSG& m) { return filter.matches(m.hwnd, m.message); });
+  if (found == posted_.end()) return false;
+  out = *found;
+  if (remove) posted_.erase(found);
+  return true;
+}
+
+bool ThreadQueue::take_quit(bool remove, MSG& out) {
+  std::lock_guard lock(mutex_);
+  if (!quit_code_) return false;
+  out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(*quit_code_), 0, 0, {0, 0}};
+  if (remove) quit_code_.reset();
+  return true;
+}
+
+bool ThreadQueue::take_due_timer(const MessageFilter& filter, bool remove, DWORD now, MSG& out) {
+  std::lock_guard lock(mutex_);
+  Timer* chosen = nullptr;
+  for (Timer& timer : timers_) {
+    if (!reached(now, timer.deadline) || !filter.matches(timer.window, WM_TIMER)) continue;
+    if (!chosen || static_cast<std::int32_t>(timer.deadline - chosen->deadline) < 0) chosen = &timer;
+  }
+  if (!chosen) return false;
+  out = MSG{chosen->window, WM_TIMER, chosen->id, reinterpret_cast<LPARAM>(chosen->callback), now, {0, 0}};
+  if (remove) chosen->deadline = now + chosen->elapse;
+  return true;
+}
+
+UINT_PTR ThreadQueue::set_timer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback, DWORD now) {
+  std::lock_guard lock(mutex_);
+  auto same = [&](UINT_PTR wanted) {
+    return std::find_if(timers_.begin(), timers_.end(),
+                        [&](const Timer& t) { return t.window == window && t.id == wanted; });
+  };
+  auto found = timers_.end();
+  if (window || id != 0) found = same(id);
+  if (!window && found == timers_.end()) {
+    while (same(next_thread_timer_) != timers_.end() || next_thread_timer_ == 0) ++next_thread_timer_;
+    id = next_thread_timer_++;
+  }
+  if (found == timers_.end()) found = timers_.insert(timers_.end(), Timer{window, id, 0, nullptr, 0});
+  found->elapse = elapse;
+  found->callback = callback;
+  found->deadline = now + elapse;
+  changed();
+  return id;
+}
+
+bool ThreadQueue::kill_timer(HWND window, UINT_PTR id) {
+  std::lock_guard lock(mutex_);
+  return std::erase_if(timers_, [&](const Timer& t) { return t.window == window && t.id == id; }) > 0;
+}
+
+void ThreadQueue::kill_timers(HWND window) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
+}
+
+bool ThreadQueue::has_timers() const {
+  std::lock_guard lock(mutex_);
+  return !timers_.empty();
+}
+
+TIMERPROC ThreadQueue::timer_callback(HWND window, UINT_PTR id) const {
+  std::lock_guard lock(mutex_);
+  for (const Timer& timer : timers_)
+    if (timer.window == window && timer.id == id) return timer.callback;
+  return nullptr;
+}
+
+std::uint64_t ThreadQueue::changes() const {
+  std::lock_guard lock(mutex_);
+  return changes_;
+}
+
+void ThreadQueue::wake() {
+  std::lock_guard lock(mutex_);
+  changed();
+}
+
+void ThreadQueue::wait(std::uint64_t seen, std::optional<std::chrono::milliseconds> slice) {
+  std::unique_lock lock(mutex_);
+  auto moved = [&] { return changes_ != seen; };
+  if (slice)
+    condition_.wait_for(lock, *slice, moved);
+  else
+    condition_.wait(lock, moved);
+}
+
+void ThreadQueue::close() {
+  std::deque<std::shared_ptr<SentMessage>> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    waiting.swap(sent_);
+    posted_.clear();
+    timers_.clear();
+    changed();
+  }
+  for (auto& message : waiting) message->complete(0, ERROR_INVALID_WINDOW_HANDLE);
+}
+
+}  // namespace platform::window

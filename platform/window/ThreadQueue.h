@@ -1,0 +1,106 @@
+// One thread's message queue: posted messages, messages sent to it by other threads or
+// processes (served inside its GetMessageW/PeekMessageW), its quit request and the timers
+// of its windows. Every change moves a counter that waiting threads watch.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "win32/window.h"
+
+namespace platform::window {
+
+// GetMessageW/PeekMessageW's choice: a window (null: every window of the thread and the
+// thread's own messages; HWND(-1): the thread's own messages only) and a message range
+// (0, 0: every message). WM_QUIT passes every filter.
+struct MessageFilter {
+  HWND window = nullptr;
+  UINT first = 0;
+  UINT last = 0;
+
+  bool matches(HWND target, UINT message) const;
+};
+
+// A message sent from another thread or process.
+struct SentMessage {
+  HWND window = nullptr;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  // WM_COPYDATA from another process: the procedure gets a COPYDATASTRUCT over these bytes.
+  bool carries_copy_data = false;
+  ULONG_PTR copy_data_tag = 0;
+  std::vector<std::uint8_t> bytes;
+  // Called exactly once: with the procedure's result and error 0, or with the error that
+  // kept the message from being served.
+  std::function<void(LRESULT result, DWORD error)> complete;
+};
+
+class ThreadQueue final {
+ public:
+  explicit ThreadQueue(DWORD thread_id) : thread_id_(thread_id) {}
+  ThreadQueue(const ThreadQueue&) = delete;
+  ThreadQueue& operator=(const ThreadQueue&) = delete;
+
+  DWORD thread_id() const { return thread_id_; }
+
+  // Both refuse (false) once the thread has ended.
+  bool post(const MSG& message);
+  bool send(std::shared_ptr<SentMessage> message);
+  void post_quit(int exit_code);
+
+  std::shared_ptr<SentMessage> take_sent();
+  bool take_posted(const MessageFilter& filter, bool remove, MSG& out);
+  bool take_quit(bool remove, MSG& out);
+  // A due timer becomes one WM_TIMER however often it expired; taking it re-arms it.
+  bool take_due_timer(const MessageFilter& filter, bool remove, DWORD now, MSG& out);
+
+  // Returns the timer's id: `id` for a window's timer, a fresh one for a thread timer
+  // (window null) unless `id` names one of this thread's timers already.
+  UINT_PTR set_timer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback, DWORD now);
+  bool kill_timer(HWND window, UINT_PTR id);
+  void kill_timers(HWND window);
+  bool has_timers() const;
+  // The callback of a live timer, null when there is none.
+  TIMERPROC timer_callback(HWND window, UINT_PTR id) const;
+
+  std::uint64_t changes() const;
+  void wake();
+  // Returns when the change counter differs from `seen`, or after `slice` when given.
+  void wait(std::uint64_t seen, std::optional<std::chrono::milliseconds> slice);
+
+  // The thread ended: waiting senders are told so, and nothing more is accepted.
+  void close();
+
+ private:
+  struct Timer {
+    HWND window;
+    UINT_PTR id;
+    UINT elapse;
+    TIMERPROC callback;
+    DWORD deadline;
+  };
+
+  void changed();  // with mutex_ held
+
+  const DWORD thread_id_;
+  mutable std::mutex mutex_;
+  std::condition_variable condition_;
+  std::uint64_t changes_ = 0;
+  bool closed_ = false;
+  std::deque<MSG> posted_;
+  std::deque<std::shared_ptr<SentMessage>> sent_;
+  std::optional<int> quit_code_;
+  std::list<Timer> timers_;
+  UINT_PTR next_thread_timer_ = 1;
+};
+
+}  // namespace platform::window

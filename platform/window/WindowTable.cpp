@@ -1,0 +1,347 @@
+#include "platform/window/WindowTable.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <thread>
+
+#include "platform/device/Device.h"
+#include "platform/kernel/Utf.h"
+
+namespace platform::window {
+namespace {
+
+constexpr std::uintptr_t first_handle = 0x10000;
+constexpr std::uintptr_t handle_step = 4;
+
+std::optional<std::uint64_t> read_start_time(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!in || !std::getline(in, text)) return std::nullopt;
+  // The command name in parentheses may hold blanks; the fields after it do not.
+  std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(close + 1));
+  std::string state;
+  fields >> state;
+  if (state == "Z" || state == "X" || state == "x") return std::nullopt;  // ended, not yet reaped
+  std::string field;
+  for (int index = 4; index < 22 && fields >> field; ++index) {
+  }
+  std::uint64_t start = 0;
+  if (!(fields >> start)) return std::nullopt;
+  return start;
+}
+
+std::string escape(std::u16string_view text) {
+  std::string out;
+  for (char c : utf16_to_utf8(text)) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || c == '%' || byte == 0x7F) {
+      static const char digits[] = "0123456789ABCDEF";
+      out += '%';
+      out += digits[byte >> 4];
+      out += digits[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::u16string unescape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return utf8_to_utf16(out);
+}
+
+template <class T>
+bool parse_number(std::string_view text, T& out) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+std::vector<std::string_view> split(std::string_view line) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t tab = line.find('\t', start);
+    parts.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  return parts;
+}
+
+HWND to_handle(std::uintptr_t value) { return reinterpret_cast<HWND>(value); }
+std::uintptr_t to_number(HWND handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+
+struct Table {
+  std::uintptr_t next = first_handle;
+  HWND foreground = nullptr;
+  std::vector<WindowRecord> windows;  // top of the z-order first
+};
+
+std::optional<WindowRecord> parse_window(const std::vector<std::string_view>& f) {
+  if (f.size() != 11) return std::nullopt;
+  WindowRecord r;
+  std::uintptr_t handle = 0, owner = 0;
+  int visible = 0, enabled = 0;
+  if (!parse_number(f[1], handle) || !parse_number(f[2], r.process.pid) || !parse_number(f[3], r.process.start_time) ||
+      !parse_number(f[4], r.thread_id) || !parse_number(f[5], r.style) || !parse_number(f[6], owner) ||
+      !parse_number(f[7], visible) || !parse_number(f[8], enabled) || handle == 0)
+    return std::nullopt;
+  r.handle = to_handle(handle);
+  r.owner = to_handle(owner);
+  r.visible = visible != 0;
+  r.enabled = enabled != 0;
+  r.class_name = unescape(f[9]);
+  r.title = unescape(f[10]);
+  return r;
+}
+
+Table parse(const std::string& text) {
+  Table table;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string_view> fields = split(line);
+    std::uintptr_t number = 0;
+    if (fields[0] == "next" && fields.size() == 2 && parse_number(fields[1], number)) {
+      table.next = std::max(number, first_handle);
+    } else if (fields[0] == "foreground" && fields.size() == 2 && parse_number(fields[1], number)) {
+      table.foreground = to_handle(number);
+    } else if (fields[0] == "window") {
+      if (auto record = parse_window(fields)) table.windows.push_back(std::move(*record));
+    }
+  }
+  return table;
+}
+
+std::string format(const Table& table) {
+  std::ostringstream out;
+  out << "next\t" << table.next << "\nforeground\t" << to_number(table.foreground) << "\n";
+  for (const WindowRecord& r : table.windows) {
+    out << "window\t" << to_number(r.handle) << '\t' << r.process.pid << '\t' << r.process.start_time << '\t'
+        << r.thread_id << '\t' << r.style << '\t' << to_number(r.owner) << '\t' << (r.visible ? 1 : 0) << '\t'
+        << (r.enabled ? 1 : 0) << '\t' << escape(r.class_name) << '\t' << escape(r.title) << "\n";
+  }
+  return out.str();
+}
+
+// Holds the table's file lock for one read or one read-change-write.
+class TableLock final {
+ public:
+  explicit TableLock(bool exclusive) : dir_(windows_dir()) {
+    fd_ = ::open((dir_ / "table.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+      while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~TableLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TableLock(const TableLock&) = delete;
+  TableLock& operator=(const TableLock&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+
+  Table read() const {
+    std::ifstream in(dir_ / "table", std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse(text.str());
+  }
+
+  bool write(const Table& table) const {
+    std::ostringstream name;
+    name << "table." << ::getpid() << "." << std::this_thread::get_id() << ".tmp";
+    std::filesystem::path temporary = dir_ / name.str();
+    {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out << format(table);
+      if (!out.flush()) return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, dir_ / "table", error);
+    return !error;
+  }
+
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+  int fd_ = -1;
+};
+
+bool live(const WindowRecord& record) { return record.process == this_process() || is_alive(record.process); }
+
+// Drops the entries of dead processes, and their sockets, before a change is written.
+void clean(Table& table, const std::filesystem::path& dir) {
+  auto dead = std::stable_partition(table.windows.begin(), table.windows.end(), live);
+  for (auto it = dead; it != table.windows.end(); ++it) {
+    std::error_code ignored;
+    std::filesystem::remove(dir / (std::to_string(it->process.pid) + ".sock"), ignored);
+  }
+  table.windows.erase(dead, table.windows.end());
+}
+
+template <class Change>
+bool change_table(Change&& change) {
+  TableLock lock(true);
+  if (!lock.ok()) return false;
+  Table table = lock.read();
+  clean(table, lock.dir());
+  if (!change(table)) return false;
+  return lock.write(table);
+}
+
+}  // namespace
+
+ProcessId this_process() {
+  static const ProcessId self{static_cast<int>(::getpid()), read_start_time(::getpid()).value_or(0)};
+  return self;
+}
+
+bool is_alive(const ProcessId& process) {
+  if (process.pid <= 0) return false;
+  std::optional<std::uint64_t> start = read_start_time(process.pid);
+  return start && *start == process.start_time;
+}
+
+std::filesystem::path windows_dir() {
+  std::filesystem::path dir = device::state_dir() / "windows";
+  ::mkdir(dir.c_str(), 0700);  // an existing folder is fine
+  return dir;
+}
+
+namespace table {
+
+HWND allocate_handle(std::uintptr_t floor) {
+  std::uintptr_t handle = 0;
+  bool ok = change_table([&](Table& table) {
+    handle = std::max(table.next, floor + handle_step);
+    table.next = handle + handle_step;
+    return true;
+  });
+  // Without a usable device the handle is still unique inside this process.
+  if (!ok) handle = std::max(first_handle, floor + handle_step);
+  return to_handle(handle);
+}
+
+bool publish(const WindowRecord& record) {
+  return change_table([&](Table& table) {
+    std::erase_if(table.windows, [&](const WindowRecord& r) { return r.handle == record.handle; });
+    table.windows.insert(table.windows.begin(), record);
+    return true;
+  });
+}
+
+void remove(HWND handle) {
+  const ProcessId self = this_process();
+  change_table([&](Table& table) {
+    bool removed = std::erase_if(table.windows,
+                                 [&](const WindowRecord& r) { return r.handle == handle && r.process == self; }) > 0;
+    if (removed && table.foreground == handle) table.foreground = nullptr;
+    return removed;
+  });
+}
+
+bool update(HWND handle, const std::function<void(WindowRecord&)>& change) {
+  const ProcessId self = this_process();
+  return change_table([&](Table& table) {
+    for (WindowRecord& r : table.windows) {
+      if (r.handle == handle && r.process == self) {
+        change(r);
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+bool bring_to_top(HWND handle) {
+  return change_table([&](Table& table) {
+    auto found = std::find_if(table.windows.begin(), table.windows.end(),
+                              [&](const WindowRecord& r) { return r.handle == handle; });
+    if (found == table.windows.end()) return false;
+    // The window and every window it owns, directly or not, keep their order among
+    // themselves; owned windows stay above their owners.
+    std::vector<HWND> group{handle};
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const WindowRecord& r : table.windows) {
+        if (r.owner && std::count(group.begin(), group.end(), r.owner) &&
+            !std::count(group.begin(), group.end(), r.handle)) {
+          group.push_back(r.handle);
+          grew = true;
+        }
+      }
+    }
+    std::stable_partition(table.windows.begin(), table.windows.end(),
+                          [&](const WindowRecord& r) { return std::count(group.begin(), group.end(), r.handle) > 0; });
+    table.foreground = handle;
+    return true;
+  });
+}
+
+void purge() {
+  change_table([](Table&) { return true; });
+}
+
+std::vector<WindowRecord> list() {
+  TableLock lock(false);
+  if (!lock.ok()) return {};
+  std::vector<WindowRecord> windows = lock.read().windows;
+  std::erase_if(windows, [](const WindowRecord& r) { return !live(r); });
+  return windows;
+}
+
+std::optional<WindowRecord> find(HWND handle) {
+  if (!handle) return std::nullopt;
+  TableLock lock(false);
+  if (!lock.ok()) return std::nullopt;
+  for (WindowRecord& r : lock.read().windows) {
+    if (r.handle == handle) {
+      if (!live(r)) return std::nullopt;
+      return std::move(r);
+    }
+  }
+  return std::nullopt;
+}
+
+HWND foreground() {
+  TableLock lock(false);
+  if (!lock.ok()) return nullptr;
+  Table table = lock.read();
+  for (const WindowRecord& r : table.windows)
+    if (r.handle == table.foreground) return live(r) ? r.handle : nullptr;
+  return nullptr;
+}
+
+}  // namespace table
+}  // namespace platform::window

@@ -1,0 +1,70 @@
+// The device's table of top-level windows, shared by every process of the device:
+// state/windows/table, one line per window, the top of the z-order first, read and
+// rewritten under a file lock (state/windows/table.lock). Entries of processes that
+// have died are skipped when read and dropped at the next change.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win32/window.h"
+
+namespace platform::window {
+
+// A process of the device. The start time tells a process apart from a later one that
+// got the same pid.
+struct ProcessId {
+  int pid = 0;
+  std::uint64_t start_time = 0;
+
+  bool operator==(const ProcessId&) const = default;
+};
+
+ProcessId this_process();
+bool is_alive(const ProcessId& process);
+
+struct WindowRecord {
+  HWND handle = nullptr;
+  ProcessId process;
+  DWORD thread_id = 0;
+  DWORD style = 0;
+  HWND owner = nullptr;
+  bool visible = false;
+  bool enabled = true;
+  std::u16string class_name;
+  std::u16string title;
+};
+
+// state/windows/ of the current device (created owner-only when missing).
+std::filesystem::path windows_dir();
+
+namespace table {
+
+// A handle no window of the device has had yet, and above `floor` (the process's own
+// last handle, so that windows left over from another device are never shadowed).
+HWND allocate_handle(std::uintptr_t floor);
+
+// Adds the window at the top of the z-order.
+bool publish(const WindowRecord& record);
+// Removes the window when it belongs to this process.
+void remove(HWND handle);
+// Changes the entry of a window of this process; false when it is not in the table.
+bool update(HWND handle, const std::function<void(WindowRecord&)>& change);
+// Moves the window, and the windows it owns above it, to the top; records it as the
+// foreground window. False when it is not in the table.
+bool bring_to_top(HWND handle);
+
+// Drops the entries of processes that have ended.
+void purge();
+
+// Every live window, the top of the z-order first.
+std::vector<WindowRecord> list();
+std::optional<WindowRecord> find(HWND handle);
+HWND foreground();
+
+}  // namespace table
+}  // namespace platform::window

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "platform/window/WindowTable.h"
+#include "platform/window/tests/WindowTestSupport.h"
+
+namespace {
+
+using window_test::Recorder;
+
+class WindowTest : public window_test::WindowFixture {};
+
+std::u16string class_of(HWND window, int capacity = 64) {
+  std::u16string name(static_cast<std::size_t>(capacity), u'\xFFFF');
+  int length = GetClassNameW(window, name.data(), capacity);
+  return name.substr(0, static_cast<std::size_t>(length));
+}
+
+std::u16string title_of(HWND window) {
+  WCHAR text[260] = {};
+  int length = GetWindowTextW(window, text, 260);
+  return std::u16string(text, static_cast<std::size_t>(length));
+}
+
+BOOL collect(HWND window, LPARAM lParam) {
+  reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> all_windows() {
+  std::vector<HWND> windows;
+  EnumWindows(collect, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+TEST_F(WindowTest, registering_a_class_twice_fails_harmlessly_and_names_ignore_case) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = window_test::recording_procedure;
+  window_class.lpszClassName = u"windowtestrecording";
+  SetLastError(0);
+  EXPECT_EQ(RegisterClassW(&window_class), 0);
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+
+  // The first registration still serves, under its own spelling.
+  HWND made = window(WS_POPUP, nullptr, u"test", u"WINDOWTESTRECORDING");
+  EXPECT_EQ(class_of(made), u"WindowTestRecording");
+  EXPECT_EQ(SendMessageW(made, WM_USER + 4, 0, 0), 8);
+
+  SetLastError(0);
+  EXPECT_EQ(window_test::make_window(u"NoSuchClass"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
+}
+
+TEST_F(WindowTest, get_parent_gives_the_parent_of_a_child_and_the_owner_of_a_popup) {
+  HWND top = window(WS_SYSMENU);
+  HWND popup = window(WS_POPUP, top);
+  HWND child = window(WS_CHILD, top);
+  HWND popup_of_child = window(WS_POPUP, child);  // owned by the child's top-level window
+  HWND overlapped_owned = window(0, top);
+  struct Case {
+    const char* name;
+    HWND window;
+    HWND parent;
+  } cases[] = {
+      {"top-level", top, nullptr},
+      {"owned popup", popup, top},
+      {"child", child, top},
+      {"popup created under a child", popup_of_child, top},
+      {"owned window without WS_POPUP", overlapped_owned, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GetParent(c.window), c.parent);
+  }
+  // Only top-level windows are listed, owned ones included.
+  std::vector<HWND> listed = all_windows();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), child), 0);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), popup), 1);
+}
+
+TEST_F(WindowTest, class_name_and_title_are_cut_to_the_buffer_with_a_terminating_zero) {
+  HWND made = window(WS_POPUP, nullptr, u"Bellwick Clock");
+  struct Case {
+    int capacity;
+    std::u16string name;
+  } cases[] = {{64, u"WindowTestRecording"}, {20, u"WindowTestRecording"}, {7, u"Window"}, {1, u""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.capacity);
+    std::u16string buffer(static_cast<std::size_t>(c.capacity), u'\xFFFF');
+    int length = GetClassNameW(made, buffer.data(), c.capacity);
+    EXPECT_EQ(length, static_cast<int>(c.name.size()));
+    EXPECT_EQ(buffer.substr(0, c.name.size()), c.name);
+    EXPECT_EQ(buffer[c.name.size()], u'\0');
+  }
+  WCHAR title[6];
+  EXPECT_EQ(GetWindowTextW(made, title, 6), 5);
+  EXPECT_EQ(std::u16string(title), u"Bellw");
+}
+
+TEST_F(WindowTest, set_window_text_goes_through_the_procedure_and_reaches_the_window_table) {
+  HWND made = window(WS_POPUP, nullptr, u"Loading...");
+  EXPECT_EQ(title_of(made), u"Loading...");
+  const std::u16string title = u"Réveil\t\u263A\n100%41";
+  ASSERT_TRUE(SetWindowTextW(made, title.c_str()));
+  EXPECT_EQ(title_of(made), title);
+  EXPECT_EQ(Recorder::get().messages(made), (std::vector<UINT>{WM_GETTEXT, WM_SETTEXT, WM_GETTEXT}));
+  auto record = platform::window::table::find(made);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->title, title);
+  EXPECT_EQ(record->class_name, u"WindowTestRecording");
+}
+
+TEST_F(WindowTest, destroy_window_destroys_owned_windows_first_and_children_after_their_parent) {
+  HWND top = window(WS_SYSMENU);
+  HWND child = window(WS_CHILD, top);
+  HWND grandchild = window(WS_CHILD, child);
+  HWND owned = window(WS_POPUP, top);
+  HWND stranger = window(WS_POPUP);
+  Recorder::get().clear();
+  ASSERT_TRUE(DestroyWindow(top));
+  std::vector<HWND> order;
+  for (const window_test::Call& call : Recorder::get().calls())
+    if (call.message == WM_DESTROY) order.push_back(call.window);
+  EXPECT_EQ(order, (std::vector<HWND>{owned, top, child, grandchild}));
+  for (HWND gone : {top, child, grandchild, owned}) EXPECT_FALSE(IsWindow(gone));
+  EXPECT_TRUE(IsWindow(stranger));
+  std::vector<HWND> listed = all_windows();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), top), 0);
+  EXPECT_FALSE(DestroyWindow(top));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(WindowTest, def_window_proc_destroys_a_window_on_close) {
+  HWND made = window();
+  EXPECT_EQ(SendMessageW(made, WM_CLOSE, 0, 0), 0);
+  EXPECT_FALSE(IsWindow(made));
+  EXPECT_EQ(Recorder::get().messages(made), (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
+}
+
+TEST_F(WindowTest, a_window_shows_only_when_every_window_it_lies_in_shows) {
+  HWND top = window(WS_POPUP);
+  HWND child = window(WS_CHILD | WS_VISIBLE, top);
+  EXPECT_FALSE(IsWindowVisible(top));
+  EXPECT_FALSE(IsWindowVisible(child));
+  EXPECT_FALSE(ShowWindow(top, SW_SHOW));  // answers whether it was visible before
+  EXPECT_TRUE(IsWindowVisible(child));
+  EXPECT_TRUE(platform::window::table::find(top)->visible);
+  EXPECT_TRUE(ShowWindow(top, SW_HIDE));
+  EXPECT_FALSE(IsWindowVisible(child));
+  EXPECT_FALSE(platform::window::table::find(top)->visible);
+  HWND shown = window(WS_POPUP | WS_VISIBLE);
+  EXPECT_TRUE(IsWindowVisible(shown));
+}
+
+TEST_F(WindowTest, enum_windows_lists_hidden_windows_newest_on_top_until_one_is_brought_forward) {
+  HWND first = window(WS_POPUP);
+  HWND second = window(WS_POPUP | WS_VISIBLE);
+  HWND owned = window(WS_POPUP, first);
+  EXPECT_EQ(all_windows(), (std::vector<HWND>{owned, second, first}));
+
+  ASSERT_TRUE(SetForegroundWindow(second));
+  EXPECT_EQ(GetForegroundWindow(), second);
+  EXPECT_EQ(all_windows(), (std::vector<HWND>{second, owned, first}));
+
+  // An owner comes forward together with what it owns, which stays above it.
+  ASSERT_TRUE(SetForegroundWindow(first));
+  EXPECT_EQ(GetForegroundWindow(), first);
+  EXPECT_EQ(all_windows(), (std::vector<HWND>{owned, first, second}));
+
+  // A child brings its top-level window forward.
+  HWND child = window(WS_CHILD, second);
+  ASSERT_TRUE(SetForegroundWindow(child));
+  EXPECT_EQ(GetForegroundWindow(), second);
+
+  DestroyWindow(second);
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+}
+
+TEST_F(WindowTest, a_damaged_window_table_is_read_past) {
+  HWND before = window();
+  std::filesystem::path table = platform::window::windows_dir() / "table";
+  {
+    std::ofstream out(table, std::ios::app);
+    out << "window\tnot a number\n\twindow\n"
+        << "window\t1\t2\n"
+        << "next\t-5\n"
+        << "window\t99999\t1\t1\t1\t0\t0\t1\t1\t%ZZbroken%\tx\n"  // a process that does not exist
+        << std::string(300, '\x01') << "\n";
+  }
+  EXPECT_EQ(all_windows(), (std::vector<HWND>{before}));
+  HWND after = window();
+  EXPECT_GT(after, before);
+  EXPECT_EQ(all_windows(), (std::vector<HWND>{after, before}));
+}
+
+BOOL stop_at_second(HWND window, LPARAM lParam) {
+  auto* seen = reinterpret_cast<std::vector<HWND>*>(lParam);
+  seen->push_back(window);
+  return seen->size() < 2;
+}
+
+TEST_F(WindowTest, enum_windows_stops_when_the_callback_says_so) {
+  window();
+  window();
+  window();
+  std::vector<HWND> seen;
+  EXPECT_FALSE(EnumWindows(stop_at_second, reinterpret_cast<LPARAM>(&seen)));
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(WindowTest, a_dialog_window_with_a_title_needs_no_registered_class) {
+  HWND dialog = window(WS_POPUP, nullptr, u"BellwickSettings", u"#32770");
+  EXPECT_EQ(class_of(dialog), u"#32770");
+  EXPECT_EQ(title_of(dialog), u"BellwickSettings");
+  EXPECT_EQ(all_windows().front(), dialog);
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = DefWindowProcW;
+  window_class.lpszClassName = u"#32770";
+  EXPECT_EQ(RegisterClassW(&window_class), 0);
+}
+
+TEST_F(WindowTest, window_procedure_can_be_read_replaced_and_chained) {
+  HWND made = window();
+  LONG_PTR original = GetWindowLongW(made, GWL_WNDPROC);
+  EXPECT_EQ(original, reinterpret_cast<LONG_PTR>(window_test::recording_procedure));
+  EXPECT_EQ(SetWindowLongW(made, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW)), original);
+  EXPECT_EQ(SendMessageW(made, WM_USER + 3, 0, 0), 0);  // DefWindowProcW answers 0
+  EXPECT_EQ(CallWindowProcW(reinterpret_cast<WNDPROC>(original), made, WM_USER + 3, 0, 0), 6);
+  SetLastError(0);
+  EXPECT_EQ(GetWindowLongW(made, -16), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
+}
+
+TEST_F(WindowTest, window_calls_of_another_thread_are_refused) {
+  HWND made = window();
+  std::thread([&] {
+    SetLastError(0);
+    EXPECT_FALSE(DestroyWindow(made));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    MSG message{made, WM_USER + 1, 0, 0, 0, {0, 0}};
+    EXPECT_EQ(DispatchMessageW(&message), 0);
+  }).join();
+  EXPECT_TRUE(IsWindow(made));
+  EXPECT_TRUE(Recorder::get().calls().empty());
+}
+
+TEST_F(WindowTest, windows_made_on_several_threads_get_distinct_handles) {
+  constexpr int threads = 4;
+  constexpr int per_thread = 25;
+  std::vector<std::vector<HWND>> made(threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < per_thread; ++i) made[t].push_back(window_test::make_window());
+      for (HWND window : made[t]) DestroyWindow(window);
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  std::set<HWND> distinct;
+  for (auto& list : made) distinct.insert(list.begin(), list.end());
+  EXPECT_EQ(distinct.size(), static_cast<std::size_t>(threads * per_thread));
+  EXPECT_EQ(distinct.count(nullptr), 0u);
+  EXPECT_TRUE(all_windows().empty());
+}
+
+TEST_F(WindowTest, the_wait_cursor_is_swapped_in_and_back) {
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+  ASSERT_NE(arrow, nullptr);
+  ASSERT_NE(wait, nullptr);
+  EXPECT_NE(arrow, wait);
+  EXPECT_EQ(LoadCursorW(nullptr, IDC_WAIT), wait);
+  HCURSOR before = GetCursor();
+  EXPECT_EQ(SetCursor(wait), before);
+  EXPECT_EQ(GetCursor(), wait);
+  EXPECT_EQ(SetCursor(before), wait);
+  EXPECT_EQ(GetCursor(), before);
+  EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(32647)), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+}
+
+}  // namespace
