@@ -92,13 +92,13 @@ xmlNode* first_child(const xmlNode* node) {
   return skip_document_type(node->children);
 }
 
-xmlNode* next_sibling(const xmlNode* node) { return skip_document_type(node->next); }
+xmlNode* sibling_after(const xmlNode* node) { return skip_document_type(node->next); }
 
 xmlNode* as_node(xmlDoc* document) { return reinterpret_cast<xmlNode*>(document); }
 
 void drop_blank_text(xmlNode* parent) {
   for (xmlNode* child = first_child(parent); child != nullptr;) {
-    xmlNode* next = next_sibling(child);
+    xmlNode* next = sibling_after(child);
     if (child->type == XML_TEXT_NODE && xmlIsBlankNode(child)) {
       xmlUnlinkNode(child);
       xmlFreeNode(child);
@@ -136,7 +136,7 @@ XmlNode::XmlNode(std::shared_ptr<_xmlDoc> document, _xmlNode* node) : document_(
 
 XmlNode XmlNode::find_child(std::u16string_view name) const {
   const std::string wanted = platform::utf16_to_utf8(name);
-  for (xmlNode* child = first_child(node_); child != nullptr; child = next_sibling(child)) {
+  for (xmlNode* child = first_child(node_); child != nullptr; child = sibling_after(child)) {
     if (node_name(child) == wanted) return XmlNode(document_, child);
   }
   return {};
@@ -144,7 +144,7 @@ XmlNode XmlNode::find_child(std::u16string_view name) const {
 
 XmlNode XmlNode::child_at(int index) const {
   if (index < 0) return {};
-  for (xmlNode* child = first_child(node_); child != nullptr; child = next_sibling(child)) {
+  for (xmlNode* child = first_child(node_); child != nullptr; child = sibling_after(child)) {
     if (index-- == 0) return XmlNode(document_, child);
   }
   return {};
@@ -152,9 +152,17 @@ XmlNode XmlNode::child_at(int index) const {
 
 int XmlNode::child_count() const {
   int count = 0;
-  for (xmlNode* child = first_child(node_); child != nullptr; child = next_sibling(child)) ++count;
+  for (xmlNode* child = first_child(node_); child != nullptr; child = sibling_after(child)) ++count;
   return count;
 }
+
+XmlNode XmlNode::next_sibling() const {
+  if (node_ == nullptr) return {};
+  xmlNode* next = sibling_after(node_);
+  return next == nullptr ? XmlNode() : XmlNode(document_, next);
+}
+
+bool XmlNode::is_element() const { return node_ != nullptr && node_->type == XML_ELEMENT_NODE; }
 
 XmlNode XmlNode::add_child(std::u16string_view name) const {
   if (node_ == nullptr) return {};

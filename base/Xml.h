@@ -27,6 +27,11 @@ class XmlNode final {
   // so an indented file counts its elements).
   XmlNode child_at(int index) const;
   int child_count() const;
+  // The next node under the same parent; null after the last. Walking a list this way
+  // stays linear where child_at would not.
+  XmlNode next_sibling() const;
+  // True for an element (not text, comment, processing instruction or document).
+  bool is_element() const;
   // A new element appended after the existing children. Null when this node cannot
   // hold elements, when the name is not a valid element name, or when this is a
   // document that already has its one root element.

@@ -331,6 +331,23 @@ TEST_F(XmlTest, an_indented_file_counts_only_its_elements) {
   EXPECT_EQ(alarms.child_at(2).child_at(0).name(), u"#text");
 }
 
+TEST_F(XmlTest, siblings_walk_every_node_and_only_elements_are_elements) {
+  write_file("mixed.xml", "<Exeptions><A/><!-- note --><?mark x?>text<B/></Exeptions>");
+  const XmlNode list = XmlDocument::load(u"\\Test\\mixed.xml").find_child(u"Exeptions");
+  std::vector<std::pair<std::u16string, bool>> seen;
+  for (XmlNode node = list.child_at(0); !node.is_null(); node = node.next_sibling())
+    seen.emplace_back(node.name(), node.is_element());
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0], std::make_pair(std::u16string(u"A"), true));
+  EXPECT_FALSE(seen[1].second);  // comment
+  EXPECT_FALSE(seen[2].second);  // processing instruction
+  EXPECT_EQ(seen[3], std::make_pair(std::u16string(u"#text"), false));
+  EXPECT_EQ(seen[4], std::make_pair(std::u16string(u"B"), true));
+  EXPECT_TRUE(XmlNode().next_sibling().is_null());
+  EXPECT_FALSE(XmlNode().is_element());
+  EXPECT_FALSE(XmlDocument::create().is_element());
+}
+
 TEST_F(XmlTest, a_node_keeps_its_document_alive) {
   XmlNode element;
   {

@@ -1,0 +1,76 @@
+// The user's choices that are not alarms, kept in "%app_path%/settings.ini": the skin
+// and language files, playback preferences and the talking clock's announcements.
+// Both programs read the file; only the settings program changes it, each setter
+// writing the whole file at once.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/SettingsNotifier.h"
+
+inline constexpr std::u16string_view kSettingsPath = u"%app_path%/settings.ini";
+
+class Settings {
+ public:
+  // The defaults, then the file. The notifier, when given, is borrowed and told after
+  // every save.
+  explicit Settings(SettingsNotifier* notifier = nullptr);
+  virtual ~Settings() = default;
+
+  const std::u16string& get_skin() const { return skin_; }
+  const std::u16string& get_language() const { return language_; }
+  double get_volume() const { return volume_; }
+  const std::u16string& get_attention() const { return attention_; }
+  const std::u16string& get_script() const { return script_; }
+  bool get_pronounce() const { return pronounce_; }
+  bool get_popup() const { return popup_; }
+  // Minutes after midnight.
+  int get_range_start() const { return range_start_; }
+  int get_range_stop() const { return range_stop_; }
+  // Minutes between announcements.
+  int get_periodicity() const { return periodicity_; }
+  bool get_enabled() const { return enabled_; }
+  bool get_workdays() const { return workdays_; }
+
+  // Each stores its value and saves the file.
+  void set_volume(double volume);
+  void set_attention(std::u16string_view path);
+  void set_script(std::u16string_view path);
+  void set_skin(std::u16string_view path);
+  // Also stores the path as the registry value "Language", which the home-screen item
+  // reads, before the file is saved.
+  void set_language(std::u16string_view path);
+  void set_pronounce(bool pronounce);
+  void set_popup(bool popup);
+  void set_enabled(bool enabled);
+  void set_announce(int range_start, int range_stop, int periodicity, bool workdays);
+
+  // Reads the file over the current values: what is missing or unreadable keeps its
+  // value, and a skin, language or script that names no file is replaced by the first
+  // one found (see validate_path).
+  void load();
+  // Writes the whole file, then tells the notifier (whether or not the file could be
+  // written: the clock program then keeps what it has). False when it was not written.
+  bool save();
+
+  // The path when a file is there; otherwise the first file matching the pattern in the
+  // folder (its own files first, then its sub-folders when searched); otherwise empty.
+  static std::u16string validate_path(std::u16string_view folder, std::u16string_view path, std::u16string_view pattern,
+                                      bool search_sub_folders);
+
+ private:
+  SettingsNotifier* notifier_ = nullptr;
+  std::u16string skin_ = u"%app_path%/skins/summer 1/summer 1.skin";
+  std::u16string language_ = u"%app_path%/languages/English.lng";
+  double volume_ = 1.0;
+  std::u16string attention_;
+  std::u16string script_ = u"%app_path%/data/en/roughly.script";
+  bool pronounce_ = true;
+  bool popup_ = false;
+  int range_start_ = 0;
+  int range_stop_ = 0;
+  int periodicity_ = 60;
+  bool enabled_ = false;
+  bool workdays_ = false;
+};
