@@ -38,7 +38,7 @@ function(bellwick_sources out)
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/tests/")
+  list(FILTER sources EXCLUDE REGEX "/(tests|bench|fuzz)/")
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 

@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstdio>
+#include <iterator>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/kernel/ClockHook.h"
+#include "win32/kernel.h"
 
 namespace platform::clock {
 namespace {
@@ -253,5 +257,44 @@ bool set_local_now(std::uint64_t local_ticks) {
 }
 
 bool reset_device_offset() { return offset_file().remove(); }
+
+static std::optional<SYSTEMTIME> fields_of(std::uint64_t ticks) {
+  FILETIME file_time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME fields{};
+  if (!FileTimeToSystemTime(&file_time, &fields)) return std::nullopt;
+  return fields;
+}
+
+std::string moment_text(std::uint64_t moment) {
+  std::optional<SYSTEMTIME> fields = fields_of(moment);
+  if (!fields) return "(out of range)";
+  char text[40];
+  int length = std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", fields->wYear, fields->wMonth,
+                             fields->wDay, fields->wHour, fields->wMinute, fields->wSecond);
+  if (fields->wMilliseconds != 0)
+    std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), ".%03u", fields->wMilliseconds);
+  return text;
+}
+
+std::optional<std::uint64_t> parse_moment(std::string_view text) {
+  constexpr std::string_view pattern = "0000-00-00 00:00:00.000";
+  constexpr std::size_t lengths[] = {16, 19, 23};
+  if (std::find(std::begin(lengths), std::end(lengths), text.size()) == std::end(lengths)) return std::nullopt;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (pattern[i] == '0' ? !digit : text[i] != pattern[i]) return std::nullopt;
+  }
+  auto field = [&](std::size_t at, std::size_t length) {
+    WORD value = 0;
+    for (std::size_t i = at; i < at + length; ++i) value = static_cast<WORD>(value * 10 + (text[i] - '0'));
+    return value;
+  };
+  SYSTEMTIME fields{field(0, 4), field(5, 2), 0, field(8, 2), field(11, 2), field(14, 2), 0, 0};
+  if (text.size() >= 19) fields.wSecond = field(17, 2);
+  if (text.size() == 23) fields.wMilliseconds = field(20, 3);
+  FILETIME file_time{};
+  if (!SystemTimeToFileTime(&fields, &file_time)) return std::nullopt;
+  return (static_cast<std::uint64_t>(file_time.dwHighDateTime) << 32) | file_time.dwLowDateTime;
+}
 
 }  // namespace platform::clock

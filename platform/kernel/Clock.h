@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace platform::clock {
 
@@ -28,5 +30,12 @@ std::int64_t device_offset_ms();
 bool set_local_now(std::uint64_t local_ticks);
 // Back to host time.
 bool reset_device_offset();
+
+// The text form of a local moment used by the device's tools and stores:
+// "YYYY-MM-DD HH:MM:SS", with ".mmm" when there are milliseconds.
+std::string moment_text(std::uint64_t moment);
+// "YYYY-MM-DD HH:MM", "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DD HH:MM:SS.mmm", every field with
+// all its digits, naming a date and time that exist; nullopt otherwise.
+std::optional<std::uint64_t> parse_moment(std::string_view text);
 
 }  // namespace platform::clock

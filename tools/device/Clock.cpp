@@ -13,35 +13,10 @@ namespace {
 
 constexpr char kTimeFormat[] = "\"YYYY-MM-DD HH:MM[:SS]\"";
 
+// Whole seconds: the clock is shown as the user sets it.
 std::string time_text(std::uint64_t ticks) {
-  FILETIME file_time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  SYSTEMTIME time{};
-  if (!FileTimeToSystemTime(&file_time, &time)) return "(out of range)";
-  char text[64];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", time.wYear, time.wMonth, time.wDay, time.wHour,
-                time.wMinute, time.wSecond);
-  return text;
-}
-
-// "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS", every field with all its digits, and a
-// date and time that exist.
-std::optional<std::uint64_t> parse_time(std::string_view text) {
-  constexpr std::string_view pattern = "0000-00-00 00:00:00";
-  if (text.size() != 16 && text.size() != pattern.size()) return std::nullopt;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    bool digit = text[i] >= '0' && text[i] <= '9';
-    if (pattern[i] == '0' ? !digit : text[i] != pattern[i]) return std::nullopt;
-  }
-  auto field = [&](std::size_t at, std::size_t length) {
-    WORD value = 0;
-    for (std::size_t i = at; i < at + length; ++i) value = static_cast<WORD>(value * 10 + (text[i] - '0'));
-    return value;
-  };
-  SYSTEMTIME time{field(0, 4), field(5, 2), 0, field(8, 2), field(11, 2), field(14, 2), 0, 0};
-  if (text.size() == pattern.size()) time.wSecond = field(17, 2);
-  FILETIME file_time{};
-  if (!SystemTimeToFileTime(&time, &file_time)) return std::nullopt;
-  return (static_cast<std::uint64_t>(file_time.dwHighDateTime) << 32) | file_time.dwLowDateTime;
+  constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+  return platform::clock::moment_text(ticks - ticks % kTicksPerSecond);
 }
 
 }  // namespace
@@ -67,7 +42,7 @@ int clock_command(const Arguments& arguments) {
     if (arguments.size() > 2)
       return fail(kBadInput,
                   "clock set: unexpected argument '" + arguments[2] + "' (quote the time: " + kTimeFormat + ")");
-    std::optional<std::uint64_t> ticks = parse_time(arguments[1]);
+    std::optional<std::uint64_t> ticks = platform::clock::parse_moment(arguments[1]);
     if (!ticks) return fail(kBadInput, "clock set: invalid time '" + arguments[1] + "' (expected " + kTimeFormat + ")");
     if (!platform::clock::set_local_now(*ticks)) return fail(kFailed, "clock set: cannot store the device clock");
   } else if (action == "reset") {

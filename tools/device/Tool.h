@@ -29,5 +29,8 @@ int where_command(const Arguments& arguments);
 int init_command(const Arguments& arguments);
 int clock_command(const Arguments& arguments);
 int reg_command(const Arguments& arguments);
+int run_command(const Arguments& arguments);
+int wake_command(const Arguments& arguments);
+int notifications_command(const Arguments& arguments);
 
 }  // namespace device_tool

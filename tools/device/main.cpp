@@ -17,6 +17,9 @@ constexpr Command kCommands[] = {
     {"init", "lay out a device with a profile; list the profiles", init_command},
     {"clock", "print, set or reset the device clock", clock_command},
     {"reg", "read, write or delete registry values and keys", reg_command},
+    {"run", "serve run-at-time registrations until stopped", run_command},
+    {"wake", "start the programs registered for the wake-up event", wake_command},
+    {"notifications", "list, add and clear run-at-time and wake-up registrations", notifications_command},
 };
 
 void print_help(std::ostream& out) {
@@ -28,7 +31,7 @@ void print_help(std::ostream& out) {
          "\n"
          "subcommands:\n";
   for (const Command& command : kCommands)
-    out << "  " << std::left << std::setw(8) << command.name << command.summary << "\n";
+    out << "  " << std::left << std::setw(15) << command.name << command.summary << "\n";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "win32/types.h"
 #include "win32/kernel.h"
 #include "win32/locale.h"
+#include "win32/notify.h"
 #include "win32/registry.h"
 #include "win32/shell.h"
 #include "win32/window.h"

@@ -1,10 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -17,15 +11,18 @@
 
 #include "platform/device/Device.h"
 #include "platform/kernel/Clock.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TempDevice.h"
+#include "platform/testing/Times.h"
 #include "win32/kernel.h"
-
-extern char** environ;
 
 namespace {
 
 namespace clock = platform::clock;
+using platform::testing::run_for_output;
+using platform::testing::system_time;
 using platform::testing::TempDevice;
+using platform::testing::test_program;
 
 constexpr std::int64_t kTicksPerMillisecond = 10'000;
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
@@ -43,17 +40,6 @@ std::uint64_t ticks_of(const SYSTEMTIME& time) {
   return (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
-SYSTEMTIME make_time(int year, int month, int day, int hour, int minute, int second = 0) {
-  SYSTEMTIME t{};
-  t.wYear = static_cast<WORD>(year);
-  t.wMonth = static_cast<WORD>(month);
-  t.wDay = static_cast<WORD>(day);
-  t.wHour = static_cast<WORD>(hour);
-  t.wMinute = static_cast<WORD>(minute);
-  t.wSecond = static_cast<WORD>(second);
-  return t;
-}
-
 void set_profile_value(const TempDevice& device, const std::string& key, const std::string& value) {
   std::ofstream(device.root() / "profile.ini", std::ios::app) << key << " = " << value << "\n";
   platform::device::set_root(device.root());
@@ -66,68 +52,29 @@ void write_clock_file(const TempDevice& device, const std::string& content) {
   std::filesystem::rename(temporary, device.state() / "clock");
 }
 
-// Runs a test program and returns its output; nullopt when it fails or does not finish in 5 s.
-std::optional<std::string> run_program(const std::string& name) {
-  std::string path = std::string(BELLWICK_TEST_PROGRAMS) + "/" + name;
-  int pipe_ends[2];
-  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-  char* argv[] = {path.data(), nullptr};
-  pid_t child = 0;
-  int spawned = posix_spawn(&child, path.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_ends[1]);
-  if (spawned != 0) {
-    close(pipe_ends[0]);
-    return std::nullopt;
-  }
-  std::string output;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  bool finished = false;
-  while (!finished) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd reader{pipe_ends[0], POLLIN, 0};
-    if (left.count() <= 0 || poll(&reader, 1, static_cast<int>(left.count())) <= 0) break;
-    char buffer[256];
-    ssize_t length = read(pipe_ends[0], buffer, sizeof buffer);
-    if (length <= 0)
-      finished = true;
-    else
-      output.append(buffer, static_cast<std::size_t>(length));
-  }
-  close(pipe_ends[0]);
-  if (!finished) kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!finished || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return output;
-}
-
 std::int64_t printed_ticks(const std::string& output) {
   SYSTEMTIME t{};
   unsigned y, mo, d, h, mi, s;
   EXPECT_EQ(std::sscanf(output.c_str(), "%u-%u-%u %u:%u:%u", &y, &mo, &d, &h, &mi, &s), 6) << output;
-  t = make_time(static_cast<int>(y), static_cast<int>(mo), static_cast<int>(d), static_cast<int>(h),
-                static_cast<int>(mi), static_cast<int>(s));
+  t = system_time(static_cast<int>(y), static_cast<int>(mo), static_cast<int>(d), static_cast<int>(h),
+                  static_cast<int>(mi), static_cast<int>(s));
   return static_cast<std::int64_t>(ticks_of(t));
 }
 
 TEST(Clock, a_device_offset_set_here_is_seen_by_a_second_process) {
   TempDevice device;
-  std::int64_t target = static_cast<std::int64_t>(ticks_of(make_time(2031, 5, 17, 6, 30)));
+  std::int64_t target = static_cast<std::int64_t>(ticks_of(system_time(2031, 5, 17, 6, 30)));
   ASSERT_TRUE(clock::set_local_now(static_cast<std::uint64_t>(target)));
   EXPECT_NE(clock::device_offset_ms(), 0);
 
-  std::optional<std::string> output = run_program("clock_print");
+  std::optional<std::string> output = run_for_output({test_program("clock_print")});
   ASSERT_TRUE(output);
   std::int64_t seen = printed_ticks(*output);
   EXPECT_GE(seen, target - kTicksPerSecond) << *output;
   EXPECT_LE(seen, target + 10 * kTicksPerSecond) << *output;
 
   ASSERT_TRUE(clock::reset_device_offset());
-  output = run_program("clock_print");
+  output = run_for_output({test_program("clock_print")});
   ASSERT_TRUE(output);
   EXPECT_LT(printed_ticks(*output), target - 365 * 24 * kTicksPerHour) << "back to host time: " << *output;
 }
@@ -136,7 +83,7 @@ TEST(Clock, setting_the_clock_fails_when_the_state_folder_cannot_take_the_file) 
   TempDevice device;
   // A folder where the clock file should be: the rename over it fails.
   std::filesystem::create_directories(device.state() / "clock" / "blocker");
-  EXPECT_FALSE(clock::set_local_now(ticks_of(make_time(2031, 5, 17, 6, 30))));
+  EXPECT_FALSE(clock::set_local_now(ticks_of(system_time(2031, 5, 17, 6, 30))));
   EXPECT_EQ(clock::device_offset_ms(), 0);
   for (const auto& entry : std::filesystem::directory_iterator(device.state()))
     EXPECT_NE(entry.path().filename().string().rfind("clock.", 0), 0u) << "left behind: " << entry.path();
@@ -187,7 +134,7 @@ TEST(Clock, set_local_now_gives_that_local_time_in_every_zone) {
   HostZone host_zone("CET-1CEST,M3.5.0,M10.5.0/3");
   // 01:30 CEST, an hour before the change back to CET: the offset at the first guess of the UTC
   // instant (01:30 UTC, after the change) is not the one of the answer (23:30 UTC the day before).
-  std::uint64_t target = ticks_of(make_time(2030, 10, 27, 1, 30));
+  std::uint64_t target = ticks_of(system_time(2030, 10, 27, 1, 30));
   for (const char* zone : {"UTC", "+05:30", "-08:00", "host"}) {
     TempDevice device;
     set_profile_value(device, "time_zone", zone);
@@ -204,10 +151,10 @@ TEST(Clock, the_host_zone_takes_the_host_offset_of_each_instant) {
   struct Case {
     SYSTEMTIME utc;
     std::int64_t hours;
-  } cases[] = {{make_time(2030, 1, 15, 12, 0), 1},
-               {make_time(2030, 7, 15, 12, 0), 2},
-               {make_time(2030, 3, 31, 0, 59), 1},  // the minute before the change
-               {make_time(2030, 3, 31, 1, 0), 2}};  // the change (01:00 UTC)
+  } cases[] = {{system_time(2030, 1, 15, 12, 0), 1},
+               {system_time(2030, 7, 15, 12, 0), 2},
+               {system_time(2030, 3, 31, 0, 59), 1},  // the minute before the change
+               {system_time(2030, 3, 31, 1, 0), 2}};  // the change (01:00 UTC)
   for (const Case& c : cases) {
     EXPECT_EQ(clock::local_offset(ticks_of(c.utc)), c.hours * kTicksPerHour) << c.utc.wMonth << "/" << c.utc.wDay;
     FILETIME utc{}, local{}, back{};

@@ -14,14 +14,16 @@
 #include <vector>
 
 #include "platform/kernel/Utf.h"
-#include "platform/kernel/tests/FilesChildProcess.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TempDevice.h"
 #include "win32/kernel.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using platform::testing::ChildProcess;
 using platform::testing::TempDevice;
+using platform::testing::test_program;
 
 constexpr DWORD kUnsetError = 0xBADC0DE;
 
@@ -341,12 +343,12 @@ TEST(FileShare, of_writers_racing_for_one_file_exactly_one_gets_it) {
 class FileShareAcrossProcesses : public ::testing::Test {
  protected:
   TempDevice device_;
-  const std::string holder_ = files_test::test_program("files_hold_open");
+  const std::string holder_ = test_program("files_hold_open");
 };
 
 TEST_F(FileShareAcrossProcesses, a_writer_in_another_process_keeps_out_writers_until_it_exits) {
   write_host(device_.host("\\My Documents\\Bellwick.exe.txt"), "resident");
-  files_test::ChildProcess child({holder_, "\\My Documents\\Bellwick.exe.txt", "w", "r"});
+  ChildProcess child({holder_, "\\My Documents\\Bellwick.exe.txt", "w", "r"});
   ASSERT_TRUE(child.started());
   ASSERT_EQ(child.read_line(), "open");
 
@@ -370,7 +372,7 @@ TEST_F(FileShareAcrossProcesses, a_writer_in_another_process_keeps_out_writers_u
 }
 
 TEST_F(FileShareAcrossProcesses, a_killed_holder_releases_the_file) {
-  files_test::ChildProcess child({holder_, "\\held.txt", "rw", "-"});
+  ChildProcess child({holder_, "\\held.txt", "rw", "-"});
   ASSERT_TRUE(child.started());
   ASSERT_EQ(child.read_line(), "open");
   ScopedHandle refused(open_file(u"\\held.txt", R, SR | SW, OPEN_EXISTING));
@@ -388,7 +390,7 @@ TEST_F(FileShareAcrossProcesses, a_killed_holder_releases_the_file) {
 TEST_F(FileShareAcrossProcesses, the_other_process_is_refused_while_this_one_writes) {
   ScopedHandle writer(open_file(u"\\Windows\\status.ini", W, SR, CREATE_ALWAYS));
   ASSERT_TRUE(writer.valid());
-  files_test::ChildProcess child({holder_, "\\WINDOWS\\STATUS.INI", "w", "r"});
+  ChildProcess child({holder_, "\\WINDOWS\\STATUS.INI", "w", "r"});
   ASSERT_TRUE(child.started());
   EXPECT_EQ(child.read_line(), "error 32");
   ASSERT_TRUE(child.wait_exit());

@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Utf.h"
-#include "platform/kernel/tests/FilesChildProcess.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TempDevice.h"
 #include "win32/kernel.h"
 
@@ -15,7 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::kernel::set_module_path_for_testing;
+using platform::testing::ChildProcess;
+using platform::testing::inherited_environment;
 using platform::testing::TempDevice;
+using platform::testing::test_program;
 
 constexpr DWORD kUntouched = 0xBADC0DE;  // success leaves the last error alone
 
@@ -96,20 +100,19 @@ TEST_F(ModulePath, a_program_without_launcher_finds_its_place_in_the_device) {
   TempDevice device;
   fs::path installed = device.fs() / "Program Files" / "Marn" / "Tool.exe";
   fs::create_directories(installed.parent_path());
-  fs::copy_file(files_test::test_program("files_module"), installed);
+  fs::copy_file(test_program("files_module"), installed);
   const struct {
     const char* name;
     std::string program;
     std::vector<std::string> environment;
     std::string expected;
   } cases[] = {
-      {"inside fs/", installed.string(), files_test::environment_without("BELLWICK_MODULE"),
-       "\\Program Files\\Marn\\Tool.exe"},
-      {"outside fs/", files_test::test_program("files_module"), files_test::environment_without("BELLWICK_MODULE"),
+      {"inside fs/", installed.string(), inherited_environment("BELLWICK_MODULE"), "\\Program Files\\Marn\\Tool.exe"},
+      {"outside fs/", test_program("files_module"), inherited_environment("BELLWICK_MODULE"),
        "\\Windows\\files_module"},
       {"started by the launcher", installed.string(),
        [] {
-         auto environment = files_test::environment_without("BELLWICK_MODULE");
+         auto environment = inherited_environment("BELLWICK_MODULE");
          environment.push_back("BELLWICK_MODULE=\\Program Files\\Marn\\Bellwick\\Bellwick.exe");
          return environment;
        }(),
@@ -117,7 +120,7 @@ TEST_F(ModulePath, a_program_without_launcher_finds_its_place_in_the_device) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    files_test::ChildProcess child({c.program}, c.environment);
+    ChildProcess child({c.program}, c.environment);
     ASSERT_TRUE(child.started());
     EXPECT_EQ(child.read_line(), c.expected);
     int status = -1;

@@ -4,35 +4,18 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/kernel/Utf.h"
 #include "platform/testing/TempDevice.h"
+#include "platform/testing/Threads.h"
 #include "win32/kernel.h"
 
 namespace {
 
-HANDLE start_thread(std::function<DWORD()> body) {
-  auto* owned = new std::function<DWORD()>(std::move(body));
-  return CreateThread(
-      nullptr, 0,
-      [](LPVOID parameter) -> DWORD {
-        std::unique_ptr<std::function<DWORD()>> run(static_cast<std::function<DWORD()>*>(parameter));
-        return (*run)();
-      },
-      owned, 0, nullptr);
-}
-
-// The thread's exit code once it ended within a few seconds, else WAIT_TIMEOUT.
-DWORD finish(HANDLE thread) {
-  DWORD code = WAIT_TIMEOUT;
-  if (WaitForSingleObject(thread, 5000) == WAIT_OBJECT_0) GetExitCodeThread(thread, &code);
-  CloseHandle(thread);
-  return code;
-}
+using platform::testing::finish;
+using platform::testing::start_thread;
 
 // What another thread of this process gets from a wait of 0 ms (releasing it again).
 DWORD try_from_another_thread(HANDLE mutex) {

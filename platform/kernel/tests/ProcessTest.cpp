@@ -16,6 +16,7 @@
 #include "platform/kernel/Utf.h"
 #include "platform/testing/LaunchRecorder.h"
 #include "platform/testing/TempDevice.h"
+#include "platform/testing/Threads.h"
 #include "win32/kernel.h"
 #include "win32/shell.h"
 
@@ -63,12 +64,7 @@ class Process : public ::testing::Test {
   }
 
   // Waits for the process, returns its exit code and closes the handle.
-  static DWORD finish(HANDLE process) {
-    DWORD code = WAIT_TIMEOUT;
-    if (WaitForSingleObject(process, 5000) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
-    CloseHandle(process);
-    return code;
-  }
+  static DWORD finish(HANDLE process) { return platform::testing::finish(process, GetExitCodeProcess); }
 
   platform::testing::TempDevice device;
 };

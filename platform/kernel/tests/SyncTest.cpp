@@ -1,34 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <limits>
-#include <memory>
 #include <vector>
 
+#include "platform/testing/Threads.h"
 #include "win32/kernel.h"
 
 namespace {
 
-// Runs `body` on a thread of its own; the handle is waited on with a bound.
-HANDLE start_thread(std::function<DWORD()> body) {
-  auto* owned = new std::function<DWORD()>(std::move(body));
-  return CreateThread(
-      nullptr, 0,
-      [](LPVOID parameter) -> DWORD {
-        std::unique_ptr<std::function<DWORD()>> run(static_cast<std::function<DWORD()>*>(parameter));
-        return (*run)();
-      },
-      owned, 0, nullptr);
-}
-
-// The thread's exit code once it ended within a few seconds, else WAIT_TIMEOUT.
-DWORD finish(HANDLE thread) {
-  DWORD code = WAIT_TIMEOUT;
-  if (WaitForSingleObject(thread, 5000) == WAIT_OBJECT_0) GetExitCodeThread(thread, &code);
-  CloseHandle(thread);
-  return code;
-}
+using platform::testing::finish;
+using platform::testing::start_thread;
 
 TEST(Event, initial_state_and_reset_mode_decide_what_two_waits_see) {
   struct Case {

@@ -6,10 +6,13 @@
 
 #include "platform/device/Device.h"
 #include "platform/testing/TempDevice.h"
+#include "platform/testing/Times.h"
 #include "platform/testing/VirtualClock.h"
 #include "win32/kernel.h"
 
 namespace {
+
+using platform::testing::system_time;
 
 constexpr std::uint64_t kTicksPerMillisecond = 10'000;
 constexpr std::uint64_t kTicksPerDay = 864'000'000'000;
@@ -20,18 +23,6 @@ std::uint64_t ticks_of(const FILETIME& time) {
 }
 
 FILETIME file_time(std::uint64_t ticks) { return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)}; }
-
-SYSTEMTIME make_time(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0) {
-  SYSTEMTIME t{};
-  t.wYear = static_cast<WORD>(year);
-  t.wMonth = static_cast<WORD>(month);
-  t.wDay = static_cast<WORD>(day);
-  t.wHour = static_cast<WORD>(hour);
-  t.wMinute = static_cast<WORD>(minute);
-  t.wSecond = static_cast<WORD>(second);
-  t.wMilliseconds = static_cast<WORD>(ms);
-  return t;
-}
 
 std::string text(const SYSTEMTIME& t) {
   char buffer[64];
@@ -53,9 +44,9 @@ TEST(Time, file_times_agree_with_a_day_by_day_calendar_walk_from_1601_to_3000) {
   for (std::uint64_t index = 0; year <= 3000; ++index) {
     // A different time of day on every day, so hours, minutes, seconds and milliseconds all vary.
     std::uint64_t ms_of_day = (index * 7'919'993) % 86'400'000;
-    SYSTEMTIME expected =
-        make_time(year, month, day, static_cast<int>(ms_of_day / 3'600'000), static_cast<int>(ms_of_day / 60'000 % 60),
-                  static_cast<int>(ms_of_day / 1000 % 60), static_cast<int>(ms_of_day % 1000));
+    SYSTEMTIME expected = system_time(year, month, day, static_cast<int>(ms_of_day / 3'600'000),
+                                      static_cast<int>(ms_of_day / 60'000 % 60),
+                                      static_cast<int>(ms_of_day / 1000 % 60), static_cast<int>(ms_of_day % 1000));
     expected.wDayOfWeek = static_cast<WORD>(weekday);
     std::uint64_t ticks = index * kTicksPerDay + ms_of_day * kTicksPerMillisecond;
 
@@ -85,7 +76,7 @@ TEST(Time, known_dates_have_their_weekday) {
     WORD weekday;  // 0 = Sunday
   } cases[] = {{2006, 1, 1, 0}, {2006, 1, 2, 1}, {2005, 12, 31, 6}, {2008, 2, 29, 5}, {2000, 1, 1, 6}, {1601, 1, 1, 1}};
   for (const Case& c : cases) {
-    SYSTEMTIME in = make_time(c.year, c.month, c.day);
+    SYSTEMTIME in = system_time(c.year, c.month, c.day);
     in.wDayOfWeek = 3;  // ignored
     FILETIME ft{};
     SYSTEMTIME out{};
@@ -100,23 +91,23 @@ TEST(Time, system_time_to_file_time_rejects_invalid_fields_and_ignores_the_weekd
     SYSTEMTIME time;
     bool valid;
   } cases[] = {
-      {make_time(1601, 1, 1), true},
-      {make_time(30827, 12, 31, 23, 59, 59, 999), true},
-      {make_time(2000, 2, 29), true},
-      {make_time(2008, 4, 30), true},
-      {make_time(1600, 12, 31), false},
-      {make_time(30828, 1, 1), false},
-      {make_time(2008, 0, 1), false},
-      {make_time(2008, 13, 1), false},
-      {make_time(2008, 1, 0), false},
-      {make_time(2008, 4, 31), false},
-      {make_time(2007, 2, 29), false},
-      {make_time(1900, 2, 29), false},
-      {make_time(2000, 2, 30), false},
-      {make_time(2008, 1, 1, 24), false},
-      {make_time(2008, 1, 1, 0, 60), false},
-      {make_time(2008, 1, 1, 0, 0, 60), false},
-      {make_time(2008, 1, 1, 0, 0, 0, 1000), false},
+      {system_time(1601, 1, 1), true},
+      {system_time(30827, 12, 31, 23, 59, 59, 999), true},
+      {system_time(2000, 2, 29), true},
+      {system_time(2008, 4, 30), true},
+      {system_time(1600, 12, 31), false},
+      {system_time(30828, 1, 1), false},
+      {system_time(2008, 0, 1), false},
+      {system_time(2008, 13, 1), false},
+      {system_time(2008, 1, 0), false},
+      {system_time(2008, 4, 31), false},
+      {system_time(2007, 2, 29), false},
+      {system_time(1900, 2, 29), false},
+      {system_time(2000, 2, 30), false},
+      {system_time(2008, 1, 1, 24), false},
+      {system_time(2008, 1, 1, 0, 60), false},
+      {system_time(2008, 1, 1, 0, 0, 60), false},
+      {system_time(2008, 1, 1, 0, 0, 0, 1000), false},
   };
   for (Case& c : cases) {
     c.time.wDayOfWeek = 77;
@@ -191,7 +182,7 @@ TEST(Time, local_file_time_conversion_fails_instead_of_leaving_the_valid_range) 
 TEST(Time, get_system_time_is_local_time_minus_the_zone_offset) {
   platform::testing::TempDevice device;
   set_profile_value(device, "time_zone", "+05:30");
-  platform::testing::VirtualClock clock(make_time(2024, 3, 1, 2, 0, 0, 250));
+  platform::testing::VirtualClock clock(system_time(2024, 3, 1, 2, 0, 0, 250));
   SYSTEMTIME local{}, utc{};
   GetLocalTime(&local);
   GetSystemTime(&utc);

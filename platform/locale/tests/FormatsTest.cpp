@@ -8,6 +8,7 @@
 #include "platform/device/Device.h"
 #include "platform/kernel/Utf.h"
 #include "platform/testing/TempDevice.h"
+#include "platform/testing/Times.h"
 #include "platform/testing/VirtualClock.h"
 #include "win32/kernel.h"
 #include "win32/locale.h"
@@ -21,16 +22,11 @@ void set_profile_value(const TempDevice& device, const std::string& key, const s
   platform::device::set_root(device.root());
 }
 
+// The formats work out the weekday themselves, so every time here carries a wrong one.
 SYSTEMTIME make_time(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  SYSTEMTIME t{};
-  t.wYear = static_cast<WORD>(year);
-  t.wMonth = static_cast<WORD>(month);
-  t.wDay = static_cast<WORD>(day);
-  t.wHour = static_cast<WORD>(hour);
-  t.wMinute = static_cast<WORD>(minute);
-  t.wSecond = static_cast<WORD>(second);
-  t.wDayOfWeek = 3;  // deliberately wrong: the formats compute the weekday themselves
-  return t;
+  SYSTEMTIME time = platform::testing::system_time(year, month, day, hour, minute, second);
+  time.wDayOfWeek = 3;
+  return time;
 }
 
 // The whole text, or "<fail N>" with the last error.

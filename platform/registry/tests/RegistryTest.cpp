@@ -1,13 +1,7 @@
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -20,12 +14,13 @@
 
 #include "platform/device/Device.h"
 #include "platform/kernel/Utf.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TempDevice.h"
 #include "win32/registry.h"
 
-extern char** environ;
-
 namespace {
+
+using platform::testing::ChildProcess;
 
 struct KeyCloser {
   void operator()(HKEY key) const { RegCloseKey(key); }
@@ -47,46 +42,21 @@ std::vector<BYTE> dword_bytes(DWORD value) {
   return bytes;
 }
 
-pid_t start_program(const std::string& name, const std::vector<std::string>& arguments) {
-  std::string path = std::string(BELLWICK_TEST_PROGRAMS) + "/" + name;
-  std::vector<char*> argv{path.data()};
-  std::vector<std::string> copies = arguments;
-  for (std::string& argument : copies) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
+ChildProcess start_program(const std::string& name, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), platform::testing::test_program(name));
+  return ChildProcess(arguments);
 }
 
-// The child's exit status; -1 when it did not end within five seconds (it is killed).
-int finish_program(pid_t pid) {
-  if (pid < 0) return -1;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+// The child's exit status; -1 when it did not start or end within five seconds.
+int finish_program(ChildProcess& child) {
   int status = 0;
-  for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (done < 0 || left.count() <= 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      if (pidfd >= 0) close(pidfd);
-      return -1;
-    }
-    if (pidfd >= 0) {
-      pollfd ready{pidfd, POLLIN, 0};
-      poll(&ready, 1, static_cast<int>(left.count()));
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  if (pidfd >= 0) close(pidfd);
+  if (!child.started() || !child.wait_exit(&status)) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 int run_program(const std::string& name, const std::vector<std::string>& arguments) {
-  return finish_program(start_program(name, arguments));
+  ChildProcess child = start_program(name, arguments);
+  return finish_program(child);
 }
 
 struct StoredValue {
@@ -634,8 +604,8 @@ TEST_F(Registry, a_value_written_by_another_process_is_seen_at_the_next_read) {
 
 TEST_F(Registry, two_processes_writing_different_values_keep_both) {
   Key marn = create(u"Software\\Marn");
-  pid_t first = start_program("reg_writer", {"Software\\Marn", "A", "1000", "40"});
-  pid_t second = start_program("reg_writer", {"Software\\Marn", "B", "2000", "40"});
+  ChildProcess first = start_program("reg_writer", {"Software\\Marn", "A", "1000", "40"});
+  ChildProcess second = start_program("reg_writer", {"Software\\Marn", "B", "2000", "40"});
   for (DWORD i = 0; i < 40; ++i) set_dword(marn.get(), u"C" + platform::utf8_to_utf16(std::to_string(i)), 3000 + i);
   EXPECT_EQ(finish_program(first), 0);
   EXPECT_EQ(finish_program(second), 0);

@@ -10,25 +10,15 @@
 
 #include "platform/kernel/Clock.h"
 #include "platform/testing/TempDevice.h"
+#include "platform/testing/Times.h"
 #include "platform/testing/VirtualClock.h"
 #include "win32/kernel.h"
 
 namespace {
 
+using platform::testing::system_time;
 using platform::testing::TempDevice;
 using platform::testing::VirtualClock;
-
-SYSTEMTIME make_time(int year, int month, int day, int hour, int minute, int second = 0, int ms = 0) {
-  SYSTEMTIME t{};
-  t.wYear = static_cast<WORD>(year);
-  t.wMonth = static_cast<WORD>(month);
-  t.wDay = static_cast<WORD>(day);
-  t.wHour = static_cast<WORD>(hour);
-  t.wMinute = static_cast<WORD>(minute);
-  t.wSecond = static_cast<WORD>(second);
-  t.wMilliseconds = static_cast<WORD>(ms);
-  return t;
-}
 
 std::string local_text() {
   SYSTEMTIME t{};
@@ -41,7 +31,7 @@ std::string local_text() {
 
 TEST(VirtualClock, time_stands_still_until_advanced_and_then_crosses_midnight) {
   TempDevice device;
-  VirtualClock clock(make_time(2024, 2, 28, 23, 59, 59, 500));
+  VirtualClock clock(system_time(2024, 2, 28, 23, 59, 59, 500));
   EXPECT_EQ(local_text(), "2024-02-28 23:59:59.500 dow 3");
   EXPECT_EQ(local_text(), "2024-02-28 23:59:59.500 dow 3");
   clock.advance(1000);
@@ -52,7 +42,7 @@ TEST(VirtualClock, time_stands_still_until_advanced_and_then_crosses_midnight) {
 
 TEST(VirtualClock, tick_count_wraps_at_32_bits) {
   TempDevice device;
-  VirtualClock clock(make_time(2024, 1, 1, 0, 0), 0xFFFFFF00u);
+  VirtualClock clock(system_time(2024, 1, 1, 0, 0), 0xFFFFFF00u);
   std::uint32_t before = GetTickCount();
   EXPECT_EQ(before, 0xFFFFFF00u);
   clock.advance(0xFF);
@@ -67,7 +57,7 @@ TEST(VirtualClock, tick_count_wraps_at_32_bits) {
 
 TEST(VirtualClock, sleep_advances_virtual_time_and_returns_at_once) {
   TempDevice device;
-  VirtualClock clock(make_time(2024, 6, 1, 7, 0), 1000);
+  VirtualClock clock(system_time(2024, 6, 1, 7, 0), 1000);
   auto start = std::chrono::steady_clock::now();
   Sleep(3'600'000);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
@@ -77,24 +67,24 @@ TEST(VirtualClock, sleep_advances_virtual_time_and_returns_at_once) {
 
 TEST(VirtualClock, set_local_jumps_the_date_but_not_the_tick_count) {
   TempDevice device;
-  VirtualClock clock(make_time(2024, 6, 1, 7, 0), 500);
-  EXPECT_TRUE(clock.set_local(make_time(2031, 12, 31, 23, 0)));
+  VirtualClock clock(system_time(2024, 6, 1, 7, 0), 500);
+  EXPECT_TRUE(clock.set_local(system_time(2031, 12, 31, 23, 0)));
   EXPECT_EQ(local_text(), "2031-12-31 23:00:00.000 dow 3");
   EXPECT_EQ(GetTickCount(), 500u);
-  EXPECT_FALSE(clock.set_local(make_time(2031, 2, 29, 0, 0)));
+  EXPECT_FALSE(clock.set_local(system_time(2031, 2, 29, 0, 0)));
   EXPECT_EQ(local_text(), "2031-12-31 23:00:00.000 dow 3");
-  EXPECT_THROW(VirtualClock(make_time(2024, 1, 1, 24, 0)), std::invalid_argument);
+  EXPECT_THROW(VirtualClock(system_time(2024, 1, 1, 24, 0)), std::invalid_argument);
 }
 
 TEST(VirtualClock, the_device_offset_applies_again_only_after_the_clock_is_gone) {
   TempDevice device;
-  SYSTEMTIME far = make_time(2040, 1, 1, 0, 0);
+  SYSTEMTIME far = system_time(2040, 1, 1, 0, 0);
   FILETIME far_ticks{};
   ASSERT_TRUE(SystemTimeToFileTime(&far, &far_ticks));
   ASSERT_TRUE(
       platform::clock::set_local_now((std::uint64_t{far_ticks.dwHighDateTime} << 32) | far_ticks.dwLowDateTime));
   {
-    VirtualClock clock(make_time(2024, 6, 1, 7, 0));
+    VirtualClock clock(system_time(2024, 6, 1, 7, 0));
     EXPECT_EQ(local_text(), "2024-06-01 07:00:00.000 dow 6");
   }
   EXPECT_EQ(local_text().substr(0, 10), "2040-01-01");
@@ -102,7 +92,7 @@ TEST(VirtualClock, the_device_offset_applies_again_only_after_the_clock_is_gone)
 
 TEST(VirtualClock, threads_sleeping_at_once_lose_no_time) {
   TempDevice device;
-  VirtualClock clock(make_time(2024, 1, 1, 0, 0));
+  VirtualClock clock(system_time(2024, 1, 1, 0, 0));
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([] {

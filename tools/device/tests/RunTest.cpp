@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel/Clock.h"
+#include "platform/notify/NotifyStore.h"
+#include "platform/testing/TempDevice.h"
+#include "tools/device/tests/ToolProcess.h"
+#include "win32/kernel.h"
+#include "win32/notify.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using tool_process::run_tool;
+using tool_process::ToolProcess;
+
+constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+const std::u16string kClock = u"\\Program Files\\Marn\\Bellwick\\Bellwick.exe";
+const std::u16string kOther = u"\\Program Files\\Other\\Other.exe";
+const std::string kClockText = "\\Program Files\\Marn\\Bellwick\\Bellwick.exe";
+const std::string kOtherText = "\\Program Files\\Other\\Other.exe";
+
+std::uint64_t ticks(WORD hour, WORD minute, WORD second = 0) {
+  SYSTEMTIME fields{2030, 12, 0, 12, hour, minute, second, 0};
+  FILETIME file_time{};
+  EXPECT_TRUE(SystemTimeToFileTime(&fields, &file_time));
+  return (static_cast<std::uint64_t>(file_time.dwHighDateTime) << 32) | file_time.dwLowDateTime;
+}
+
+SYSTEMTIME fields_of(std::uint64_t moment) {
+  FILETIME file_time{static_cast<DWORD>(moment), static_cast<DWORD>(moment >> 32)};
+  SYSTEMTIME fields{};
+  EXPECT_TRUE(FileTimeToSystemTime(&file_time, &fields));
+  return fields;
+}
+
+// One start of the recorder program.
+struct Start {
+  int argument_count = 0;
+  std::string argument;
+  std::uint64_t device_time = 0;
+  std::string program;
+};
+
+class RunService : public ::testing::Test {
+ protected:
+  RunService() {
+    for (const char* program : {"\\Program Files\\Marn\\Bellwick\\Bellwick.exe", "\\Program Files\\Other\\Other.exe"}) {
+      fs::path file = device_.host(program);
+      fs::create_directories(file.parent_path());
+      fs::create_symlink(fs::path(BELLWICK_TEST_PROGRAMS) / "notify_recorder", file);
+    }
+  }
+
+  static void set_clock(std::uint64_t local) { ASSERT_TRUE(platform::clock::set_local_now(local)); }
+
+  static void register_time(const std::u16string& program, std::uint64_t moment) {
+    SYSTEMTIME fields = fields_of(moment);
+    ASSERT_TRUE(CeRunAppAtTime(program.c_str(), &fields));
+  }
+
+  // The starts recorded so far, in order.
+  std::vector<Start> starts() const {
+    std::vector<Start> found;
+    std::ifstream in(device_.root() / "notify-recorder.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      Start start;
+      std::string count, time;
+      std::getline(fields, count, '\t');
+      std::getline(fields, start.argument, '\t');
+      std::getline(fields, time, '\t');
+      std::getline(fields, start.program);
+      start.argument_count = std::stoi(count);
+      start.device_time = std::stoull(time);
+      found.push_back(start);
+    }
+    return found;
+  }
+
+  // Waits (at most `limit`) until `count` starts were recorded.
+  std::vector<Start> wait_for_starts(std::size_t count, std::chrono::milliseconds limit = 5s) const {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    std::vector<Start> found = starts();
+    while (found.size() < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(5ms);
+      found = starts();
+    }
+    return found;
+  }
+
+  static platform::notify::Registrations stored() {
+    platform::notify::Registrations registrations;
+    EXPECT_TRUE(platform::notify::read(registrations));
+    return registrations;
+  }
+
+  platform::testing::TempDevice device_;
+};
+
+TEST_F(RunService, a_program_registered_ahead_starts_with_apprunattime_within_a_second_of_its_moment) {
+  set_clock(ticks(6, 59, 57));
+  register_time(kClock, ticks(7, 0));
+  ToolProcess service({"run"});
+  ASSERT_TRUE(service.started());
+
+  std::vector<Start> found = wait_for_starts(1, 8s);
+  ASSERT_EQ(found.size(), 1u) << service.err();
+  EXPECT_EQ(found[0].argument_count, 1);
+  EXPECT_EQ(found[0].argument, "AppRunAtTime");
+  EXPECT_EQ(found[0].program, kClockText);
+  EXPECT_GE(found[0].device_time, ticks(7, 0));
+  EXPECT_LT(found[0].device_time, ticks(7, 0) + kTicksPerSecond);
+  // Once per registration: the fired one is gone from the store.
+  EXPECT_TRUE(stored().times.empty());
+  EXPECT_TRUE(service.wait_for_line("started " + kClockText + " AppRunAtTime (registered for 2030-12-12 07:00:00)", 2s))
+      << service.out();
+  EXPECT_EQ(service.stop(SIGTERM), 0);
+}
+
+TEST_F(RunService, a_passed_moment_fires_at_once_and_the_started_program_is_reaped) {
+  set_clock(ticks(7, 0));
+  register_time(u"\\Program Files\\Missing\\Missing.exe", ticks(5, 0));
+  register_time(kClock, ticks(6, 0));
+  auto begun = std::chrono::steady_clock::now();
+  ToolProcess service({"run"});
+  ASSERT_TRUE(service.started());
+  std::vector<Start> found = wait_for_starts(1);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, 2s);
+  EXPECT_EQ(found[0].argument, "AppRunAtTime");
+  EXPECT_EQ(found[0].program, kClockText);
+
+  // A registration made while the service runs is followed, and the one that could not start
+  // was reported and dropped without stopping the service.
+  register_time(kOther, ticks(6, 30));
+  found = wait_for_starts(2);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[1].program, kOtherText);
+  EXPECT_EQ(stored(), platform::notify::Registrations{});
+
+  // The programs ended; the service leaves no child behind, not even one that has ended.
+  auto children = [&] {
+    int count = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+      std::ifstream stat(entry.path() / "stat");
+      std::string text;
+      if (!std::getline(stat, text)) continue;
+      std::istringstream fields(text.substr(text.rfind(')') + 2));
+      std::string state;
+      pid_t parent = 0;
+      if (fields >> state >> parent && parent == service.pid()) ++count;
+    }
+    return count;
+  };
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (children() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(children(), 0);
+
+  EXPECT_EQ(service.stop(SIGTERM), 0);
+  EXPECT_NE(service.err().find("cannot start \\Program Files\\Missing\\Missing.exe"), std::string::npos)
+      << service.err();
+}
+
+TEST_F(RunService, setting_the_device_clock_moves_the_firing) {
+  set_clock(ticks(7, 0));
+  register_time(kClock, ticks(8, 0));
+  register_time(kOther, ticks(6, 0));  // fires at once: the service is then surely running
+  ToolProcess service({"run"});
+  ASSERT_TRUE(service.started());
+  ASSERT_EQ(wait_for_starts(1).size(), 1u);
+
+  set_clock(ticks(7, 59, 59));
+  std::vector<Start> found = wait_for_starts(2);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[1].program, kClockText);
+  EXPECT_GE(found[1].device_time, ticks(8, 0));
+  EXPECT_LT(found[1].device_time, ticks(8, 0) + kTicksPerSecond);
+  EXPECT_EQ(service.stop(SIGTERM), 0);
+}
+
+TEST_F(RunService, a_cleared_program_is_not_started) {
+  set_clock(ticks(7, 0));
+  register_time(kClock, ticks(6, 0));
+  register_time(kOther, ticks(6, 0));
+  ASSERT_EQ(run_tool({"notifications", "clear", kClockText}).status, 0);
+  ToolProcess service({"run"});
+  ASSERT_TRUE(service.started());
+  // Both were due together, the cleared one first: had it stayed, its line would come first.
+  ASSERT_TRUE(service.wait_for_line("started " + kOtherText, 5s)) << service.err();
+  EXPECT_EQ(service.out().find(kClockText), std::string::npos) << service.out();
+  EXPECT_EQ(service.stop(SIGTERM), 0);
+}
+
+TEST_F(RunService, the_service_stops_cleanly_on_sigterm_and_sigint) {
+  set_clock(ticks(7, 0));
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    register_time(kOther, ticks(6, 0));
+    ToolProcess service({"run"});
+    ASSERT_TRUE(service.started());
+    ASSERT_TRUE(service.wait_for_line("started", 5s)) << service.err();
+    EXPECT_EQ(service.stop(signal), 0);
+  }
+}
+
+TEST_F(RunService, wake_starts_every_wake_up_registration_with_apprunafterwakeup_and_keeps_them) {
+  set_clock(ticks(7, 0));
+  register_time(kClock, ticks(6, 0));
+  for (const std::u16string& program : {kClock, kOther}) ASSERT_TRUE(CeRunAppAtEvent(program.c_str(), 11));
+  const platform::notify::Registrations before = stored();
+
+  tool_process::Outcome outcome = run_tool({"wake"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  std::vector<Start> found = wait_for_starts(2);
+  ASSERT_EQ(found.size(), 2u);
+  std::vector<std::string> programs;
+  for (const Start& start : found) {
+    EXPECT_EQ(start.argument_count, 1);
+    EXPECT_EQ(start.argument, "AppRunAfterWakeup");
+    programs.push_back(start.program);
+  }
+  std::sort(programs.begin(), programs.end());
+  EXPECT_EQ(programs, (std::vector<std::string>{kClockText, kOtherText}));
+  EXPECT_NE(outcome.out.find("started " + kClockText + " AppRunAfterWakeup"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("started " + kOtherText + " AppRunAfterWakeup"), std::string::npos) << outcome.out;
+  // A wake-up fires no time registration and consumes no event registration.
+  EXPECT_EQ(stored(), before);
+}
+
+TEST_F(RunService, wake_reports_a_program_that_cannot_start_and_still_starts_the_others) {
+  ASSERT_TRUE(CeRunAppAtEvent(u"\\Program Files\\Missing\\Missing.exe", 11));
+  ASSERT_TRUE(CeRunAppAtEvent(kOther.c_str(), 11));
+  tool_process::Outcome outcome = run_tool({"wake"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("cannot start \\Program Files\\Missing\\Missing.exe"), std::string::npos) << outcome.err;
+  std::vector<Start> found = wait_for_starts(1);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].program, kOtherText);
+}
+
+}  // namespace
