@@ -1,0 +1,506 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/Application.h"
+#include "base/Log.h"
+#include "platform/kernel/Module.h"
+#include "platform/kernel/Utf.h"
+#include "platform/testing/TempDevice.h"
+#include "platform/testing/VirtualClock.h"
+#include "win32/win32.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto wait_limit = 10s;
+
+// A test program started as a child, talking over its standard input and output. Every
+// wait is bounded; a child still running at the end is killed.
+class Child final {
+ public:
+  explicit Child(const std::vector<std::string>& arguments) {
+    int input[2];
+    int output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    const std::string program = std::string(BELLWICK_TEST_PROGRAMS) + "/" + arguments[0];
+    std::vector<std::string> copies(arguments.begin() + 1, arguments.end());
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    ::close(output[1]);
+    to_child_ = input[1];
+    from_child_ = output[0];
+  }
+  ~Child() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (to_child_ >= 0) ::close(to_child_);
+    if (from_child_ >= 0) ::close(from_child_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // The next line the child says, or nullopt when it said none in time.
+  std::optional<std::string> read_line() {
+    std::string line;
+    for (char c;;) {
+      pollfd ready{from_child_, POLLIN, 0};
+      if (::poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(wait_limit).count())) <= 0) return std::nullopt;
+      if (::read(from_child_, &c, 1) != 1) return std::nullopt;
+      if (c == '\n') return line;
+      line += c;
+    }
+  }
+
+  void write_line(const std::string& line) {
+    std::string text = line + "\n";
+    EXPECT_EQ(::write(to_child_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  // True once the child has ended; waits at most `limit`.
+  bool ended(std::chrono::milliseconds limit) {
+    if (status_) return true;
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd < 0) return false;
+    pollfd ended{pidfd, POLLIN, 0};
+    int ready = ::poll(&ended, 1, static_cast<int>(limit.count()));
+    ::close(pidfd);
+    int status = 0;
+    if (ready <= 0 || ::waitpid(pid_, &status, 0) != pid_) return false;
+    status_ = status;
+    return true;
+  }
+
+  // The exit status, or nullopt when the child did not end normally within the limit.
+  std::optional<int> exit_status(std::chrono::milliseconds limit = wait_limit) {
+    if (!ended(limit) || !WIFEXITED(*status_)) return std::nullopt;
+    return WEXITSTATUS(*status_);
+  }
+
+  void kill_now() {
+    ::kill(pid_, SIGKILL);
+    ended(wait_limit);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_child_ = -1;
+  int from_child_ = -1;
+  std::optional<int> status_;
+};
+
+constexpr int handed_over = 5;
+
+struct Search {
+  std::u16string class_name;
+  HWND found = nullptr;
+};
+
+HWND window_of_class(const std::u16string& class_name) {
+  Search search{class_name};
+  EnumWindows(
+      [](HWND window, LPARAM lParam) {
+        auto* search = reinterpret_cast<Search*>(lParam);
+        WCHAR name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (search->class_name != name) return TRUE;
+        search->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::vector<std::string> lines_of(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// What the first instance records for a handed-over text: "<cbData> <text>".
+std::string received(const std::string& text) {
+  return std::to_string(platform::utf8_to_utf16(text).size() * 2) + " " + text;
+}
+
+// True once another process waits for the lock on the file; gives up after the limit.
+bool someone_waits_for_lock(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return false;
+  const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+  const auto deadline = std::chrono::steady_clock::now() + wait_limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+      if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+    std::this_thread::sleep_for(2ms);
+  }
+  return false;
+}
+
+class ApplicationTest : public ::testing::Test {
+ protected:
+  std::filesystem::path output() const { return device_.root() / "received.txt"; }
+
+  std::vector<std::string> start(const std::string& name, const std::string& command_line,
+                                 const std::string& mode = "") const {
+    std::vector<std::string> arguments{"app_instance", name, output().string(), command_line};
+    if (!mode.empty()) arguments.push_back(mode);
+    return arguments;
+  }
+
+  // Starts the first instance of `name` and waits until its window exists.
+  std::unique_ptr<Child> start_first(const std::string& name) {
+    auto first = std::make_unique<Child>(start(name, "first start"));
+    EXPECT_EQ(first->read_line(), "checking");
+    EXPECT_EQ(first->read_line(), "ready");
+    return first;
+  }
+
+  // Ends the first instance the way the device would close it.
+  void close_first(Child& first, const std::string& name) {
+    HWND window = window_of_class(u"SkinnerClass_" + platform::utf8_to_utf16(name));
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(IsWindowVisible(window));
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(first.exit_status(), 0);
+  }
+
+  // The lock file of the named mutex, wherever the device keeps it.
+  std::filesystem::path mutex_file(const std::string& mutex_name) const {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(device_.state()))
+      if (entry.is_regular_file() && entry.path().filename().string().rfind(mutex_name, 0) == 0) return entry.path();
+    return {};
+  }
+
+  platform::testing::TempDevice device_;
+};
+
+TEST_F(ApplicationTest, second_starts_hand_their_command_lines_to_the_first_instance_in_order) {
+  // 25 characters make the longest class name that is allowed, 38 characters.
+  for (const std::string name : {"Bellwick", "BellwickSettings", "TwentyFiveCharactersLong_"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(output());
+    std::unique_ptr<Child> first = start_first(name);
+    const std::vector<std::string> lines = {"alarms", "", "settings", "AppRunAtTime", "two words \xC3\xA4\xE2\x82\xAC"};
+    for (const std::string& line : lines) {
+      Child second(start(name, line));
+      EXPECT_EQ(second.read_line(), "checking");
+      EXPECT_EQ(second.read_line(), "handed over");
+      EXPECT_EQ(second.exit_status(), handed_over);
+    }
+    close_first(*first, name);
+    EXPECT_EQ(lines_of(output()), (std::vector<std::string>{"12 alarms", "36 %CommandLineEmpty%", "16 settings",
+                                                            "24 AppRunAtTime", received(lines[4])}));
+  }
+}
+
+TEST_F(ApplicationTest, a_second_start_waits_while_the_first_instance_is_still_starting) {
+  Child first(start("Bellwick", "", "hold"));
+  ASSERT_EQ(first.read_line(), "checking");
+  ASSERT_EQ(first.read_line(), "holding");  // the mutex is held, the window does not exist yet
+
+  Child second(start("Bellwick", "alarms"));
+  ASSERT_EQ(second.read_line(), "checking");
+  std::filesystem::path lock = mutex_file("SkinnerClass_Bellwick");
+  ASSERT_FALSE(lock.empty());
+  EXPECT_TRUE(someone_waits_for_lock(lock));
+  EXPECT_FALSE(second.ended(0ms));
+
+  first.write_line("go on");
+  EXPECT_EQ(first.read_line(), "ready");
+  EXPECT_EQ(second.read_line(), "handed over");
+  EXPECT_EQ(second.exit_status(), handed_over);
+  close_first(first, "Bellwick");
+  EXPECT_EQ(lines_of(output()), std::vector<std::string>{"12 alarms"});
+}
+
+TEST_F(ApplicationTest, a_first_instance_that_dies_while_starting_does_not_lock_out_later_starts) {
+  Child first(start("Bellwick", "", "hold"));
+  ASSERT_EQ(first.read_line(), "checking");
+  ASSERT_EQ(first.read_line(), "holding");
+  first.kill_now();
+
+  std::unique_ptr<Child> second = std::make_unique<Child>(start("Bellwick", "alarms"));
+  EXPECT_EQ(second->read_line(), "checking");
+  EXPECT_EQ(second->read_line(), "ready");
+  close_first(*second, "Bellwick");
+}
+
+TEST_F(ApplicationTest, a_start_whose_receiver_dies_during_the_hand_over_runs_as_the_instance_instead_of_hanging) {
+  std::unique_ptr<Child> first = start_first("Bellwick");
+  Child second(start("Bellwick", "%die%"));
+  EXPECT_EQ(second.read_line(), "checking");
+  EXPECT_EQ(second.read_line(), "ready");
+  EXPECT_TRUE(first->ended(wait_limit));
+  EXPECT_EQ(first->exit_status(), std::nullopt) << "killed, not ended";
+  close_first(second, "Bellwick");
+}
+
+TEST_F(ApplicationTest, a_thousand_hand_overs_from_four_concurrent_senders_all_arrive_once_and_in_order) {
+  constexpr int senders = 4;
+  constexpr int per_sender = 250;
+  std::unique_ptr<Child> first = start_first("Bellwick");
+  std::vector<std::unique_ptr<Child>> children;
+  for (int s = 0; s < senders; ++s)
+    children.push_back(
+        std::make_unique<Child>(start("Bellwick", "S" + std::to_string(s), "repeat=" + std::to_string(per_sender))));
+  for (auto& sender : children) EXPECT_EQ(sender->exit_status(90s), handed_over);
+  close_first(*first, "Bellwick");
+
+  std::map<int, int> next;  // sender -> number expected next from it
+  std::set<std::string> seen;
+  for (const std::string& line : lines_of(output())) {
+    EXPECT_TRUE(seen.insert(line).second) << "duplicate " << line;
+    std::istringstream fields(line);
+    std::string size, text;
+    fields >> size >> text;
+    ASSERT_EQ(size, std::to_string(text.size() * 2));
+    ASSERT_EQ(text[0], 'S');
+    const int sender = std::stoi(text.substr(1, text.find(':') - 1));
+    EXPECT_EQ(std::stoi(text.substr(text.find(':') + 1)), next[sender]++) << line;
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(senders * per_sender));
+  for (int s = 0; s < senders; ++s) EXPECT_EQ(next[s], per_sender);
+}
+
+struct Delivery {
+  HWND window;
+  ULONG_PTR tag;
+  std::u16string text;
+};
+
+std::vector<Delivery> deliveries;
+std::vector<std::pair<HWND, UINT>> messages_seen;
+
+LRESULT recording_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  messages_seen.emplace_back(window, message);
+  if (message == WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    deliveries.push_back({window, data->dwData,
+                          std::u16string(static_cast<const char16_t*>(data->lpData), data->cbData / sizeof(char16_t))});
+    return TRUE;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Serves this thread's messages (a hand-over is sent to its windows) until the child ends.
+std::optional<int> exit_status_while_serving(Child& child) {
+  const auto deadline = std::chrono::steady_clock::now() + wait_limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    if (child.ended(1ms)) return child.exit_status();
+  }
+  return std::nullopt;
+}
+
+TEST_F(ApplicationTest, a_dialog_titled_with_the_name_is_brought_to_the_front_and_owned_windows_are_passed_over) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = recording_procedure;
+  window_class.lpszClassName = u"SkinnerClass_Bellwick";
+  ASSERT_TRUE(RegisterClassW(&window_class) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
+  window_class.lpszClassName = u"Unrelated";
+  ASSERT_TRUE(RegisterClassW(&window_class) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
+
+  struct Case {
+    const char16_t* dialog_title;
+    bool dialog_found;
+  } cases[] = {
+      {u"Bellwick", true},
+      {u"Bellwick Clock", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::utf16_to_utf8(c.dialog_title));
+    deliveries.clear();
+    messages_seen.clear();
+    HWND main = CreateWindowExW(0, u"SkinnerClass_Bellwick", u"Bellwick", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                nullptr, nullptr);
+    HWND dialog = CreateWindowExW(0, u"#32770", c.dialog_title, WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, nullptr, nullptr,
+                                  nullptr, nullptr);
+    HWND other = CreateWindowExW(0, u"Unrelated", u"Bellwick", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, nullptr, nullptr,
+                                 nullptr, nullptr);
+    // A form owned by the main window has the class too, but is no main window.
+    HWND form = CreateWindowExW(0, u"SkinnerClass_Bellwick", u"Bellwick", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, main,
+                                nullptr, nullptr, nullptr);
+    ASSERT_TRUE(main && dialog && other && form);
+    SetWindowLongW(dialog, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&recording_procedure));
+    // Top to bottom: the owned form, the unrelated window, the dialog, the main window.
+    SetForegroundWindow(main);
+    SetForegroundWindow(dialog);
+    SetForegroundWindow(other);
+    SetForegroundWindow(form);
+
+    Child second(start("Bellwick", "alarms"));
+    EXPECT_EQ(exit_status_while_serving(second), handed_over);
+    if (c.dialog_found) {
+      EXPECT_TRUE(messages_seen.empty());
+      EXPECT_EQ(GetForegroundWindow(), dialog);
+    } else {
+      ASSERT_EQ(deliveries.size(), 1u);
+      EXPECT_EQ(deliveries[0].window, main);
+      EXPECT_EQ(deliveries[0].tag, 111u);
+      EXPECT_EQ(deliveries[0].text, u"alarms");
+      EXPECT_EQ(GetForegroundWindow(), form);
+    }
+    DestroyWindow(form);
+    DestroyWindow(other);
+    DestroyWindow(dialog);
+    DestroyWindow(main);
+  }
+}
+
+TEST_F(ApplicationTest, the_application_object_is_the_one_instance_and_owns_the_installed_scheduler) {
+  EXPECT_EQ(os::Application::get_instance(), nullptr);
+  {
+    os::Application application(nullptr);
+    EXPECT_EQ(os::Application::get_instance(), &application);
+    EXPECT_EQ(&CActiveScheduler::get(), &application.scheduler());
+    EXPECT_TRUE(IsWindow(application.scheduler().window()));
+    EXPECT_EQ(application.class_name(), u"SkinnerClass_");
+  }
+  EXPECT_EQ(os::Application::get_instance(), nullptr);
+}
+
+// Whether another thread of this process could take the named mutex now.
+bool mutex_free(const std::u16string& name) {
+  bool free = false;
+  std::thread other([&] {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex) return;
+    free = WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0;
+    if (free) ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  });
+  other.join();
+  return free;
+}
+
+TEST_F(ApplicationTest, a_start_that_finds_no_instance_holds_the_mutex_until_released_or_destroyed) {
+  for (const bool release : {true, false}) {
+    SCOPED_TRACE(release ? "released" : "destroyed");
+    {
+      os::Application application(nullptr);
+      EXPECT_FALSE(application.show_running_instance_open_bracket(u"alarms", u"Solo"));
+      EXPECT_EQ(application.application_name(), u"Solo");
+      EXPECT_EQ(application.class_name(), u"SkinnerClass_Solo");
+      EXPECT_FALSE(mutex_free(u"SkinnerClass_Solo"));
+      if (release) {
+        application.release_instance_mutex();
+        EXPECT_TRUE(mutex_free(u"SkinnerClass_Solo"));
+      }
+    }
+    EXPECT_TRUE(mutex_free(u"SkinnerClass_Solo"));
+  }
+}
+
+TEST_F(ApplicationTest, a_second_application_object_or_a_name_of_26_characters_ends_the_process) {
+  const std::string previous_style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        os::Application first(nullptr);
+        os::Application second(nullptr);
+      },
+      ::testing::ExitedWithCode(3), "Vadav: Application::Application @ instance != 0\n");
+  EXPECT_EXIT(
+      {
+        os::Application application(nullptr);
+        application.show_running_instance_open_bracket(u"alarms", u"TwentySixCharactersLong___");
+      },
+      ::testing::ExitedWithCode(3), "Vadav: Application::Application @ Application name is too long\\. Sorry\\.\n");
+  GTEST_FLAG_SET(death_test_style, previous_style);
+}
+
+void set_log_switch(DWORD value) {
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Marn", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition),
+      static_cast<LONG>(ERROR_SUCCESS));
+  ASSERT_EQ(RegSetValueExW(key, u"Log", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)),
+            static_cast<LONG>(ERROR_SUCCESS));
+  RegCloseKey(key);
+}
+
+std::u16string log_text(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::u16string text;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+  return text;
+}
+
+TEST_F(ApplicationTest, the_check_and_the_destruction_write_their_log_lines_in_order) {
+  platform::testing::VirtualClock clock(SYSTEMTIME{2026, 3, 2, 10, 12, 0, 0, 0}, 4242);
+  std::filesystem::create_directories(device_.host("\\Program Files\\Marn\\Bellwick"));
+  platform::kernel::set_module_path_for_testing(u"\\Program Files\\Marn\\Bellwick\\Bellwick.exe");
+  set_log_switch(1);
+  {
+    os::Application application(nullptr);
+    application.show_running_instance_open_bracket(u"AppRunAtTime", u"Bellwick");
+  }
+  set_log_switch(0);
+  os::Log::get();
+  platform::kernel::set_module_path_for_testing(std::nullopt);
+  EXPECT_EQ(log_text(device_.host("\\Program Files\\Marn\\Bellwick\\Bellwick.exe.txt")),
+            u"Application::show_running_instance_open_bracket cmd_line=AppRunAtTime\n"
+            u"4242 Application::~Application 1\n"
+            u"4242 Application::~Application 2\n"
+            u"4242 Application::~Application 3\n"
+            u"4242 Application::~Application 4\n");
+}
+
+TEST_F(ApplicationTest, a_wait_cursor_shows_for_its_scope_and_restores_the_cursor_before_it) {
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+  ASSERT_NE(arrow, wait);
+  SetCursor(arrow);
+  {
+    os::WaitCursor outer;
+    EXPECT_EQ(GetCursor(), wait);
+    {
+      os::WaitCursor inner;
+      EXPECT_EQ(GetCursor(), wait);
+    }
+    EXPECT_EQ(GetCursor(), wait);
+  }
+  EXPECT_EQ(GetCursor(), arrow);
+}
+
+}  // namespace
