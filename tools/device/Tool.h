@@ -32,5 +32,8 @@ int reg_command(const Arguments& arguments);
 int run_command(const Arguments& arguments);
 int wake_command(const Arguments& arguments);
 int notifications_command(const Arguments& arguments);
+int install_command(const Arguments& arguments);
+int say_command(const Arguments& arguments);
+int play_command(const Arguments& arguments);
 
 }  // namespace device_tool

@@ -20,6 +20,9 @@ constexpr Command kCommands[] = {
     {"run", "serve run-at-time registrations until stopped", run_command},
     {"wake", "start the programs registered for the wake-up event", wake_command},
     {"notifications", "list, add and clear run-at-time and wake-up registrations", notifications_command},
+    {"install", "install the built programs and the data into the program folder", install_command},
+    {"say", "speak a time through the speech script and the sound queue", say_command},
+    {"play", "play a sound file on the device's audio", play_command},
 };
 
 void print_help(std::ostream& out) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "win32/types.h"
+#include "win32/audio.h"
 #include "win32/kernel.h"
 #include "win32/locale.h"
 #include "win32/notify.h"

@@ -1,0 +1,135 @@
+// install: a first installer. Puts the built programs (symbolic links to the host files)
+// and the repository's data files into the device's program folder
+// "\Program Files\Marn\Bellwick\". The repository and the build are found from this
+// tool's own place in the build (the build folder's CMakeCache.txt names the sources).
+// Data is copied, not linked, so that nothing the programs write there reaches the
+// repository. The setup library's hooks are not called.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "platform/device/Device.h"
+#include "platform/kernel/DevicePath.h"
+#include "platform/kernel/Utf.h"
+#include "tools/device/Tool.h"
+
+namespace device_tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char16_t kProgramFolder[] = u"\\Program Files\\Marn\\Bellwick";
+
+// The programs of the folder: the device file name, and the host file under the build.
+// Only those the build has made are installed.
+struct Program {
+  const char* device_name;
+  const char* build_path;
+};
+constexpr Program kPrograms[] = {
+    {"Bellwick.exe", "clock/Bellwick"},
+    {"BellwickSettings.exe", "settings_app/BellwickSettings"},
+};
+
+// The data: a file or folder of the repository, and its place in the program folder.
+struct DataItem {
+  const char* source;
+  const char* device_name;
+};
+constexpr DataItem kData[] = {
+    {"data", "data"},
+    // The attention sound, where the preference form's volume test looks for it.
+    {"data/beep.wav", "beep.wav"},
+};
+
+struct Build {
+  fs::path build;
+  fs::path source;
+};
+
+// The build folder holding this tool (the nearest folder above it with a CMakeCache.txt)
+// and the source folder that cache names.
+std::optional<Build> find_build(std::string& error) {
+  std::error_code failure;
+  fs::path executable = fs::read_symlink("/proc/self/exe", failure);
+  if (failure) {
+    error = "cannot find this tool's own file: " + failure.message();
+    return std::nullopt;
+  }
+  for (fs::path folder = executable.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    std::ifstream cache(folder / "CMakeCache.txt");
+    if (cache) {
+      constexpr std::string_view kKey = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+      for (std::string line; std::getline(cache, line);)
+        if (line.starts_with(kKey)) return Build{folder, fs::path(line.substr(kKey.size()))};
+      error = "no source folder named in " + (folder / "CMakeCache.txt").string();
+      return std::nullopt;
+    }
+    if (folder == folder.root_path()) break;
+  }
+  error = "this tool does not lie in a build folder (" + executable.string() + ")";
+  return std::nullopt;
+}
+
+std::string device_text(const std::u16string& text) { return platform::utf16_to_utf8(text); }
+
+}  // namespace
+
+int install_command(const Arguments& arguments) {
+  if (wants_help(arguments)) {
+    std::cout << "usage: bellwick-device install\n"
+                 "Installs into \\Program Files\\Marn\\Bellwick\\ the programs the build has made (as links to\n"
+                 "the host files) and a copy of the repository's data (speech scripts, phrases, the attention\n"
+                 "sound). Installing again refreshes them.\n";
+    return 0;
+  }
+  if (!arguments.empty()) return fail(kBadInput, "install: unexpected argument '" + arguments[0] + "'");
+  if (!fs::exists(platform::device::root() / "profile.ini"))
+    return fail(kFailed,
+                "install: no device at " + platform::device::root().string() + " (run bellwick-device init first)");
+  std::string error;
+  std::optional<Build> build = find_build(error);
+  if (!build) return fail(kFailed, "install: " + error);
+
+  std::optional<fs::path> folder = platform::kernel::host_path(kProgramFolder);
+  if (!folder) return fail(kFailed, "install: the device cannot hold the program folder");
+  std::error_code failure;
+  fs::create_directories(*folder, failure);
+  if (failure) return fail(kFailed, "install: cannot make the program folder: " + failure.message());
+  const std::u16string device_folder = std::u16string(kProgramFolder) + u"\\";
+
+  int programs = 0;
+  for (const Program& program : kPrograms) {
+    fs::path host = build->build / program.build_path;
+    if (!fs::is_regular_file(host)) continue;
+    std::u16string device_path = device_folder + platform::utf8_to_utf16(program.device_name);
+    std::optional<fs::path> link = platform::kernel::host_path(device_path);
+    if (!link) return fail(kFailed, "install: the device cannot hold " + device_text(device_path));
+    fs::remove(*link, failure);
+    fs::create_symlink(host, *link, failure);
+    if (failure)
+      return fail(kFailed, "install: cannot link " + device_text(device_path) + " to " + host.string() + ": " +
+                               failure.message());
+    ++programs;
+  }
+
+  for (const DataItem& item : kData) {
+    fs::path source = build->source / item.source;
+    if (!fs::exists(source)) return fail(kFailed, "install: the repository has no " + source.string());
+    std::u16string device_path = device_folder + platform::utf8_to_utf16(item.device_name);
+    std::optional<fs::path> target = platform::kernel::host_path(device_path);
+    if (!target) return fail(kFailed, "install: the device cannot hold " + device_text(device_path));
+    fs::copy(source, *target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, failure);
+    if (failure)
+      return fail(kFailed, "install: cannot copy " + source.string() + " to " + device_text(device_path) + ": " +
+                               failure.message());
+  }
+
+  std::cout << "installed " << programs << (programs == 1 ? " program" : " programs") << " and the data into "
+            << device_text(device_folder) << "\n";
+  return 0;
+}
+
+}  // namespace device_tool
