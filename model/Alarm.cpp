@@ -74,6 +74,30 @@ os::DateTime& Alarm::next_date(os::DateTime& out, const os::DateTime& from, bool
   return type_->next_date(out, from, after);
 }
 
+os::DateTime Alarm::next_occurrence(const os::DateTime& from) const {
+  bool after = from.hour() * 60 + from.minute() >= hour_ * 60 + minute_;
+  os::DateTime start = from;
+  // Each turn moves past one exception date, so the walk ends after at most one turn per
+  // exception; the bound only guards against a rule that would not move on.
+  for (std::size_t turn = 0; turn <= exceptions_.size(); ++turn) {
+    os::DateTime date;
+    next_date(date, start, after);
+    if (date.ticks() == 0 || !date.set_time(hour_, minute_, 0.0)) return os::DateTime();
+    bool excluded = false;
+    for (const AlarmTypeOnce& exception : exceptions_) {
+      if (exception.occurs_on(date.year(), date.month(), date.day())) {
+        excluded = true;
+        break;
+      }
+    }
+    // Only a once date that has passed lies before `from`: it rings no more.
+    if (!excluded) return date.earlier(from) ? os::DateTime() : date;
+    start = date;
+    after = true;
+  }
+  return os::DateTime();
+}
+
 bool Alarm::delete_note_file() const {
   if (!note_.empty()) {
     os::FileInfo file(note_);

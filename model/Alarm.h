@@ -59,6 +59,10 @@ class Alarm final {
   // The kind's next date (see AlarmType::next_date), exceptions not considered; the
   // empty value for a record without a kind.
   os::DateTime& next_date(os::DateTime& out, const os::DateTime& from, bool after) const;
+  // The next moment the alarm rings, seen from `from`: on `from`'s date only while its
+  // minute has not yet come (seconds do not count), never on an exception date, always
+  // at the alarm's hour and minute with no seconds. The empty value when it rings no more.
+  os::DateTime next_occurrence(const os::DateTime& from) const;
 
   // Removes the note's file, when there is a note. Always true.
   bool delete_note_file() const;

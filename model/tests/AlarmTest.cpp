@@ -147,4 +147,73 @@ TEST(AlarmTest, delete_note_file_removes_the_named_file_and_is_true_in_every_cas
   EXPECT_TRUE(app.exists("keep.wav"));
 }
 
+struct OccurrenceCase {
+  const char* name;
+  int kind;
+  os::DateTime kind_date;  // gives the kind its value
+  os::DateTime from;
+  os::DateTime expected;  // the empty value: no further occurrence
+  std::vector<AlarmTypeOnce> exceptions = {};
+};
+
+template <class... Dates>
+std::vector<AlarmTypeOnce> suspended(Dates... dates) {
+  return {dates...};
+}
+
+TEST(AlarmTest, next_occurrence_is_the_first_ring_at_the_alarm_minute_that_no_exception_suspends) {
+  const os::DateTime none;
+  const int everyday = AlarmType::kEveryday;
+  // 2007-07-11 is a Wednesday.
+  const std::vector<OccurrenceCase> cases = {
+      {"everyday, earlier the same day", everyday, at(2007, 1, 1), at(2007, 3, 5, 6, 59, 59), at(2007, 3, 5, 7, 0)},
+      {"everyday, inside the alarm minute", everyday, at(2007, 1, 1), at(2007, 3, 5, 7, 0, 30), at(2007, 3, 6, 7, 0)},
+      {"everyday, at the alarm minute exactly", everyday, at(2007, 1, 1), at(2007, 3, 5, 7, 0), at(2007, 3, 6, 7, 0)},
+      {"everyday, across the year", everyday, at(2007, 1, 1), at(2007, 12, 31, 23, 59), at(2008, 1, 1, 7, 0)},
+      {"everyday, today suspended", everyday, at(2007, 1, 1), at(2007, 3, 5, 6, 0), at(2007, 3, 6, 7, 0),
+       suspended(AlarmTypeOnce(2007, 3, 5))},
+      {"everyday, the next two days suspended", everyday, at(2007, 1, 1), at(2007, 3, 5, 8, 0), at(2007, 3, 8, 7, 0),
+       suspended(AlarmTypeOnce(2007, 3, 7), AlarmTypeOnce(2007, 3, 6))},
+      {"day of week, later that Wednesday", AlarmType::kDayOfWeek, at(2007, 7, 11), at(2007, 7, 11, 8, 0),
+       at(2007, 7, 18, 7, 0)},
+      {"day of week, next Wednesday suspended", AlarmType::kDayOfWeek, at(2007, 7, 11), at(2007, 7, 11, 8, 0),
+       at(2007, 7, 25, 7, 0), suspended(AlarmTypeOnce(2007, 7, 18))},
+      {"day of month 31 skips April", AlarmType::kDayOfMonth, at(2007, 1, 31), at(2007, 4, 30, 10, 0),
+       at(2007, 5, 31, 7, 0)},
+      {"day of month 29 in a February of no leap year", AlarmType::kDayOfMonth, at(2000, 1, 29), at(2100, 2, 1),
+       at(2100, 3, 29, 7, 0)},
+      {"day of month 29 in a leap February", AlarmType::kDayOfMonth, at(2000, 1, 29), at(2000, 2, 1),
+       at(2000, 2, 29, 7, 0)},
+      {"once, later that day", AlarmType::kOnce, at(2007, 3, 5), at(2007, 3, 5, 6, 0), at(2007, 3, 5, 7, 0)},
+      {"once, days ahead", AlarmType::kOnce, at(2007, 3, 5), at(2007, 2, 1, 12, 0), at(2007, 3, 5, 7, 0)},
+      {"once, its minute has come", AlarmType::kOnce, at(2007, 3, 5), at(2007, 3, 5, 7, 0, 30), none},
+      {"once, a day late", AlarmType::kOnce, at(2007, 3, 5), at(2007, 3, 6, 6, 0), none},
+      {"once, suspended on its own date", AlarmType::kOnce, at(2007, 3, 5), at(2007, 3, 4), none,
+       suspended(AlarmTypeOnce(2007, 3, 5))},
+  };
+  for (const OccurrenceCase& c : cases) {
+    Alarm alarm;
+    alarm.set_type(c.kind, c.kind_date);
+    alarm.set_time(7, 0);
+    for (const AlarmTypeOnce& exception : c.exceptions) alarm.add_exception(exception);
+    const os::DateTime next = alarm.next_occurrence(c.from);
+    EXPECT_EQ(next.ticks(), c.expected.ticks()) << c.name << ": got " << next.year() << "-" << next.month() << "-"
+                                                << next.day() << " " << next.hour() << ":" << next.minute();
+  }
+}
+
+TEST(AlarmTest, next_occurrence_drops_the_seconds_of_from_and_has_none_without_a_kind) {
+  Alarm alarm;
+  alarm.set_type(AlarmType::kEveryday, at(2007, 1, 1));
+  alarm.set_time(7, 30);
+  SYSTEMTIME fields = at(2007, 3, 5, 6, 59, 42).system_time();
+  fields.wMilliseconds = 900;
+  const os::DateTime next = alarm.next_occurrence(os::DateTime(fields));
+  EXPECT_EQ(next.ticks(), at(2007, 3, 5, 7, 30).ticks());
+  EXPECT_EQ(next.system_time().wMilliseconds, 0);
+
+  const Alarm kindless;
+  EXPECT_EQ(kindless.next_occurrence(at(2007, 3, 5)).ticks(), 0u);
+}
+
 }  // namespace

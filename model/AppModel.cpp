@@ -1,0 +1,89 @@
+#include "model/AppModel.h"
+
+#include <algorithm>
+
+#include "base/FileSystem.h"
+#include "base/Log.h"
+#include "model/AlarmList.h"
+
+namespace {
+
+constexpr std::u16string_view kClockProgram = u"%app_path%/Bellwick.exe";
+
+}  // namespace
+
+AppModelListener::~AppModelListener() {
+  if (AppModel* model = AppModel::get_instance()) model->remove_listener(*this);
+}
+
+AppModel::AppModel() : settings_(this) { load_alarms(); }
+
+AppModel::~AppModel() = default;
+
+void AppModel::add_listener(AppModelListener& listener) { listeners_.push_back(&listener); }
+
+void AppModel::remove_listener(AppModelListener& listener) { std::erase(listeners_, &listener); }
+
+int AppModel::add_alarm(const Alarm& alarm) {
+  alarms_.push_back(alarm);
+  save_alarms();
+  return 1;
+}
+
+int AppModel::update_alarm(int index, const Alarm& alarm, bool whole_series) {
+  if (!is_alarm(index)) return 0;
+  if (whole_series) {
+    // The editor builds a new record; the dates suspended by earlier edits of single
+    // occurrences must stay suspended, or those days would ring again.
+    Alarm updated = alarm;
+    for (const AlarmTypeOnce& date : alarms_[index].get_exceptions()) updated.add_exception(date);
+    alarms_[index] = std::move(updated);
+  } else {
+    const AlarmType* type = alarm.get_type();
+    if (type == nullptr || type->kind() != AlarmType::kOnce)
+      os::fatal_error(u"not compatible type", u"exclude exeption");
+    const Alarm occurrence = alarm;
+    alarms_[index].add_exception(static_cast<const AlarmTypeOnce&>(*occurrence.get_type()));
+    alarms_.push_back(occurrence);
+  }
+  save_alarms();
+  return 1;
+}
+
+int AppModel::delete_alarm(int index, const os::DateTime& date, bool whole_series) {
+  if (!is_alarm(index)) return 0;
+  if (whole_series) {
+    const std::u16string& note = alarms_[index].get_note();
+    const auto sharing =
+        std::count_if(alarms_.begin(), alarms_.end(), [&note](const Alarm& alarm) { return alarm.get_note() == note; });
+    if (sharing == 1) alarms_[index].delete_note_file();
+    alarms_.erase(alarms_.begin() + index);
+  } else {
+    alarms_[index].add_exception(AlarmTypeOnce(date.year(), date.month(), date.day()));
+  }
+  save_alarms();
+  return 1;
+}
+
+void AppModel::load_alarms() { ::load_alarms(kAlarmListPath, alarms_); }
+
+void AppModel::save_alarms() {
+  if (!::save_alarms(kAlarmListPath, alarms_)) os::Log::get() << "AppModel::save_alarms failed\n";
+  notify_alarms_changed();
+}
+
+void AppModel::notify_listeners(const AppModelEvent& event) {
+  // A listener may leave the list, or make another leave it, while it is told.
+  const std::vector<AppModelListener*> listeners = listeners_;
+  for (AppModelListener* listener : listeners) {
+    if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end())
+      listener->on_model_changed(event);
+  }
+}
+
+void AppModel::notify_alarms_changed() {
+  notify_listeners(AppModelEvent{});
+  os::execute_file(kClockProgram, u"alarms");
+}
+
+void AppModel::notify_settings_changed() { os::execute_file(kClockProgram, u"settings"); }

@@ -1,0 +1,80 @@
+// The settings program's model: the alarm list, the settings record, a sound queue and
+// the speech script of the talking-clock form. Every edit of the list is saved at once,
+// then the listeners (the schedule views) and the clock program are told; a saved
+// change of the settings tells the clock program only. The clock program is told by
+// starting it with "alarms" or "settings": a running one gets the word handed over.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "base/DateTime.h"
+#include "model/Alarm.h"
+#include "model/LocalSettings.h"
+#include "model/SettingsNotifier.h"
+#include "model/Singleton.h"
+#include "model/SoundQueue.h"
+#include "model/SpeechScript.h"
+
+// What a change of the model tells its listeners: nothing beyond the change itself.
+struct AppModelEvent {};
+
+class AppModelListener {
+ public:
+  AppModelListener() = default;
+  AppModelListener(const AppModelListener&) = delete;
+  AppModelListener& operator=(const AppModelListener&) = delete;
+  // Leaves the list of the model, when one lives.
+  virtual ~AppModelListener();
+  virtual void on_model_changed(const AppModelEvent& event) = 0;
+};
+
+class AppModel final : public Singleton<AppModel>, public SettingsNotifier {
+ public:
+  // The settings ("settings.ini", then "local.ini"), then the alarm list.
+  AppModel();
+  ~AppModel() override;
+
+  // The listener is borrowed; it is called after every edit of the alarm list.
+  void add_listener(AppModelListener& listener);
+  void remove_listener(AppModelListener& listener);
+
+  // Appends a copy and saves. 1.
+  int add_alarm(const Alarm& alarm);
+  // 0 for an index outside the list; otherwise 1 after saving. For the whole series the
+  // record becomes the alarm, keeping the dates suspended before. For one occurrence the
+  // alarm must ring once: its date is suspended in the series and the alarm appended.
+  int update_alarm(int index, const Alarm& alarm, bool whole_series);
+  // 0 for an index outside the list; otherwise 1 after saving. One occurrence: the date
+  // is suspended in the series. The whole series: the record goes, and its note's file
+  // too when no other record names it.
+  int delete_alarm(int index, const os::DateTime& date, bool whole_series);
+
+  // Reads "%app_path%/alarms.ini" into the list (missing or unreadable: empty).
+  void load_alarms();
+  // Writes the list, then notify_alarms_changed.
+  void save_alarms();
+  // Every listener in the order of adding.
+  void notify_listeners(const AppModelEvent& event);
+  // The listeners, then the clock program with "alarms".
+  void notify_alarms_changed();
+  // The clock program with "settings".
+  void notify_settings_changed() override;
+
+  const std::vector<Alarm>& get_alarms() const { return alarms_; }
+  LocalSettings& get_settings() { return settings_; }
+  SoundQueue& get_sound_queue() { return sound_queue_; }
+  // Null until the talking-clock form gives the model one.
+  SpeechScript* get_speech_script() { return speech_script_.get(); }
+  void set_speech_script(std::unique_ptr<SpeechScript> script) { speech_script_ = std::move(script); }
+
+ private:
+  bool is_alarm(int index) const { return index >= 0 && index < static_cast<int>(alarms_.size()); }
+
+  std::vector<AppModelListener*> listeners_;
+  std::vector<Alarm> alarms_;
+  // Previews and tests leave the device volume as the user set it.
+  SoundQueue sound_queue_{kKeepDeviceVolume};
+  std::unique_ptr<SpeechScript> speech_script_;
+  LocalSettings settings_;
+};

@@ -1,0 +1,164 @@
+#include "scheduling/AlarmQueue.h"
+
+#include <cmath>
+#include <optional>
+
+#include "base/Log.h"
+#include "scheduling/StatusFile.h"
+
+AlarmQueue::AlarmQueue(AlarmQueueOwner& owner) : owner_(owner) {}
+
+void AlarmQueue::calculate_new_queue() {
+  const os::DateTime now = os::DateTime::now();
+  const std::vector<Alarm>& alarms = owner_.get_alarms();
+  os::Log::get() << "\n\n\n//********* AlarmQueue::calculate_new_queue ***********\n"
+                 << "now = " << log_text(now) << "\n";
+
+  // An entry may name only an alarm of the current list; one left from another list would
+  // make a different alarm ring.
+  std::erase_if(entries_, [this](const auto& entry) { return !is_alarm(entry.second); });
+  if (!is_alarm(reserved_)) reserved_ = kNoAlarm;
+
+  os::DateTime midnight = now;
+  midnight.set_time(0, 0, 0.0);
+  for (int i = 0; i < static_cast<int>(alarms.size()); ++i) {
+    const os::DateTime next = alarms[i].next_occurrence(now);
+    os::Log::get() << " " << i << " : '" << alarms[i].get_subject() << "'  - " << log_text(next) << "\n";
+    // Drops the empty value too.
+    if (next.earlier(midnight)) continue;
+    if (contains(next.ticks(), i)) continue;
+    entries_.emplace(next.ticks(), i);
+  }
+
+  os::Log::get() << "\n *** queue ***\n";
+  int position = 0;
+  for (const auto& [ticks, index] : entries_) {
+    os::DateTime time;
+    time.set_ticks(ticks);
+    os::Log::get() << " " << position++ << " '" << alarms[index].get_subject() << "'  - " << log_text(time) << "\n";
+  }
+  os::Log::get() << "\n reserved alarm = '" << reserved_ << "'\n";
+
+  std::optional<Entry> next;
+  int missed = 0;
+  position = 0;
+  for (const auto& [ticks, index] : entries_) {
+    os::DateTime time;
+    time.set_ticks(ticks);
+    const double ahead = time.seconds_between(now);
+    os::Log::get() << " " << position++ << " : time to action '" << ahead << "' alarm = '" << index << "'\n";
+    if (ticks != 0 && ahead > 0.0 && index != reserved_) {
+      next = Entry{time, index};
+      os::Log::get() << "              !!!!!!!! next alarm date = '" << log_text(time) << "'\n";
+      break;
+    }
+    // The reserved alarm's entries still ahead are skipped as the next alarm, but they
+    // have not been missed.
+    if (ahead <= 0.0) ++missed;
+  }
+  unviewed_ = missed;
+  // With nothing ahead the owner must forget its earlier moment, which has passed: the
+  // device would start the program at once, and again after every start.
+  owner_.run_next_alarm(next ? next->time : os::DateTime());
+
+  os::Log::get() << "//***********************************************\n\n\n";
+  std::optional<StatusAlarm> status;
+  if (next) {
+    const Alarm& alarm = alarms[next->index];
+    const AlarmEvents events = alarm.get_events();
+    status = StatusAlarm{alarm.get_subject(), next->time, events.attention, events.time, events.pause};
+  }
+  write_status_file(status, unviewed_);
+}
+
+void AlarmQueue::rebuild() {
+  entries_.clear();
+  calculate_new_queue();
+}
+
+int AlarmQueue::has_missed_alarm() const {
+  os::Log::get() << "AlarmQueue::has_missed_alarm 0\n";
+  const os::DateTime now = os::DateTime::now();
+  int missed = kNoAlarm;
+  for (const auto& [ticks, index] : entries_) {
+    os::DateTime time;
+    time.set_ticks(ticks);
+    const auto ahead = static_cast<long long>(std::trunc(time.seconds_between(now)));
+    os::Log::get() << "AlarmQueue::has_missed_alarm seconds = " << ahead << "\n";
+    if (ahead > 0) break;
+    if (is_alarm(index)) missed = index;
+  }
+  return missed;
+}
+
+int AlarmQueue::reserve_missed_alarm() {
+  reserved_ = has_missed_alarm();
+  calculate_new_queue();
+  return reserved_;
+}
+
+bool AlarmQueue::remove_reserved_alarm() {
+  for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+    if (entry->second == reserved_) {
+      entries_.erase(entry);
+      break;
+    }
+  }
+  // Dismissed even when the entry is gone (a reload rebuilt the queue): a reservation left
+  // standing would keep the alarm from ever being chosen as the next one.
+  reserved_ = kNoAlarm;
+  calculate_new_queue();
+  return true;
+}
+
+bool AlarmQueue::hide_to_repeat(int minutes) {
+  os::Log::get() << "AlarmQueue::hide_to_repeat() << " << reserved_ << "\n";
+  if (reserved_ == kNoAlarm) return true;
+  const int snoozed = reserved_;
+  for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+    if (entry->second == snoozed) {
+      os::Log::get() << "AlarmQueue::hide_to_repeat() found\n";
+      entries_.erase(entry);
+      break;
+    }
+  }
+  // Also when a reload rebuilt the queue and the passed entry is gone: the user asked for
+  // the alarm again, and the reserved index still names it (the document keeps it so).
+  if (is_alarm(snoozed)) {
+    os::DateTime again = os::DateTime::now();
+    again.add_minutes(minutes);
+    entries_.emplace(again.ticks(), snoozed);
+  }
+  reserved_ = kNoAlarm;
+  calculate_new_queue();
+  return true;
+}
+
+std::vector<AlarmQueue::Entry> AlarmQueue::entries() const {
+  std::vector<Entry> list;
+  for (const auto& [ticks, index] : entries_) {
+    Entry entry;
+    entry.time.set_ticks(ticks);
+    entry.index = index;
+    list.push_back(entry);
+  }
+  return list;
+}
+
+bool AlarmQueue::is_alarm(int index) const {
+  return index >= 0 && index < static_cast<int>(owner_.get_alarms().size());
+}
+
+bool AlarmQueue::contains(std::uint64_t ticks, int index) const {
+  const auto [first, last] = entries_.equal_range(ticks);
+  for (auto entry = first; entry != last; ++entry) {
+    if (entry->second == index) return true;
+  }
+  return false;
+}
+
+std::string log_text(const os::DateTime& moment) {
+  std::string text;
+  moment.timestamp_text(text);
+  return text;
+}

@@ -1,0 +1,82 @@
+// The clock program's alarm queue: the moments at which alarms of the list ring, in time
+// order, together with the passed ones the user has not yet dismissed or snoozed (missed
+// alarms). Every change picks the next alarm still ahead, hands it to the owner (which
+// registers the program's next start) and rewrites the home-screen status file.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/DateTime.h"
+#include "model/Alarm.h"
+
+// What the queue works for: the list its indexes point into, and the one told the moment
+// of the next alarm.
+class AlarmQueueOwner {
+ public:
+  virtual ~AlarmQueueOwner() = default;
+  virtual const std::vector<Alarm>& get_alarms() const = 0;
+  // The empty value when no alarm lies ahead.
+  virtual void run_next_alarm(const os::DateTime& moment) = 0;
+};
+
+class AlarmQueue final {
+ public:
+  static constexpr int kNoAlarm = -1;
+
+  struct Entry {
+    os::DateTime time;
+    int index = kNoAlarm;
+  };
+
+  explicit AlarmQueue(AlarmQueueOwner& owner);
+  AlarmQueue(const AlarmQueue&) = delete;
+  AlarmQueue& operator=(const AlarmQueue&) = delete;
+
+  // Adds the next moment of every alarm that is not there yet (entries already present
+  // stay), then chooses the next alarm: the first entry ahead of now that is not the
+  // reserved alarm's. The owner hears of it (or of none) and the status file is written.
+  void calculate_new_queue();
+  // Empties the queue and calculates it anew: after the alarm list changed. The reserved
+  // alarm stays as set.
+  void rebuild();
+
+  // The alarm of the latest entry that has passed (less than a second ahead counts as
+  // passed), or kNoAlarm.
+  int has_missed_alarm() const;
+  // Reserves the missed alarm for the pop-up and recalculates; returns it.
+  int reserve_missed_alarm();
+  // Dismissal: the reserved alarm's first entry goes, nothing is reserved any more.
+  // Always true.
+  bool remove_reserved_alarm();
+  // Snooze: the reserved alarm's first entry moves to now plus the minutes (seconds
+  // kept), nothing is reserved any more. Without a reserved alarm nothing changes.
+  // Always true.
+  bool hide_to_repeat(int minutes);
+
+  // The alarm the pop-up shows, or kNoAlarm.
+  int get_reserved() const { return reserved_; }
+  // After the list was loaded again: the reserved alarm's index in the new list, or
+  // kNoAlarm when it is no longer there.
+  void set_reserved(int index) { reserved_ = index; }
+
+  std::vector<Entry> entries() const;
+  // The missed entries counted at the last calculation: what the status file shows as
+  // unviewed.
+  int get_unviewed() const { return unviewed_; }
+
+ private:
+  bool is_alarm(int index) const;
+  bool contains(std::uint64_t ticks, int index) const;
+
+  AlarmQueueOwner& owner_;
+  // Time (file-time ticks) to alarm index; equal times keep the order of insertion.
+  std::multimap<std::uint64_t, int> entries_;
+  int reserved_ = kNoAlarm;
+  int unviewed_ = 0;
+};
+
+// How the scheduling log writes a moment: "2007 07 09 08 05 03".
+std::string log_text(const os::DateTime& moment);
