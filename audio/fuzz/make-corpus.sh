@@ -13,7 +13,7 @@ mkdir -p "$out"
 cp "$work"/*.wav "$out"/
 
 sox -V1 -R -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 0.3 sine 440 sine 660
-sox -V1 "$work/tone.wav" -r 22050 -c 1 "$work/mono.wav"
+sox -V1 -R "$work/tone.wav" -r 22050 -c 1 "$work/mono.wav"
 lame --quiet -b 128 --add-id3v2 --tt Seed "$work/tone.wav" "$out/stereo.mp3"
 lame --quiet -m m -b 32 "$work/mono.wav" "$out/mono.mp3"
 oggenc -Q "$work/tone.wav" -o "$out/tone.ogg"

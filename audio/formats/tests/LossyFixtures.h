@@ -33,11 +33,11 @@ namespace fs = std::filesystem;
 inline const std::map<std::string, std::string>& recipes() {
   static const std::map<std::string, std::string> table = {
       {"speech.wav", "espeak-ng -w speech.wav 'Good morning. It is seven o clock, time to get up.'"},
-      {"speech44.wav", "sox speech.wav -r 44100 speech44.wav"},
-      {"tone44.wav", "sox -n -r 44100 -c 1 -b 16 tone44.wav synth \"$(soxi -D speech.wav)\" sine 330 vol 0.3"},
-      {"stereo44.wav", "sox -M speech44.wav tone44.wav stereo44.wav"},
-      {"speech8.wav", "sox speech.wav -r 8000 speech8.wav"},
-      {"speech12.wav", "sox speech.wav -r 12000 speech12.wav"},
+      {"speech44.wav", "sox -R speech.wav -r 44100 speech44.wav"},
+      {"tone44.wav", "sox -R -n -r 44100 -c 1 -b 16 tone44.wav synth \"$(soxi -D speech.wav)\" sine 330 vol 0.3"},
+      {"stereo44.wav", "sox -R -M speech44.wav tone44.wav stereo44.wav"},
+      {"speech8.wav", "sox -R speech.wav -r 8000 speech8.wav"},
+      {"speech12.wav", "sox -R speech.wav -r 12000 speech12.wav"},
       // MPEG-1 layer III, CBR, both tag kinds.
       {"cbr44.mp3", "lame --quiet -b 128 --add-id3v2 --tt Morning stereo44.wav cbr44.mp3"},
       // VBR with a tag at the end only.
@@ -47,7 +47,7 @@ inline const std::map<std::string, std::string>& recipes() {
       // MPEG-2.5 at 8000 Hz, and at 12000 Hz, a rate the decoder refuses.
       {"mono8.mp3", "lame --quiet -b 16 speech8.wav mono8.mp3"},
       {"mono12.mp3", "lame --quiet -b 16 speech12.wav mono12.mp3"},
-      {"tone1.wav", "sox -n -r 44100 -c 2 -b 16 tone1.wav synth 1 sine 440 vol 0.5"},
+      {"tone1.wav", "sox -R -n -r 44100 -c 2 -b 16 tone1.wav synth 1 sine 440 vol 0.5"},
       // One second: its audio fits in a single page.
       {"tone1.ogg", "oggenc -Q tone1.wav -o tone1.ogg"},
       {"stereo44.ogg", "oggenc -Q -q 3 stereo44.wav -o stereo44.ogg"},

@@ -132,7 +132,10 @@ TEST_F(Mp3DecodeTest, seeking_lands_within_a_frame_of_the_time_asked_for) {
     const lf::Alignment found =
         lf::align(decoded.channel(0), expected.channel(0), target - 3000, target + 3000, 2304, 4096);
     EXPECT_GT(found.correlation, 0.99) << seconds;
-    EXPECT_NEAR(found.lag, target, 1152) << seconds;
+    // A seek lands on the first frame after the byte it computes, and that frame may need
+    // bits of the frame before it (the bit reservoir), so its sound can start one frame
+    // later again: two frames at most.
+    EXPECT_NEAR(found.lag, target, 2 * 1152) << seconds;
   }
 }
 
