@@ -20,6 +20,7 @@
 #include "audio/SoundFormats.h"
 #include "audio/tests/SoundFixtures.h"
 #include "platform/audio/AudioTestHooks.h"
+#include "platform/testing/ScopedVariable.h"
 #include "platform/testing/TempDevice.h"
 #include "win32/audio.h"
 
@@ -29,25 +30,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-class ScopedVariable final {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedVariable() {
-    if (previous_)
-      setenv(name_.c_str(), previous_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
+using platform::testing::ScopedVariable;
 
 // Waits for the condition itself, checking every millisecond, at most for the bound.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(10)) {

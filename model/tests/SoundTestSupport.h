@@ -20,31 +20,14 @@
 
 #include "audio/SoundFormats.h"
 #include "model/tests/ModelTestSupport.h"
+#include "platform/testing/ScopedVariable.h"
 #include "win32/window.h"
 
 namespace sound_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class ScopedVariable final {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedVariable() {
-    if (previous_)
-      setenv(name_.c_str(), previous_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
+using platform::testing::ScopedVariable;
 
 inline Bytes read_host(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);

@@ -21,6 +21,7 @@
 
 #include "platform/audio/AudioTestHooks.h"
 #include "platform/audio/SdlBackend.h"
+#include "platform/testing/ScopedVariable.h"
 #include "platform/testing/TempDevice.h"
 #include "win32/audio.h"
 #include "win32/kernel.h"
@@ -34,28 +35,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // Sets an environment variable (null: removes it) for the scope.
-class ScopedVariable final {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (previous_)
-      setenv(name_.c_str(), previous_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
+using platform::testing::ScopedVariable;
 
 // The calling thread's next message, or nothing within the bound (a thread timer ends
 // the wait, so the test waits on the queue itself).

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/ScopedVariable.h"
 #include "platform/testing/TempDevice.h"
 #include "tools/device/tests/ToolProcess.h"
 #include "win32/audio.h"
@@ -20,25 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-class ScopedVariable final {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedVariable() {
-    if (previous_)
-      setenv(name_.c_str(), previous_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
+using platform::testing::ScopedVariable;
 
 Bytes read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

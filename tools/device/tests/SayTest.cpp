@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/SoundFormats.h"
+#include "platform/testing/ScopedVariable.h"
 #include "platform/testing/TempDevice.h"
 #include "tools/device/tests/ToolProcess.h"
 
@@ -22,25 +23,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using tool_process::run_tool;
 
-class ScopedVariable final {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedVariable() {
-    if (previous_)
-      setenv(name_.c_str(), previous_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
+using platform::testing::ScopedVariable;
 
 constexpr char kPhrases[] = "\\Program Files\\Marn\\Bellwick\\data\\en\\";
 
