@@ -35,5 +35,6 @@ int notifications_command(const Arguments& arguments);
 int install_command(const Arguments& arguments);
 int say_command(const Arguments& arguments);
 int play_command(const Arguments& arguments);
+int record_command(const Arguments& arguments);
 
 }  // namespace device_tool

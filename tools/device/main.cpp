@@ -23,6 +23,7 @@ constexpr Command kCommands[] = {
     {"install", "install the built programs and the data into the program folder", install_command},
     {"say", "speak a time through the speech script and the sound queue", say_command},
     {"play", "play a sound file on the device's audio", play_command},
+    {"record", "record a voice memo as the alarm editor does", record_command},
 };
 
 void print_help(std::ostream& out) {

@@ -1,0 +1,209 @@
+// Serves: waveInGetNumDevs, waveInOpen, waveInClose, waveInPrepareHeader,
+// waveInUnprepareHeader, waveInAddBuffer, waveInStart, waveInStop, waveInReset. One device
+// (index 0, also reached through WAVE_MAPPER) captures PCM of 8 or 16 bits, mono or stereo,
+// from the back end that BELLWICK_AUDIO chooses (platform/audio/WaveInBackend.h); buffers
+// are filled in the order they were added, at the sample rate, and reported by MM_WIM_*
+// messages posted to the callback thread. waveInStop returns the buffer being filled with
+// the bytes it holds.
+// Deliberately not supported: callbacks other than CALLBACK_THREAD, WAVE_FORMAT_QUERY and
+// the other open flags, formats other than PCM, position queries, device capabilities and
+// waveInMessage.
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/audio/WaveInBackend.h"
+#include "platform/audio/WaveInDevice.h"
+#include "platform/audio/WaveInTestHooks.h"
+#include "win32/audio.h"
+
+namespace {
+
+using platform::audio::WaveInDevice;
+
+constexpr UINT kDeviceCount = 1;
+// Apart from the wave-out handles, so that one is never taken for the other.
+constexpr std::uintptr_t kFirstHandle = 0x00B10000;
+
+struct Failures {
+  int count = 0;
+  MMRESULT error = MMSYSERR_NOERROR;
+  int after = 0;
+
+  bool take(MMRESULT& result) {
+    if (count <= 0) return false;
+    if (after > 0) {
+      --after;
+      return false;
+    }
+    --count;
+    result = error;
+    return true;
+  }
+};
+
+// Never destroyed: device threads may still post while the process exits.
+struct DeviceTable {
+  std::mutex mutex;
+  std::map<HWAVEIN, std::shared_ptr<WaveInDevice>> devices;
+  std::uintptr_t next_handle = kFirstHandle;
+  Failures open_failures;
+  Failures start_failures;
+  DWORD open_delay_ms = 0;
+};
+
+DeviceTable& table() {
+  static DeviceTable* devices = new DeviceTable;
+  return *devices;
+}
+
+std::shared_ptr<WaveInDevice> find(HWAVEIN handle) {
+  DeviceTable& devices = table();
+  std::lock_guard lock(devices.mutex);
+  auto found = devices.devices.find(handle);
+  return found == devices.devices.end() ? nullptr : found->second;
+}
+
+bool recordable(const WAVEFORMATEX& format) {
+  if (format.wFormatTag != WAVE_FORMAT_PCM) return false;
+  if (format.nChannels != 1 && format.nChannels != 2) return false;
+  if (format.wBitsPerSample != 8 && format.wBitsPerSample != 16) return false;
+  if (format.nSamplesPerSec < 100 || format.nSamplesPerSec > 384000) return false;
+  DWORD align = format.nChannels * format.wBitsPerSample / 8u;
+  return format.nBlockAlign == align && format.nAvgBytesPerSec == align * format.nSamplesPerSec;
+}
+
+// Once per process, so a program without a microphone is told, not flooded.
+void report_no_input(const std::string& reason) {
+  static std::once_flag reported;
+  std::call_once(reported, [&] { std::fprintf(stderr, "bellwick: %s; cannot record\n", reason.c_str()); });
+}
+
+template <class Call>
+MMRESULT with_device(HWAVEIN handle, Call call) {
+  std::shared_ptr<WaveInDevice> device = find(handle);
+  return device ? call(*device) : MMSYSERR_INVALHANDLE;
+}
+
+template <class Call>
+MMRESULT with_header(HWAVEIN handle, LPWAVEHDR header, UINT size, Call call) {
+  if (!header || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+  return with_device(handle, [&](WaveInDevice& device) { return call(device, *header); });
+}
+
+}  // namespace
+
+namespace platform::audio::testing {
+
+void fail_input_opens(int count, MMRESULT error, int after) {
+  std::lock_guard lock(table().mutex);
+  table().open_failures = {count, error, after};
+}
+
+void fail_input_starts(int count, MMRESULT error, int after) {
+  std::lock_guard lock(table().mutex);
+  table().start_failures = {count, error, after};
+}
+
+void delay_input_open_messages(DWORD milliseconds) {
+  std::lock_guard lock(table().mutex);
+  table().open_delay_ms = milliseconds;
+}
+
+void reset_input_hooks() {
+  {
+    std::lock_guard lock(table().mutex);
+    table().open_failures = {};
+    table().start_failures = {};
+    table().open_delay_ms = 0;
+  }
+  use_input_file(std::nullopt);
+}
+
+}  // namespace platform::audio::testing
+
+UINT waveInGetNumDevs() { return kDeviceCount; }
+
+MMRESULT waveInOpen(LPHWAVEIN device, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback, DWORD_PTR,
+                    DWORD flags) {
+  if (!device || !format) return MMSYSERR_INVALPARAM;
+  *device = nullptr;
+  if (deviceId != WAVE_MAPPER && deviceId >= kDeviceCount) return MMSYSERR_BADDEVICEID;
+  if (flags != CALLBACK_THREAD) return MMSYSERR_NOTSUPPORTED;
+  if (!recordable(*format)) return WAVERR_BADFORMAT;
+  DeviceTable& devices = table();
+  DWORD open_delay_ms = 0;
+  {
+    std::lock_guard lock(devices.mutex);
+    MMRESULT failure;
+    if (devices.open_failures.take(failure)) return failure;
+    open_delay_ms = devices.open_delay_ms;
+  }
+
+  platform::audio::AudioFormat wanted{format->nChannels, format->wBitsPerSample,
+                                      static_cast<int>(format->nSamplesPerSec)};
+  std::string error;
+  std::unique_ptr<platform::audio::AudioInput> input = platform::audio::open_input(wanted, error);
+  if (!input) {
+    report_no_input(error);
+    return MMSYSERR_NODRIVER;
+  }
+  HWAVEIN handle;
+  {
+    std::lock_guard lock(devices.mutex);
+    handle = reinterpret_cast<HWAVEIN>(devices.next_handle);
+    devices.next_handle += 0x10;
+  }
+  auto opened = std::make_shared<WaveInDevice>(handle, wanted, static_cast<DWORD>(callback), std::move(input));
+  {
+    std::lock_guard lock(devices.mutex);
+    devices.devices[handle] = opened;
+  }
+  *device = handle;
+  opened->open(open_delay_ms);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInClose(HWAVEIN device) {
+  std::shared_ptr<WaveInDevice> open = find(device);
+  if (!open) return MMSYSERR_INVALHANDLE;
+  MMRESULT result = open->close();
+  if (result == MMSYSERR_NOERROR) {
+    std::lock_guard lock(table().mutex);
+    table().devices.erase(device);
+  }
+  return result;
+}
+
+MMRESULT waveInPrepareHeader(HWAVEIN device, LPWAVEHDR header, UINT headerSize) {
+  return with_header(device, header, headerSize, [](WaveInDevice& open, WAVEHDR& h) { return open.prepare(h); });
+}
+
+MMRESULT waveInUnprepareHeader(HWAVEIN device, LPWAVEHDR header, UINT headerSize) {
+  return with_header(device, header, headerSize, [](WaveInDevice& open, WAVEHDR& h) { return open.unprepare(h); });
+}
+
+MMRESULT waveInAddBuffer(HWAVEIN device, LPWAVEHDR header, UINT headerSize) {
+  return with_header(device, header, headerSize, [](WaveInDevice& open, WAVEHDR& h) { return open.add(h); });
+}
+
+MMRESULT waveInStart(HWAVEIN device) {
+  return with_device(device, [](WaveInDevice& open) {
+    {
+      std::lock_guard lock(table().mutex);
+      MMRESULT failure;
+      if (table().start_failures.take(failure)) return failure;
+    }
+    return open.start();
+  });
+}
+
+MMRESULT waveInStop(HWAVEIN device) {
+  return with_device(device, [](WaveInDevice& open) { return open.stop(); });
+}
+
+MMRESULT waveInReset(HWAVEIN device) {
+  return with_device(device, [](WaveInDevice& open) { return open.reset(); });
+}
