@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "platform/kernel/Handles.h"
+#include "platform/window/WindowSystem.h"
 #include "win32/kernel.h"
 
 namespace platform::kernel {
@@ -73,6 +74,9 @@ ThreadObject& current_thread() {
 }
 
 void ThreadObject::run() {
+  // The queue exists before the creator learns the id, so a message it posts to the new
+  // thread at once is never lost.
+  platform::window::WindowSystem::get().current_queue();
   {
     std::lock_guard lock(mutex_);
     id_ = GetCurrentThreadId();

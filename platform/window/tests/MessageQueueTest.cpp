@@ -176,6 +176,31 @@ TEST_F(MessageQueueTest, a_thread_without_windows_gets_thread_messages_once_its_
   EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
 }
 
+TEST_F(MessageQueueTest, a_thread_made_by_create_thread_has_its_queue_before_its_creator_gets_its_id) {
+  std::atomic<bool> go{false};
+  DWORD id = 0;
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](LPVOID flag) -> DWORD {
+        // Touches no message call until the creator has posted.
+        while (!static_cast<std::atomic<bool>*>(flag)->load()) std::this_thread::yield();
+        MSG message;
+        DWORD received = 0;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) received = message.message;
+        return received;
+      },
+      &go, 0, &id);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_TRUE(PostThreadMessageW(id, WM_USER + 7, 0, 0));
+  EXPECT_TRUE(PostThreadMessageW(id, WM_QUIT, 0, 0));
+  go = true;
+  ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  DWORD received = 0;
+  GetExitCodeThread(thread, &received);
+  EXPECT_EQ(received, static_cast<DWORD>(WM_USER + 7));
+  CloseHandle(thread);
+}
+
 TEST_F(MessageQueueTest, messages_that_cannot_be_delivered_fail_with_an_error) {
   HWND target = window();
   HWND nowhere = reinterpret_cast<HWND>(0x7000);
