@@ -21,6 +21,7 @@
 #include "model/SoundRecorder.h"
 #include "model/tests/ModelTestSupport.h"
 #include "platform/audio/WaveInTestHooks.h"
+#include "platform/testing/ScopedVariable.h"
 #include "win32/audio.h"
 
 namespace {
@@ -39,25 +40,7 @@ constexpr std::size_t kCodecDelay = 576 + 529;
 // recorded, to within one frame.
 constexpr std::size_t kEncoderAddsAtLeast = 2 * kMemoFrame;
 
-class ScopedVariable final {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedVariable() {
-    if (previous_)
-      setenv(name_.c_str(), previous_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
+using platform::testing::ScopedVariable;
 
 std::string narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 

@@ -10,10 +10,11 @@
 // waveInMessage.
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
+#include "platform/audio/WaveHandleTable.h"
 #include "platform/audio/WaveInBackend.h"
 #include "platform/audio/WaveInDevice.h"
 #include "platform/audio/WaveInTestHooks.h"
@@ -27,30 +28,11 @@ constexpr UINT kDeviceCount = 1;
 // Apart from the wave-out handles, so that one is never taken for the other.
 constexpr std::uintptr_t kFirstHandle = 0x00B10000;
 
-struct Failures {
-  int count = 0;
-  MMRESULT error = MMSYSERR_NOERROR;
-  int after = 0;
-
-  bool take(MMRESULT& result) {
-    if (count <= 0) return false;
-    if (after > 0) {
-      --after;
-      return false;
-    }
-    --count;
-    result = error;
-    return true;
-  }
-};
-
 // Never destroyed: device threads may still post while the process exits.
-struct DeviceTable {
-  std::mutex mutex;
-  std::map<HWAVEIN, std::shared_ptr<WaveInDevice>> devices;
-  std::uintptr_t next_handle = kFirstHandle;
-  Failures open_failures;
-  Failures start_failures;
+struct DeviceTable : platform::audio::WaveHandleTable<HWAVEIN, WaveInDevice> {
+  DeviceTable() : WaveHandleTable(kFirstHandle) {}
+  platform::audio::PlannedFailures open_failures;
+  platform::audio::PlannedFailures start_failures;
   DWORD open_delay_ms = 0;
 };
 
@@ -59,38 +41,10 @@ DeviceTable& table() {
   return *devices;
 }
 
-std::shared_ptr<WaveInDevice> find(HWAVEIN handle) {
-  DeviceTable& devices = table();
-  std::lock_guard lock(devices.mutex);
-  auto found = devices.devices.find(handle);
-  return found == devices.devices.end() ? nullptr : found->second;
-}
-
-bool recordable(const WAVEFORMATEX& format) {
-  if (format.wFormatTag != WAVE_FORMAT_PCM) return false;
-  if (format.nChannels != 1 && format.nChannels != 2) return false;
-  if (format.wBitsPerSample != 8 && format.wBitsPerSample != 16) return false;
-  if (format.nSamplesPerSec < 100 || format.nSamplesPerSec > 384000) return false;
-  DWORD align = format.nChannels * format.wBitsPerSample / 8u;
-  return format.nBlockAlign == align && format.nAvgBytesPerSec == align * format.nSamplesPerSec;
-}
-
 // Once per process, so a program without a microphone is told, not flooded.
 void report_no_input(const std::string& reason) {
   static std::once_flag reported;
   std::call_once(reported, [&] { std::fprintf(stderr, "bellwick: %s; cannot record\n", reason.c_str()); });
-}
-
-template <class Call>
-MMRESULT with_device(HWAVEIN handle, Call call) {
-  std::shared_ptr<WaveInDevice> device = find(handle);
-  return device ? call(*device) : MMSYSERR_INVALHANDLE;
-}
-
-template <class Call>
-MMRESULT with_header(HWAVEIN handle, LPWAVEHDR header, UINT size, Call call) {
-  if (!header || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  return with_device(handle, [&](WaveInDevice& device) { return call(device, *header); });
 }
 
 }  // namespace
@@ -128,11 +82,8 @@ UINT waveInGetNumDevs() { return kDeviceCount; }
 
 MMRESULT waveInOpen(LPHWAVEIN device, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback, DWORD_PTR,
                     DWORD flags) {
-  if (!device || !format) return MMSYSERR_INVALPARAM;
-  *device = nullptr;
-  if (deviceId != WAVE_MAPPER && deviceId >= kDeviceCount) return MMSYSERR_BADDEVICEID;
-  if (flags != CALLBACK_THREAD) return MMSYSERR_NOTSUPPORTED;
-  if (!recordable(*format)) return WAVERR_BADFORMAT;
+  MMRESULT refused = platform::audio::check_open(device, deviceId, kDeviceCount, format, flags);
+  if (refused != MMSYSERR_NOERROR) return refused;
   DeviceTable& devices = table();
   DWORD open_delay_ms = 0;
   {
@@ -150,47 +101,32 @@ MMRESULT waveInOpen(LPHWAVEIN device, UINT deviceId, LPCWAVEFORMATEX format, DWO
     report_no_input(error);
     return MMSYSERR_NODRIVER;
   }
-  HWAVEIN handle;
-  {
-    std::lock_guard lock(devices.mutex);
-    handle = reinterpret_cast<HWAVEIN>(devices.next_handle);
-    devices.next_handle += 0x10;
-  }
+  HWAVEIN handle = devices.new_handle();
   auto opened = std::make_shared<WaveInDevice>(handle, wanted, static_cast<DWORD>(callback), std::move(input));
-  {
-    std::lock_guard lock(devices.mutex);
-    devices.devices[handle] = opened;
-  }
+  devices.add(handle, opened);
   *device = handle;
   opened->open(open_delay_ms);
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInClose(HWAVEIN device) {
-  std::shared_ptr<WaveInDevice> open = find(device);
-  if (!open) return MMSYSERR_INVALHANDLE;
-  MMRESULT result = open->close();
-  if (result == MMSYSERR_NOERROR) {
-    std::lock_guard lock(table().mutex);
-    table().devices.erase(device);
-  }
-  return result;
-}
+MMRESULT waveInClose(HWAVEIN device) { return table().close(device); }
 
 MMRESULT waveInPrepareHeader(HWAVEIN device, LPWAVEHDR header, UINT headerSize) {
-  return with_header(device, header, headerSize, [](WaveInDevice& open, WAVEHDR& h) { return open.prepare(h); });
+  return table().with_header(device, header, headerSize,
+                             [](WaveInDevice& open, WAVEHDR& h) { return open.prepare(h); });
 }
 
 MMRESULT waveInUnprepareHeader(HWAVEIN device, LPWAVEHDR header, UINT headerSize) {
-  return with_header(device, header, headerSize, [](WaveInDevice& open, WAVEHDR& h) { return open.unprepare(h); });
+  return table().with_header(device, header, headerSize,
+                             [](WaveInDevice& open, WAVEHDR& h) { return open.unprepare(h); });
 }
 
 MMRESULT waveInAddBuffer(HWAVEIN device, LPWAVEHDR header, UINT headerSize) {
-  return with_header(device, header, headerSize, [](WaveInDevice& open, WAVEHDR& h) { return open.add(h); });
+  return table().with_header(device, header, headerSize, [](WaveInDevice& open, WAVEHDR& h) { return open.add(h); });
 }
 
 MMRESULT waveInStart(HWAVEIN device) {
-  return with_device(device, [](WaveInDevice& open) {
+  return table().with_device(device, [](WaveInDevice& open) {
     {
       std::lock_guard lock(table().mutex);
       MMRESULT failure;
@@ -201,9 +137,9 @@ MMRESULT waveInStart(HWAVEIN device) {
 }
 
 MMRESULT waveInStop(HWAVEIN device) {
-  return with_device(device, [](WaveInDevice& open) { return open.stop(); });
+  return table().with_device(device, [](WaveInDevice& open) { return open.stop(); });
 }
 
 MMRESULT waveInReset(HWAVEIN device) {
-  return with_device(device, [](WaveInDevice& open) { return open.reset(); });
+  return table().with_device(device, [](WaveInDevice& open) { return open.reset(); });
 }

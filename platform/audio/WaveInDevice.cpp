@@ -1,22 +1,11 @@
 #include "platform/audio/WaveInDevice.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 
-#include "win32/window.h"
+#include "platform/audio/WaveBuffers.h"
 
 namespace platform::audio {
-namespace {
-
-// The flags are also read by the owner's thread without the device's lock.
-void set_flags(WAVEHDR& header, DWORD flags) {
-  std::atomic_ref<DWORD>(header.dwFlags).store(flags, std::memory_order_release);
-}
-
-DWORD flags_of(WAVEHDR& header) { return std::atomic_ref<DWORD>(header.dwFlags).load(std::memory_order_acquire); }
-
-}  // namespace
 
 WaveInDevice::WaveInDevice(HWAVEIN handle, const AudioFormat& format, DWORD callback_thread,
                            std::unique_ptr<AudioInput> input)
@@ -42,8 +31,7 @@ void WaveInDevice::open(DWORD delay_ms) {
 }
 
 void WaveInDevice::post(UINT message, LPARAM lParam) {
-  // A callback thread that has gone away simply misses the message, as on the device.
-  PostThreadMessageW(callback_thread_, message, reinterpret_cast<WPARAM>(handle_), lParam);
+  post_to_callback_thread(callback_thread_, handle_, message, lParam);
 }
 
 std::uint32_t WaveInDevice::capacity(const WAVEHDR& header) const {
@@ -54,20 +42,13 @@ std::uint32_t WaveInDevice::capacity(const WAVEHDR& header) const {
 MMRESULT WaveInDevice::prepare(WAVEHDR& header) {
   std::lock_guard lock(mutex_);
   if (closing_) return MMSYSERR_INVALHANDLE;
-  DWORD flags = flags_of(header);
-  if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  if (!header.lpData && header.dwBufferLength > 0) return MMSYSERR_INVALPARAM;
-  set_flags(header, flags | WHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  return prepare_buffer(header);
 }
 
 MMRESULT WaveInDevice::unprepare(WAVEHDR& header) {
   std::lock_guard lock(mutex_);
   if (closing_) return MMSYSERR_INVALHANDLE;
-  DWORD flags = flags_of(header);
-  if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  set_flags(header, flags & ~WHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  return unprepare_buffer(header);
 }
 
 MMRESULT WaveInDevice::add(WAVEHDR& header) {

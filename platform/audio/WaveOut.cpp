@@ -10,13 +10,13 @@
 // the other open flags, formats other than PCM, buffer loops (WHDR_BEGINLOOP/ENDLOOP are
 // played once), pitch, playback rate, position queries and device capabilities.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioTestHooks.h"
 #include "platform/audio/DeviceVolume.h"
+#include "platform/audio/WaveHandleTable.h"
 #include "platform/audio/WaveOutDevice.h"
 #include "win32/audio.h"
 
@@ -28,30 +28,11 @@ constexpr UINT kDeviceCount = 1;
 // Handles live far above the device indexes that the volume calls also take.
 constexpr std::uintptr_t kFirstHandle = 0x00A10000;
 
-struct Failures {
-  int count = 0;
-  MMRESULT error = MMSYSERR_NOERROR;
-  int after = 0;
-
-  bool take(MMRESULT& result) {
-    if (count <= 0) return false;
-    if (after > 0) {
-      --after;
-      return false;
-    }
-    --count;
-    result = error;
-    return true;
-  }
-};
-
 // Never destroyed: device threads may still post while the process exits.
-struct DeviceTable {
-  std::mutex mutex;
-  std::map<HWAVEOUT, std::shared_ptr<WaveOutDevice>> devices;
-  std::uintptr_t next_handle = kFirstHandle;
-  Failures open_failures;
-  Failures write_failures;
+struct DeviceTable : platform::audio::WaveHandleTable<HWAVEOUT, WaveOutDevice> {
+  DeviceTable() : WaveHandleTable(kFirstHandle) {}
+  platform::audio::PlannedFailures open_failures;
+  platform::audio::PlannedFailures write_failures;
 };
 
 DeviceTable& table() {
@@ -59,35 +40,7 @@ DeviceTable& table() {
   return *devices;
 }
 
-std::shared_ptr<WaveOutDevice> find(HWAVEOUT handle) {
-  DeviceTable& devices = table();
-  std::lock_guard lock(devices.mutex);
-  auto found = devices.devices.find(handle);
-  return found == devices.devices.end() ? nullptr : found->second;
-}
-
 bool device_index(HWAVEOUT handle) { return reinterpret_cast<std::uintptr_t>(handle) < kDeviceCount; }
-
-bool playable(const WAVEFORMATEX& format) {
-  if (format.wFormatTag != WAVE_FORMAT_PCM) return false;
-  if (format.nChannels != 1 && format.nChannels != 2) return false;
-  if (format.wBitsPerSample != 8 && format.wBitsPerSample != 16) return false;
-  if (format.nSamplesPerSec < 100 || format.nSamplesPerSec > 384000) return false;
-  DWORD align = format.nChannels * format.wBitsPerSample / 8u;
-  return format.nBlockAlign == align && format.nAvgBytesPerSec == align * format.nSamplesPerSec;
-}
-
-template <class Call>
-MMRESULT with_device(HWAVEOUT handle, Call call) {
-  std::shared_ptr<WaveOutDevice> device = find(handle);
-  return device ? call(*device) : MMSYSERR_INVALHANDLE;
-}
-
-template <class Call>
-MMRESULT with_header(HWAVEOUT handle, LPWAVEHDR header, UINT size, Call call) {
-  if (!header || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  return with_device(handle, [&](WaveOutDevice& device) { return call(device, *header); });
-}
 
 }  // namespace
 
@@ -115,11 +68,8 @@ UINT waveOutGetNumDevs() { return kDeviceCount; }
 
 MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback, DWORD_PTR,
                      DWORD flags) {
-  if (!device || !format) return MMSYSERR_INVALPARAM;
-  *device = nullptr;
-  if (deviceId != WAVE_MAPPER && deviceId >= kDeviceCount) return MMSYSERR_BADDEVICEID;
-  if (flags != CALLBACK_THREAD) return MMSYSERR_NOTSUPPORTED;
-  if (!playable(*format)) return WAVERR_BADFORMAT;
+  MMRESULT refused = platform::audio::check_open(device, deviceId, kDeviceCount, format, flags);
+  if (refused != MMSYSERR_NOERROR) return refused;
   DeviceTable& devices = table();
   {
     std::lock_guard lock(devices.mutex);
@@ -130,43 +80,28 @@ MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, D
   platform::audio::AudioFormat wanted{format->nChannels, format->wBitsPerSample,
                                       static_cast<int>(format->nSamplesPerSec)};
   std::unique_ptr<platform::audio::AudioOutput> output = platform::audio::open_output(wanted);
-  HWAVEOUT handle;
-  {
-    std::lock_guard lock(devices.mutex);
-    handle = reinterpret_cast<HWAVEOUT>(devices.next_handle);
-    devices.next_handle += 0x10;
-  }
+  HWAVEOUT handle = devices.new_handle();
   auto opened = std::make_shared<WaveOutDevice>(handle, wanted, static_cast<DWORD>(callback), std::move(output));
-  {
-    std::lock_guard lock(devices.mutex);
-    devices.devices[handle] = opened;
-  }
+  devices.add(handle, opened);
   *device = handle;
   opened->start();
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveOutClose(HWAVEOUT device) {
-  std::shared_ptr<WaveOutDevice> open = find(device);
-  if (!open) return MMSYSERR_INVALHANDLE;
-  MMRESULT result = open->close();
-  if (result == MMSYSERR_NOERROR) {
-    std::lock_guard lock(table().mutex);
-    table().devices.erase(device);
-  }
-  return result;
-}
+MMRESULT waveOutClose(HWAVEOUT device) { return table().close(device); }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT headerSize) {
-  return with_header(device, header, headerSize, [](WaveOutDevice& open, WAVEHDR& h) { return open.prepare(h); });
+  return table().with_header(device, header, headerSize,
+                             [](WaveOutDevice& open, WAVEHDR& h) { return open.prepare(h); });
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT headerSize) {
-  return with_header(device, header, headerSize, [](WaveOutDevice& open, WAVEHDR& h) { return open.unprepare(h); });
+  return table().with_header(device, header, headerSize,
+                             [](WaveOutDevice& open, WAVEHDR& h) { return open.unprepare(h); });
 }
 
 MMRESULT waveOutWrite(HWAVEOUT device, LPWAVEHDR header, UINT headerSize) {
-  return with_header(device, header, headerSize, [](WaveOutDevice& open, WAVEHDR& h) {
+  return table().with_header(device, header, headerSize, [](WaveOutDevice& open, WAVEHDR& h) {
     {
       std::lock_guard lock(table().mutex);
       MMRESULT failure;
@@ -177,15 +112,15 @@ MMRESULT waveOutWrite(HWAVEOUT device, LPWAVEHDR header, UINT headerSize) {
 }
 
 MMRESULT waveOutReset(HWAVEOUT device) {
-  return with_device(device, [](WaveOutDevice& open) { return open.reset(); });
+  return table().with_device(device, [](WaveOutDevice& open) { return open.reset(); });
 }
 
 MMRESULT waveOutPause(HWAVEOUT device) {
-  return with_device(device, [](WaveOutDevice& open) { return open.pause(); });
+  return table().with_device(device, [](WaveOutDevice& open) { return open.pause(); });
 }
 
 MMRESULT waveOutRestart(HWAVEOUT device) {
-  return with_device(device, [](WaveOutDevice& open) { return open.restart(); });
+  return table().with_device(device, [](WaveOutDevice& open) { return open.restart(); });
 }
 
 MMRESULT waveOutGetVolume(HWAVEOUT device, LPDWORD volume) {
@@ -194,7 +129,7 @@ MMRESULT waveOutGetVolume(HWAVEOUT device, LPDWORD volume) {
     *volume = platform::audio::device_volume();
     return MMSYSERR_NOERROR;
   }
-  return with_device(device, [&](WaveOutDevice& open) {
+  return table().with_device(device, [&](WaveOutDevice& open) {
     *volume = open.volume();
     return MMSYSERR_NOERROR;
   });
@@ -207,7 +142,7 @@ MMRESULT waveOutSetVolume(HWAVEOUT device, DWORD volume) {
       entry->make()->device_volume_changed(volume);
     return MMSYSERR_NOERROR;
   }
-  return with_device(device, [&](WaveOutDevice& open) {
+  return table().with_device(device, [&](WaveOutDevice& open) {
     open.set_volume(volume);
     return MMSYSERR_NOERROR;
   });

@@ -1,24 +1,16 @@
 #include "platform/audio/WaveOutDevice.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstring>
 
 #include "platform/audio/DeviceVolume.h"
-#include "win32/window.h"
+#include "platform/audio/WaveBuffers.h"
 
 namespace platform::audio {
 namespace {
 
 std::uint32_t whole_frames(std::uint32_t bytes, std::uint32_t align) { return std::max(bytes - bytes % align, align); }
-
-// The flags are also read by the owner's thread without the device's lock.
-void set_flags(WAVEHDR& header, DWORD flags) {
-  std::atomic_ref<DWORD>(header.dwFlags).store(flags, std::memory_order_release);
-}
-
-DWORD flags_of(WAVEHDR& header) { return std::atomic_ref<DWORD>(header.dwFlags).load(std::memory_order_acquire); }
 
 // The stream's and the device's volumes multiplied, for one channel (0..65535).
 std::uint32_t channel_gain(DWORD stream, DWORD device, int shift) {
@@ -75,8 +67,7 @@ void WaveOutDevice::start() {
 }
 
 void WaveOutDevice::post(UINT message, LPARAM lParam) {
-  // A callback thread that has gone away simply misses the message, as on the device.
-  PostThreadMessageW(callback_thread_, message, reinterpret_cast<WPARAM>(handle_), lParam);
+  post_to_callback_thread(callback_thread_, handle_, message, lParam);
 }
 
 std::uint32_t WaveOutDevice::playable_length(const WAVEHDR& header) const {
@@ -87,20 +78,13 @@ std::uint32_t WaveOutDevice::playable_length(const WAVEHDR& header) const {
 MMRESULT WaveOutDevice::prepare(WAVEHDR& header) {
   std::lock_guard lock(mutex_);
   if (closing_) return MMSYSERR_INVALHANDLE;
-  DWORD flags = flags_of(header);
-  if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  if (!header.lpData && header.dwBufferLength > 0) return MMSYSERR_INVALPARAM;
-  set_flags(header, flags | WHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  return prepare_buffer(header);
 }
 
 MMRESULT WaveOutDevice::unprepare(WAVEHDR& header) {
   std::lock_guard lock(mutex_);
   if (closing_) return MMSYSERR_INVALHANDLE;
-  DWORD flags = flags_of(header);
-  if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  set_flags(header, flags & ~WHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  return unprepare_buffer(header);
 }
 
 MMRESULT WaveOutDevice::write(WAVEHDR& header) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include "platform/audio/WaveInBackend.h"
 #include "platform/audio/WaveInTestHooks.h"
+#include "platform/audio/tests/AudioTestSupport.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/TempDevice.h"
 #include "win32/audio.h"
@@ -23,47 +23,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using wave_test::BackendCase;
+using wave_test::Clock;
+using wave_test::lines_of;
+using wave_test::next_message;
+using wave_test::pcm;
+using wave_test::ScopedVariable;
+using wave_test::seconds_since;
+
 using Bytes = std::vector<std::uint8_t>;
-
-// Sets an environment variable for the scope.
-class ScopedVariable final {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedVariable() {
-    if (previous_)
-      setenv(name_.c_str(), previous_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
-
-// The calling thread's next message, or nothing within the bound (a thread timer ends
-// the wait, so the test waits on the queue itself).
-std::optional<MSG> next_message(DWORD bound_ms) {
-  UINT_PTR timer = SetTimer(nullptr, 0, bound_ms, nullptr);
-  MSG message{};
-  BOOL got = GetMessageW(&message, nullptr, 0, 0);
-  KillTimer(nullptr, timer);
-  if (got <= 0 || (message.message == WM_TIMER && message.wParam == timer)) return std::nullopt;
-  return message;
-}
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-WAVEFORMATEX pcm(WORD channels, WORD bits, DWORD rate) {
-  WORD align = static_cast<WORD>(channels * bits / 8);
-  return WAVEFORMATEX{WAVE_FORMAT_PCM, channels, rate, rate * align, align, bits, 0};
-}
 
 // A buffer and its header; kept in a deque so neither moves once added.
 struct Buffer {
@@ -100,13 +68,6 @@ Bytes wav_bytes(int channels, int bits, int rate, const Bytes& data, int tag = 1
   return file;
 }
 
-std::vector<std::string> lines_of(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 void write_file(const fs::path& path, const Bytes& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary)
@@ -128,22 +89,12 @@ Bytes samples16(std::initializer_list<int> values) {
   return bytes;
 }
 
-class WaveInTest : public ::testing::Test {
+class WaveInTest : public wave_test::DeviceTest {
  protected:
-  void SetUp() override {
-    MSG message;
-    // Creates this thread's queue and drops whatever an earlier test left in it.
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    }
-  }
   void TearDown() override { platform::audio::testing::reset_input_hooks(); }
 
   HWAVEIN open_device(const WAVEFORMATEX& format) {
-    HWAVEIN device = nullptr;
-    EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &format, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_NOERROR);
-    std::optional<MSG> opened = next_message(3000);
-    EXPECT_TRUE(opened && opened->message == MM_WIM_OPEN && opened->wParam == reinterpret_cast<WPARAM>(device));
-    return device;
+    return wave_test::open_device<HWAVEIN>(waveInOpen, MM_WIM_OPEN, format);
   }
 
   void add(HWAVEIN device, WAVEHDR& header) {
@@ -152,12 +103,7 @@ class WaveInTest : public ::testing::Test {
   }
 
   void expect_data(HWAVEIN device, WAVEHDR& header, DWORD bound_ms = 5000) {
-    std::optional<MSG> done = next_message(bound_ms);
-    ASSERT_TRUE(done) << "no buffer came back";
-    EXPECT_EQ(done->message, MM_WIM_DATA);
-    EXPECT_EQ(done->wParam, reinterpret_cast<WPARAM>(device));
-    EXPECT_EQ(done->lParam, reinterpret_cast<LPARAM>(&header)) << "buffers came back out of order";
-    EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+    wave_test::expect_returned(MM_WIM_DATA, device, header, bound_ms);
   }
 
   // Records whole buffers of `size` bytes until `total` bytes came back.
@@ -178,25 +124,10 @@ class WaveInTest : public ::testing::Test {
     return recorded;
   }
 
-  void close(HWAVEIN device) {
-    ASSERT_EQ(waveInClose(device), MMSYSERR_NOERROR);
-    std::optional<MSG> closed = next_message(3000);
-    ASSERT_TRUE(closed);
-    EXPECT_EQ(closed->message, MM_WIM_CLOSE);
-    EXPECT_EQ(closed->wParam, reinterpret_cast<WPARAM>(device));
-    EXPECT_EQ(waveInClose(device), MMSYSERR_INVALHANDLE);
-  }
-
-  platform::testing::TempDevice device_;
+  void close(HWAVEIN device) { wave_test::close_device(waveInClose, MM_WIM_CLOSE, device); }
 };
 
 // ---- The contract every back end keeps -------------------------------------------------
-
-struct BackendCase {
-  const char* name;
-  double speed;          // the pacing the back end follows (4 where BELLWICK_AUDIO_SPEED applies)
-  double early_seconds;  // how early a host device may deliver samples
-};
 
 class WaveInContract : public WaveInTest, public ::testing::WithParamInterface<BackendCase> {
  protected:

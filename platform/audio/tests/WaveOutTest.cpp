@@ -21,7 +21,7 @@
 
 #include "platform/audio/AudioTestHooks.h"
 #include "platform/audio/SdlBackend.h"
-#include "platform/testing/ScopedVariable.h"
+#include "platform/audio/tests/AudioTestSupport.h"
 #include "platform/testing/TempDevice.h"
 #include "win32/audio.h"
 #include "win32/kernel.h"
@@ -32,28 +32,13 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-// Sets an environment variable (null: removes it) for the scope.
-using platform::testing::ScopedVariable;
-
-// The calling thread's next message, or nothing within the bound (a thread timer ends
-// the wait, so the test waits on the queue itself).
-std::optional<MSG> next_message(DWORD bound_ms) {
-  UINT_PTR timer = SetTimer(nullptr, 0, bound_ms, nullptr);
-  MSG message{};
-  BOOL got = GetMessageW(&message, nullptr, 0, 0);
-  KillTimer(nullptr, timer);
-  if (got <= 0 || (message.message == WM_TIMER && message.wParam == timer)) return std::nullopt;
-  return message;
-}
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-WAVEFORMATEX pcm(WORD channels, WORD bits, DWORD rate) {
-  WORD align = static_cast<WORD>(channels * bits / 8);
-  return WAVEFORMATEX{WAVE_FORMAT_PCM, channels, rate, rate * align, align, bits, 0};
-}
+using wave_test::BackendCase;
+using wave_test::Clock;
+using wave_test::lines_of;
+using wave_test::next_message;
+using wave_test::pcm;
+using wave_test::ScopedVariable;
+using wave_test::seconds_since;
 
 // A buffer and its header; kept in a deque so neither moves once written.
 struct Buffer {
@@ -109,29 +94,12 @@ std::optional<WavFile> read_wav(const fs::path& path) {
   return wav;
 }
 
-std::vector<std::string> lines_of(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-class WaveOutTest : public ::testing::Test {
+class WaveOutTest : public wave_test::DeviceTest {
  protected:
-  void SetUp() override {
-    MSG message;
-    // Creates this thread's queue and drops whatever an earlier test left in it.
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    }
-  }
   void TearDown() override { platform::audio::testing::reset_hooks(); }
 
   HWAVEOUT open_device(const WAVEFORMATEX& format) {
-    HWAVEOUT device = nullptr;
-    EXPECT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_NOERROR);
-    std::optional<MSG> opened = next_message(3000);
-    EXPECT_TRUE(opened && opened->message == MM_WOM_OPEN && opened->wParam == reinterpret_cast<WPARAM>(device));
-    return device;
+    return wave_test::open_device<HWAVEOUT>(waveOutOpen, MM_WOM_OPEN, format);
   }
 
   void write(HWAVEOUT device, WAVEHDR& header) {
@@ -140,33 +108,13 @@ class WaveOutTest : public ::testing::Test {
   }
 
   void expect_done(HWAVEOUT device, WAVEHDR& header, DWORD bound_ms = 5000) {
-    std::optional<MSG> done = next_message(bound_ms);
-    ASSERT_TRUE(done) << "no buffer came back";
-    EXPECT_EQ(done->message, MM_WOM_DONE);
-    EXPECT_EQ(done->wParam, reinterpret_cast<WPARAM>(device));
-    EXPECT_EQ(done->lParam, reinterpret_cast<LPARAM>(&header)) << "buffers came back out of order";
-    EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+    wave_test::expect_returned(MM_WOM_DONE, device, header, bound_ms);
   }
 
-  void close(HWAVEOUT device) {
-    ASSERT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
-    std::optional<MSG> closed = next_message(3000);
-    ASSERT_TRUE(closed);
-    EXPECT_EQ(closed->message, MM_WOM_CLOSE);
-    EXPECT_EQ(closed->wParam, reinterpret_cast<WPARAM>(device));
-    EXPECT_EQ(waveOutClose(device), MMSYSERR_INVALHANDLE);
-  }
-
-  platform::testing::TempDevice device_;
+  void close(HWAVEOUT device) { wave_test::close_device(waveOutClose, MM_WOM_CLOSE, device); }
 };
 
 // ---- The contract every back end keeps -------------------------------------------------
-
-struct BackendCase {
-  const char* name;
-  double speed;          // the pacing the back end follows (4 where BELLWICK_AUDIO_SPEED applies)
-  double early_seconds;  // how early a host device may report samples as played
-};
 
 class WaveOutContract : public WaveOutTest, public ::testing::WithParamInterface<BackendCase> {
  protected:
