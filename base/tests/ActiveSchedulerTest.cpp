@@ -23,8 +23,12 @@
 #include "platform/testing/TempDevice.h"
 #include "platform/testing/VirtualClock.h"
 #include "win32/win32.h"
+#include "base/tests/LogTestSupport.h"
 
 namespace {
+
+using log_test::set_log_switch;
+using log_test::log_text;
 
 using namespace std::chrono_literals;
 
@@ -587,25 +591,7 @@ TEST_F(ActiveSchedulerTest, misuse_ends_the_process_with_status_3_and_its_line) 
   GTEST_FLAG_SET(death_test_style, previous_style);
 }
 
-void set_log_switch(DWORD value) {
-  HKEY key = nullptr;
-  DWORD disposition = 0;
-  ASSERT_EQ(
-      RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Marn", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition),
-      static_cast<LONG>(ERROR_SUCCESS));
-  ASSERT_EQ(RegSetValueExW(key, u"Log", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)),
-            static_cast<LONG>(ERROR_SUCCESS));
-  RegCloseKey(key);
-}
 
-std::u16string log_text(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  std::u16string text;
-  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
-  return text;
-}
 
 TEST_F(ActiveSchedulerTest, every_step_of_an_active_object_writes_its_log_line) {
   std::filesystem::create_directories(device_.host("\\Program Files\\Marn\\Bellwick"));

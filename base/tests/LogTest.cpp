@@ -20,10 +20,13 @@
 #include "platform/kernel/Module.h"
 #include "platform/testing/TempDevice.h"
 #include "win32/win32.h"
+#include "base/tests/LogTestSupport.h"
 
 extern char** environ;
 
 namespace {
+
+using log_test::set_log_switch;
 
 using namespace std::chrono_literals;
 
@@ -50,16 +53,6 @@ std::string utf16_file(std::u16string_view text) {
   return bytes;
 }
 
-void set_log_switch(DWORD value) {
-  HKEY key = nullptr;
-  DWORD disposition = 0;
-  ASSERT_EQ(
-      RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Marn", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition),
-      static_cast<LONG>(ERROR_SUCCESS));
-  ASSERT_EQ(RegSetValueExW(key, u"Log", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)),
-            static_cast<LONG>(ERROR_SUCCESS));
-  RegCloseKey(key);
-}
 
 // Runs a test program to its end; its exit status, or nullopt when it did not end in time.
 std::optional<int> run_program(const std::string& program, const std::vector<std::string>& arguments) {

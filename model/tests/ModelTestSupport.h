@@ -11,18 +11,12 @@
 #include "base/DateTime.h"
 #include "platform/kernel/Module.h"
 #include "platform/testing/TempDevice.h"
+#include "platform/testing/Times.h"
 
 namespace model_test {
 
 inline os::DateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  SYSTEMTIME fields{};
-  fields.wYear = static_cast<WORD>(year);
-  fields.wMonth = static_cast<WORD>(month);
-  fields.wDay = static_cast<WORD>(day);
-  fields.wHour = static_cast<WORD>(hour);
-  fields.wMinute = static_cast<WORD>(minute);
-  fields.wSecond = static_cast<WORD>(second);
-  return os::DateTime(fields);
+  return os::DateTime(platform::testing::system_time(year, month, day, hour, minute, second));
 }
 
 // A fresh device whose running program is "\Program Files\Marn\Bellwick\Bellwick.exe".

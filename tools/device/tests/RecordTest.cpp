@@ -17,6 +17,7 @@
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/TempDevice.h"
 #include "tools/device/tests/ToolProcess.h"
+#include "platform/testing/ScopedVariable.h"
 
 namespace {
 
@@ -35,25 +36,7 @@ constexpr std::size_t kCodecDelay = 576 + 529;
 constexpr std::size_t kEncoderAddsAtLeast = 2 * kMemoFrame;
 constexpr char kProgramFolder[] = "\\Program Files\\Marn\\Bellwick\\";
 
-class ScopedVariable final {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedVariable() {
-    if (previous_)
-      setenv(name_.c_str(), previous_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
+using platform::testing::ScopedVariable;
 
 std::string now_text() {
   std::string text;
