@@ -68,7 +68,9 @@ Announcement plan_announcement(const AnnounceRule& rule, const os::DateTime& now
       plan.next = at_minute(now, k);
     } else {
       plan.branch = "YYY 2";
-      plan.next = start;
+      // The start's whole hour may already have passed (a range starting at 22:30 seen at
+      // 22:05): then the first moment of the period at or after the start counts.
+      plan.next = now.earlier(start) ? start : at_minute(now, p * ((d + p - 1) / p));
     }
     plan.say_now = d == e || c <= e - 1 || c >= d - 1;
   }

@@ -58,6 +58,7 @@ TEST(AnnounceScheduleTest, the_next_announcement_follows_the_period_the_range_an
       {"22-06, at 23:00", rule(1320, 360, 60), at(2007, 3, 7, 23, 0), at(2007, 3, 8, 0, 0), true},
       {"22-06, at 05:30", rule(1320, 360, 60), at(2007, 3, 7, 5, 30), at(2007, 3, 7, 6, 0), true},
       {"22-06, at 05:59", rule(1320, 360, 60), at(2007, 3, 7, 5, 59), at(2007, 3, 7, 22, 0), true},
+      {"22:30-06 quarterly, at 22:05", rule(1350, 360, 15), at(2007, 3, 7, 22, 5), at(2007, 3, 7, 22, 30), false},
       {"22-06, Friday night, work days", rule(1320, 360, 60, true), at(2007, 3, 9, 23, 0), at(2007, 3, 12, 0, 0), true},
   };
   for (const Case& c : cases) {
