@@ -27,7 +27,13 @@ DWORD volume_word(double volume) { return static_cast<DWORD>(std::clamp(volume, 
 class PlayerPCMImpl final : public os::Thread {
  public:
   explicit PlayerPCMImpl(PlayerPCM& owner) : owner_(owner) {
-    start();
+    // Without a thread every request fails at once (its id stays 0) instead of waiting for
+    // a queue that will never exist.
+    if (!start()) {
+      os::Log::get() << "PlayerPCM: no player thread\n";
+      ready_.set();
+      return;
+    }
     set_priority(1);
   }
 

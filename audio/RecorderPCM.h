@@ -32,8 +32,8 @@ class RecorderPCM final : public AudioSource {
   // open; true when a device is open.
   bool start();
   // Stops the device and pushes everything captured up to now, the partly filled buffer
-  // included, before it returns; true when the device is stopped. A recorder that has not
-  // started capturing yet never starts after a pause.
+  // included, before it returns; true when the device is stopped. A pause before capturing
+  // began cancels the pending start (a later start asks again).
   bool pause();
   bool is_stopped();
   // A device is open and the recorder has not ended.
