@@ -19,6 +19,7 @@
 #include "win32/audio.h"
 #include "win32/kernel.h"
 #include "win32/window.h"
+#include "platform/testing/WavFile.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ using wave_test::ScopedVariable;
 using wave_test::seconds_since;
 
 using Bytes = std::vector<std::uint8_t>;
+using platform::testing::wav_bytes;
+using platform::testing::write_file;
+using platform::testing::noise;
 
 // A buffer and its header; kept in a deque so neither moves once added.
 struct Buffer {
@@ -46,46 +50,13 @@ struct Buffer {
   WAVEHDR header{};
 };
 
-void put(Bytes& bytes, std::uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-Bytes wav_bytes(int channels, int bits, int rate, const Bytes& data, int tag = 1) {
-  Bytes file{'R', 'I', 'F', 'F'};
-  put(file, static_cast<std::uint32_t>(36 + data.size()), 4);
-  for (char c : std::string("WAVEfmt ")) file.push_back(static_cast<std::uint8_t>(c));
-  int align = channels * bits / 8;
-  put(file, 16, 4);
-  put(file, static_cast<std::uint32_t>(tag), 2);
-  put(file, static_cast<std::uint32_t>(channels), 2);
-  put(file, static_cast<std::uint32_t>(rate), 4);
-  put(file, static_cast<std::uint32_t>(rate * align), 4);
-  put(file, static_cast<std::uint32_t>(align), 2);
-  put(file, static_cast<std::uint32_t>(bits), 2);
-  for (char c : std::string("data")) file.push_back(static_cast<std::uint8_t>(c));
-  put(file, static_cast<std::uint32_t>(data.size()), 4);
-  file.insert(file.end(), data.begin(), data.end());
-  return file;
-}
-
-void write_file(const fs::path& path, const Bytes& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes noise(std::size_t size, unsigned seed) {
-  Bytes bytes(size);
-  for (std::uint8_t& byte : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    byte = static_cast<std::uint8_t>(seed >> 16);
-  }
-  return bytes;
-}
-
 Bytes samples16(std::initializer_list<int> values) {
   Bytes bytes;
-  for (int value : values) put(bytes, static_cast<std::uint16_t>(static_cast<std::int16_t>(value)), 2);
+  for (int value : values) {
+    const auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
+    bytes.push_back(static_cast<std::uint8_t>(sample));
+    bytes.push_back(static_cast<std::uint8_t>(sample >> 8));
+  }
   return bytes;
 }
 

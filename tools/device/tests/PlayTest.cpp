@@ -15,50 +15,20 @@
 #include "platform/testing/TempDevice.h"
 #include "tools/device/tests/ToolProcess.h"
 #include "win32/audio.h"
+#include "platform/testing/WavFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using platform::testing::write_wav;
+using platform::testing::noise;
 
 using platform::testing::ScopedVariable;
 
 Bytes read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void put(Bytes& bytes, std::uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-void write_wav(const fs::path& path, int channels, int bits, int rate, const Bytes& data) {
-  Bytes file{'R', 'I', 'F', 'F'};
-  put(file, static_cast<std::uint32_t>(36 + data.size()), 4);
-  for (char c : std::string("WAVEfmt ")) file.push_back(static_cast<std::uint8_t>(c));
-  int align = channels * bits / 8;
-  put(file, 16, 4);
-  put(file, 1, 2);
-  put(file, static_cast<std::uint32_t>(channels), 2);
-  put(file, static_cast<std::uint32_t>(rate), 4);
-  put(file, static_cast<std::uint32_t>(rate * align), 4);
-  put(file, static_cast<std::uint32_t>(align), 2);
-  put(file, static_cast<std::uint32_t>(bits), 2);
-  for (char c : std::string("data")) file.push_back(static_cast<std::uint8_t>(c));
-  put(file, static_cast<std::uint32_t>(data.size()), 4);
-  file.insert(file.end(), data.begin(), data.end());
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<long>(file.size()));
-}
-
-Bytes noise(std::size_t size, unsigned seed) {
-  Bytes bytes(size);
-  for (std::uint8_t& byte : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    byte = static_cast<std::uint8_t>(seed >> 16);
-  }
-  return bytes;
 }
 
 // 16-bit samples at the device volume 0.5 (32767 of 65535).
