@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "audio/SoundFormats.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "audio/SoundFormats.h"
 #include "audio/SoundWriter.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

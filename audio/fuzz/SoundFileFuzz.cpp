@@ -10,7 +10,7 @@
 
 #include "audio/AudioSink.h"
 #include "audio/SoundFormats.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "audio/SoundFormats.h"
 #include "audio/tests/SoundFixtures.h"
 #include "platform/audio/AudioTestHooks.h"
-#include "platform/testing/ScopedVariable.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/ScopedVariable.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/audio.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "audio/AudioSink.h"
 #include "audio/RecorderPCM.h"
 #include "platform/audio/WaveInTestHooks.h"
-#include "platform/testing/ScopedVariable.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/ScopedVariable.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/audio.h"
-#include "platform/testing/WavFile.h"
+#include "platform/testing/support/WavFile.h"
 
 namespace {
 

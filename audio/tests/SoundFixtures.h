@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/AudioSource.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace sound_fixtures {
 

@@ -5,7 +5,7 @@
 
 #include "audio/SoundFormats.h"
 #include "audio/tests/SoundFixtures.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "audio/SoundWriter.h"
 #include "audio/formats/tests/LossyFixtures.h"
 #include "audio/tests/SoundFixtures.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "base/ActiveScheduler.h"
 #include "base/Log.h"
 #include "platform/kernel/Module.h"
-#include "platform/testing/TempDevice.h"
-#include "platform/testing/VirtualClock.h"
+#include "platform/testing/support/TempDevice.h"
+#include "platform/testing/support/VirtualClock.h"
 #include "win32/win32.h"
 #include "base/tests/LogTestSupport.h"
 

@@ -9,8 +9,8 @@
 
 #include "base/DateTime.h"
 #include "platform/device/Device.h"
-#include "platform/testing/TempDevice.h"
-#include "platform/testing/VirtualClock.h"
+#include "platform/testing/support/TempDevice.h"
+#include "platform/testing/support/VirtualClock.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "platform/device/Device.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Utf.h"
-#include "platform/testing/TempDevice.h"
-#include "platform/testing/VirtualClock.h"
+#include "platform/testing/support/TempDevice.h"
+#include "platform/testing/support/VirtualClock.h"
 #include "win32/win32.h"
 
 namespace {

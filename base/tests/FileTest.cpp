@@ -7,7 +7,7 @@
 
 #include "base/File.h"
 #include "platform/kernel/Module.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

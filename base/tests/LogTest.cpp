@@ -18,7 +18,7 @@
 
 #include "base/Log.h"
 #include "platform/kernel/Module.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/win32.h"
 #include "base/tests/LogTestSupport.h"
 

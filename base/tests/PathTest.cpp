@@ -6,7 +6,7 @@
 #include "base/Path.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Utf.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/shell.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/Registry.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/win32.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "base/File.h"
 #include "base/Text.h"
 #include "platform/device/Device.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/Thread.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 
 #include "base/Xml.h"
 #include "platform/kernel/Module.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "base/DateTime.h"
 #include "platform/kernel/Module.h"
-#include "platform/testing/TempDevice.h"
-#include "platform/testing/Times.h"
+#include "platform/testing/support/TempDevice.h"
+#include "platform/testing/support/Times.h"
 
 namespace model_test {
 

@@ -21,7 +21,7 @@
 #include "model/SoundRecorder.h"
 #include "model/tests/ModelTestSupport.h"
 #include "platform/audio/WaveInTestHooks.h"
-#include "platform/testing/ScopedVariable.h"
+#include "platform/testing/support/ScopedVariable.h"
 #include "win32/audio.h"
 
 namespace {

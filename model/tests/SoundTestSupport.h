@@ -20,7 +20,8 @@
 
 #include "audio/SoundFormats.h"
 #include "model/tests/ModelTestSupport.h"
-#include "platform/testing/ScopedVariable.h"
+#include "platform/testing/support/ScopedVariable.h"
+#include "platform/testing/support/WavFile.h"
 #include "win32/window.h"
 
 namespace sound_test {
@@ -71,28 +72,9 @@ class AudioDevice final {
 
   // A 16-bit mono 22050 Hz WAV file "sounds/NAME.wav" holding a tone of that length.
   std::u16string tone(const std::string& name, double seconds) const {
-    const std::uint32_t rate = 22050;
-    const auto frames = static_cast<std::uint32_t>(seconds * rate);
-    Bytes bytes;
-    auto put = [&](std::uint32_t value, int size) {
-      for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    };
-    auto tag = [&](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
-    tag("RIFF");
-    put(36 + frames * 2, 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(rate, 4);
-    put(rate * 2, 4);
-    put(2, 2);
-    put(16, 2);
-    tag("data");
-    put(frames * 2, 4);
-    for (std::uint32_t n = 0; n < frames; ++n)
-      put(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(n * 0.05))), 2);
+    const int rate = 22050;
+    Bytes bytes = platform::testing::wav_bytes(
+        1, 16, rate, platform::testing::tone_samples(static_cast<std::size_t>(seconds * rate)));
     app_.write("sounds/" + name + ".wav", std::string(bytes.begin(), bytes.end()));
     return u"%app_path%/sounds/" + std::u16string(name.begin(), name.end()) + u".wav";
   }

@@ -1,4 +1,4 @@
-// Inside the stand-in only: the seam through which a test clock (platform/testing/VirtualClock)
+// Inside the stand-in only: the seam through which a test clock (platform/testing/support/VirtualClock)
 // replaces the host clock of this process. Subsystem code never sees it.
 #pragma once
 

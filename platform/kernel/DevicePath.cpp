@@ -14,6 +14,7 @@
 #include "platform/device/Device.h"
 #include "platform/kernel/DeviceFiles.h"
 #include "platform/kernel/Utf.h"
+#include "platform/locale/NameFold.h"
 #include "win32/locale.h"
 
 namespace platform::kernel {
@@ -25,15 +26,7 @@ bool is_forbidden(char32_t c) {
   return c < 0x20 || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
 }
 
-// Upper then lower case, so that letters with two capitals or two small forms meet.
-std::u16string fold(std::u16string_view text) {
-  std::u16string folded(text);
-  if (!folded.empty()) {
-    CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
-    CharLowerBuffW(folded.data(), static_cast<DWORD>(folded.size()));
-  }
-  return folded;
-}
+std::u16string fold(std::u16string_view text) { return locale::fold_name(text); }
 
 bool glob(std::u16string_view pattern, std::u16string_view name) {
   std::size_t p = 0, n = 0;

@@ -12,6 +12,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/kernel/Utf.h"
+#include "platform/locale/NameFold.h"
 #include "win32/locale.h"
 #include "win32/registry.h"
 
@@ -304,11 +305,7 @@ bool read_all(int file, std::string& text) {
 
 }  // namespace
 
-std::u16string fold(std::u16string_view name) {
-  std::u16string folded(name);
-  if (!folded.empty()) CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
-  return folded;
-}
+std::u16string fold(std::u16string_view name) { return locale::fold_name(name); }
 
 bool valid_key_name(std::u16string_view name) {
   if (name.empty() || !surrogates_paired(name)) return false;

@@ -21,7 +21,7 @@
 
 namespace platform::registry {
 
-// Names compare through this folding (simple upper-case mapping), so "LOG" finds "Log".
+// Names compare through the device's name folding, so "LOG" finds "Log".
 std::u16string fold(std::u16string_view name);
 
 struct RegistryValue {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/TempDevice.h"
-#include "platform/testing/VirtualClock.h"
+#include "platform/testing/support/TempDevice.h"
+#include "platform/testing/support/VirtualClock.h"
 #include "scheduling/AlarmQueue.h"
 #include "scheduling/tests/SchedulingTestSupport.h"
 

@@ -7,7 +7,7 @@
 
 #include "base/ActiveScheduler.h"
 #include "model/AlarmList.h"
-#include "platform/testing/VirtualClock.h"
+#include "platform/testing/support/VirtualClock.h"
 #include "scheduling/Document.h"
 #include "scheduling/tests/SchedulingTestSupport.h"
 

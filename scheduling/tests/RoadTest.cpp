@@ -27,7 +27,8 @@
 #include "base/FileSystem.h"
 #include "model/AppModel.h"
 #include "platform/kernel/Clock.h"
-#include "platform/testing/ChildProcess.h"
+#include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/WavFile.h"
 #include "scheduling/AlarmQueue.h"
 #include "scheduling/tests/SchedulingTestSupport.h"
 
@@ -46,28 +47,11 @@ std::string read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void put_le(std::string& bytes, std::uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 // A mono 16-bit WAV file of a tone: the rate tells the sounds apart in what was played.
 std::string tone(std::uint32_t rate, std::uint32_t samples) {
-  std::string data;
-  for (std::uint32_t i = 0; i < samples; ++i)
-    put_le(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 0.05))), 2);
-  std::string wav = "RIFF";
-  put_le(wav, static_cast<std::uint32_t>(36 + data.size()), 4);
-  wav += "WAVEfmt ";
-  put_le(wav, 16, 4);
-  put_le(wav, 1, 2);
-  put_le(wav, 1, 2);
-  put_le(wav, rate, 4);
-  put_le(wav, rate * 2, 4);
-  put_le(wav, 2, 2);
-  put_le(wav, 16, 2);
-  wav += "data";
-  put_le(wav, static_cast<std::uint32_t>(data.size()), 4);
-  return wav + data;
+  std::vector<std::uint8_t> wav =
+      platform::testing::wav_bytes(1, 16, static_cast<int>(rate), platform::testing::tone_samples(samples));
+  return std::string(wav.begin(), wav.end());
 }
 
 struct Played {

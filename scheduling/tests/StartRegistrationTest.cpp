@@ -4,7 +4,7 @@
 
 #include "platform/kernel/Module.h"
 #include "platform/notify/NotifyStore.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 #include "scheduling/StartRegistration.h"
 #include "win32/notify.h"
 

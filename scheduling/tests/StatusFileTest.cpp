@@ -11,7 +11,7 @@
 
 #include "base/Thread.h"
 #include "base/Xml.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 #include "scheduling/StatusFile.h"
 
 namespace {

@@ -21,7 +21,7 @@
 
 #include "audio/AudioBlock.h"
 #include "audio/AudioSource.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace lossy_fixtures {
 

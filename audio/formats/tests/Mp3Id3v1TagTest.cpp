@@ -5,7 +5,7 @@
 
 #include "audio/formats/Id3v1Tag.h"
 #include "audio/formats/tests/LossyFixtures.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

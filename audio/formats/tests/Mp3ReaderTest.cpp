@@ -6,7 +6,7 @@
 #include "audio/AudioSink.h"
 #include "audio/formats/Mp3Reader.h"
 #include "audio/formats/tests/LossyFixtures.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

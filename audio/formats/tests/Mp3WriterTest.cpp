@@ -15,7 +15,7 @@
 #include "audio/formats/Mp3FileWriter.h"
 #include "audio/formats/Mp3FrameHeader.h"
 #include "audio/formats/tests/LossyFixtures.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "audio/formats/MpcReader.h"
 #include "audio/formats/MpcSoundFile.h"
 #include "audio/formats/tests/LossyFixtures.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

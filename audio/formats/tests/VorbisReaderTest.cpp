@@ -7,7 +7,7 @@
 #include "audio/formats/VorbisReader.h"
 #include "audio/formats/VorbisSoundFile.h"
 #include "audio/formats/tests/LossyFixtures.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "audio/SoundFormats.h"
 #include "audio/formats/WaveFormat.h"
 #include "audio/tests/SoundFixtures.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

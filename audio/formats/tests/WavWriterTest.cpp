@@ -15,7 +15,7 @@
 #include "audio/formats/PcmWaveFormat.h"
 #include "audio/formats/WavWriter.h"
 #include "audio/tests/SoundFixtures.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "audio/formats/PcmWavReader.h"
 #include "audio/formats/WaveFormat.h"
 #include "audio/tests/SoundFixtures.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/ScopedVariable.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/ScopedVariable.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/audio.h"
 #include "win32/kernel.h"
 #include "win32/window.h"

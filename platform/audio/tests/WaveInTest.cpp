@@ -14,12 +14,12 @@
 #include "platform/audio/WaveInBackend.h"
 #include "platform/audio/WaveInTestHooks.h"
 #include "platform/audio/tests/AudioTestSupport.h"
-#include "platform/testing/ChildProcess.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/audio.h"
 #include "win32/kernel.h"
 #include "win32/window.h"
-#include "platform/testing/WavFile.h"
+#include "platform/testing/support/WavFile.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "platform/audio/AudioTestHooks.h"
 #include "platform/audio/SdlBackend.h"
 #include "platform/audio/tests/AudioTestSupport.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/audio.h"
 #include "win32/kernel.h"
 #include "win32/window.h"

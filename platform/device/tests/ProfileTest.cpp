@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/device/Device.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

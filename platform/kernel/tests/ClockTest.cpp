@@ -11,9 +11,9 @@
 
 #include "platform/device/Device.h"
 #include "platform/kernel/Clock.h"
-#include "platform/testing/ChildProcess.h"
-#include "platform/testing/TempDevice.h"
-#include "platform/testing/Times.h"
+#include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/TempDevice.h"
+#include "platform/testing/support/Times.h"
 #include "win32/kernel.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/kernel/DevicePath.h"
 #include "platform/kernel/Utf.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

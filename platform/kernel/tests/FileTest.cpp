@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/kernel/Utf.h"
-#include "platform/testing/ChildProcess.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/kernel.h"
 
 namespace {

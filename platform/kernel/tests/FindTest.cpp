@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/kernel/Utf.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/kernel.h"
 
 namespace {

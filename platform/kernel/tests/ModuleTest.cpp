@@ -8,8 +8,8 @@
 
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Utf.h"
-#include "platform/testing/ChildProcess.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/kernel.h"
 
 namespace {

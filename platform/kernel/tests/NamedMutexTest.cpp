@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/kernel/Utf.h"
-#include "platform/testing/TempDevice.h"
-#include "platform/testing/Threads.h"
+#include "platform/testing/support/TempDevice.h"
+#include "platform/testing/support/Threads.h"
 #include "win32/kernel.h"
 
 namespace {

@@ -15,8 +15,8 @@
 
 #include "platform/kernel/Utf.h"
 #include "platform/testing/LaunchRecorder.h"
-#include "platform/testing/TempDevice.h"
-#include "platform/testing/Threads.h"
+#include "platform/testing/support/TempDevice.h"
+#include "platform/testing/support/Threads.h"
 #include "win32/kernel.h"
 #include "win32/shell.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/kernel/Utf.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/kernel.h"
 #include "win32/shell.h"
 

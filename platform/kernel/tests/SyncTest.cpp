@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/testing/Threads.h"
+#include "platform/testing/support/Threads.h"
 #include "win32/kernel.h"
 
 namespace {

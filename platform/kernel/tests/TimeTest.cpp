@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/device/Device.h"
-#include "platform/testing/TempDevice.h"
-#include "platform/testing/Times.h"
-#include "platform/testing/VirtualClock.h"
+#include "platform/testing/support/TempDevice.h"
+#include "platform/testing/support/Times.h"
+#include "platform/testing/support/VirtualClock.h"
 #include "win32/kernel.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/device/Device.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/kernel.h"
 #include "win32/locale.h"
 

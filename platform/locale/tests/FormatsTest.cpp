@@ -7,9 +7,9 @@
 
 #include "platform/device/Device.h"
 #include "platform/kernel/Utf.h"
-#include "platform/testing/TempDevice.h"
-#include "platform/testing/Times.h"
-#include "platform/testing/VirtualClock.h"
+#include "platform/testing/support/TempDevice.h"
+#include "platform/testing/support/Times.h"
+#include "platform/testing/support/VirtualClock.h"
 #include "win32/kernel.h"
 #include "win32/locale.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/ChildProcess.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/TempDevice.h"
 
 namespace {
 

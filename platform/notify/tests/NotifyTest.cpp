@@ -10,7 +10,7 @@
 
 #include "platform/kernel/Utf.h"
 #include "platform/notify/NotifyStore.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/kernel.h"
 #include "win32/notify.h"
 

@@ -14,8 +14,9 @@
 
 #include "platform/device/Device.h"
 #include "platform/kernel/Utf.h"
-#include "platform/testing/ChildProcess.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/TempDevice.h"
+#include "win32/kernel.h"
 #include "win32/registry.h"
 
 namespace {
@@ -234,6 +235,20 @@ TEST_F(Registry, names_ignore_case_and_keep_the_case_they_were_created_with) {
   ASSERT_EQ(RegEnumKeyExW(opened, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(name), u"Будильник");
   RegCloseKey(opened);
+}
+
+// The registry and the file system fold names alike: a capital with two small forms (dotted
+// capital I lowers to i) meets its small letter in both.
+TEST_F(Registry, names_fold_as_the_file_system_folds_them) {
+  Key created = create(u"Software\\İnfo");
+  set_dword(created.get(), u"İndex", 7);
+  Key again = create(u"software\\info");
+  EXPECT_EQ(dword(again.get(), u"index"), 7u);
+
+  HANDLE file = CreateFileW(u"\\İnfo.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_NE(GetFileAttributesW(u"\\info.TXT"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(Registry, create_makes_the_missing_keys_and_reports_the_disposition) {

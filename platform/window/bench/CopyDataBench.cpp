@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/win32.h"
 
 extern char** environ;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/testing/VirtualClock.h"
+#include "platform/testing/support/VirtualClock.h"
 #include "platform/window/tests/WindowTestSupport.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/win32.h"
 
 namespace window_test {

@@ -18,7 +18,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/kernel/Clock.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 #include "win32/registry.h"
 
 extern char** environ;

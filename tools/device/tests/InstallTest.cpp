@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 #include "tools/device/tests/ToolProcess.h"
 
 namespace {

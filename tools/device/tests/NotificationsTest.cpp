@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/notify/NotifyStore.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 #include "tools/device/tests/ToolProcess.h"
 #include "win32/notify.h"
 

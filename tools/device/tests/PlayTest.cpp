@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/ScopedVariable.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/ScopedVariable.h"
+#include "platform/testing/support/TempDevice.h"
 #include "tools/device/tests/ToolProcess.h"
 #include "win32/audio.h"
-#include "platform/testing/WavFile.h"
+#include "platform/testing/support/WavFile.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "audio/SoundFormats.h"
 #include "audio/formats/tests/LossyFixtures.h"
 #include "base/DateTime.h"
-#include "platform/testing/ChildProcess.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/TempDevice.h"
 #include "tools/device/tests/ToolProcess.h"
-#include "platform/testing/ScopedVariable.h"
+#include "platform/testing/support/ScopedVariable.h"
 
 namespace {
 

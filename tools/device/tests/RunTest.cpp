@@ -13,7 +13,7 @@
 
 #include "platform/kernel/Clock.h"
 #include "platform/notify/NotifyStore.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 #include "tools/device/tests/ToolProcess.h"
 #include "win32/kernel.h"
 #include "win32/notify.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "audio/SoundFormats.h"
-#include "platform/testing/ScopedVariable.h"
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/ScopedVariable.h"
+#include "platform/testing/support/TempDevice.h"
 #include "tools/device/tests/ToolProcess.h"
 
 namespace {

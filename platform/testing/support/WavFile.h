@@ -2,6 +2,7 @@
 // programs that play and record.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,18 @@ inline void write_file(const std::filesystem::path& path, const std::vector<std:
 inline void write_wav(const std::filesystem::path& path, int channels, int bits, int rate,
                       const std::vector<std::uint8_t>& data) {
   write_file(path, wav_bytes(channels, bits, rate, data));
+}
+
+// 16-bit mono samples of a quiet sine tone, `frames` long.
+inline std::vector<std::uint8_t> tone_samples(std::size_t frames) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(frames * 2);
+  for (std::size_t n = 0; n < frames; ++n) {
+    auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(static_cast<double>(n) * 0.05)));
+    bytes.push_back(static_cast<std::uint8_t>(sample));
+    bytes.push_back(static_cast<std::uint8_t>(sample >> 8));
+  }
+  return bytes;
 }
 
 // The same bytes for the same seed on every run.

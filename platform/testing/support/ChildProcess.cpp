@@ -1,4 +1,4 @@
-#include "platform/testing/ChildProcess.h"
+#include "platform/testing/support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>

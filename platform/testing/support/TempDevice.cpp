@@ -1,4 +1,4 @@
-#include "platform/testing/TempDevice.h"
+#include "platform/testing/support/TempDevice.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "platform/testing/VirtualClock.h"
+#include "platform/testing/support/VirtualClock.h"
 
 #include <mutex>
 #include <stdexcept>
