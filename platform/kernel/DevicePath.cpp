@@ -1,10 +1,16 @@
-// Serves: the device's path space on the host (host_path, device_path_of), name comparison
-// and wildcard matching as the device's file system does them, and sorted folder listings.
+// Serves: the device's path space on the host (host_path, locate, device_path_of), name
+// comparison and wildcard matching as the device's file system does them, and sorted folder
+// listings. A path is walked one name at a time from fs/, each name looked up and opened
+// relative to the folder before it with O_NOFOLLOW: a single name can neither climb out
+// nor pass a link, so the walk needs no openat2 and holds on every kernel.
 // Not supported: drive letters, UNC names and the DOS wildcards < > "; a host name the
-// device cannot hold stays invisible to it.
+// device cannot hold stays invisible to it; folders that are symbolic links.
 #include "platform/kernel/DevicePath.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +21,7 @@
 #include "platform/kernel/DeviceFiles.h"
 #include "platform/kernel/Utf.h"
 #include "platform/locale/NameFold.h"
+#include "win32/kernel.h"
 #include "win32/locale.h"
 
 namespace platform::kernel {
@@ -58,15 +65,96 @@ bool is_valid_component(std::u16string_view component) {
 
 // The host name of `component` inside `folder`: the exact name when it exists, else the
 // first visible name equal to it ignoring case; empty when there is none.
-std::string find_in_folder(const std::filesystem::path& folder, std::u16string_view component,
-                           const std::string& given) {
+std::string find_in_folder(int folder, std::u16string_view component, const std::string& given) {
   struct stat status {};
-  if (lstat((folder / given).c_str(), &status) == 0) return given;
+  if (::fstatat(folder, given.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return given;
   if (errno != ENOENT) return {};
   // list_folder is sorted, so the first equal name is the one every lookup agrees on.
   for (const FolderEntry& entry : list_folder(folder))
     if (names_equal(entry.name, component)) return entry.host_name;
   return {};
+}
+
+// The components of a device path, "." and ".." taken away; nullopt for a path that leaves
+// the root or holds a name the device cannot hold.
+std::optional<std::vector<std::u16string_view>> components_of(std::u16string_view device_path) {
+  std::vector<std::u16string_view> components;
+  std::size_t start = 0;
+  while (start <= device_path.size()) {
+    std::size_t end = start;
+    while (end < device_path.size() && !is_separator(device_path[end])) ++end;
+    std::u16string_view component = device_path.substr(start, end - start);
+    if (component == u"..") {
+      if (components.empty()) return std::nullopt;
+      components.pop_back();
+    } else if (!component.empty() && component != u".") {
+      if (!is_valid_component(component)) return std::nullopt;
+      components.push_back(component);
+    }
+    start = end + 1;
+  }
+  return components;
+}
+
+// Replaces `folder` by its subfolder `name` without following a link; 0, or the errno of
+// the failure with ELOOP for a link.
+int enter(Descriptor& folder, const std::string& name) {
+  int fd = ::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    folder = Descriptor(fd);
+    return 0;
+  }
+  int error = errno;
+  struct stat status {};
+  if (error == ENOTDIR && ::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(status.st_mode))
+    return ELOOP;
+  return error;
+}
+
+struct Descent {
+  DeviceLocation location;
+  int failure = 0;  // why a folder on the way could not be entered; 0 when none
+};
+
+// Walks a device path down from fs/. Past a folder that cannot be entered the names are
+// kept as given, so the host path still says where the path would be.
+std::optional<Descent> descend(std::u16string_view device_path) {
+  std::optional<std::vector<std::u16string_view>> components = components_of(device_path);
+  if (!components) return std::nullopt;
+  Descent descent;
+  DeviceLocation& location = descent.location;
+  location.host = device::fs_root();
+  location.in_root = components->size() <= 1;
+  // fs/ itself may lie behind host links (a linked home folder); only what lies beneath it
+  // is held to the device.
+  int root = ::open(location.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0)
+    descent.failure = errno;
+  else
+    location.folder = Descriptor(root);
+  if (components->empty()) {
+    location.name = ".";
+    return descent;
+  }
+  for (std::size_t i = 0;; ++i) {
+    std::u16string_view component = (*components)[i];
+    std::string name = utf16_to_utf8(component);
+    if (descent.failure == 0) {
+      std::string found = find_in_folder(location.folder.get(), component, name);
+      if (!found.empty()) name = std::move(found);
+    }
+    location.host /= name;
+    if (i + 1 == components->size()) {
+      location.name = std::move(name);
+      return descent;
+    }
+    if (descent.failure == 0) descent.failure = enter(location.folder, name);
+  }
+}
+
+DWORD walk_error(int failure) {
+  return failure == ELOOP || failure == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
 }
 
 std::optional<std::u16string> relative_device_path(const std::filesystem::path& root,
@@ -93,20 +181,38 @@ bool is_device_name(std::string_view host_name) {
   return utf16_to_utf8(utf8_to_utf16(host_name)) == host_name;
 }
 
-std::vector<FolderEntry> list_folder(const std::filesystem::path& folder) {
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+std::vector<FolderEntry> list_folder(int folder) {
   struct Keyed {
     std::u16string folded;
     FolderEntry entry;
   };
   std::vector<Keyed> keyed;
-  std::error_code error;
-  std::filesystem::directory_iterator it(folder, error);
-  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    std::string host_name = it->path().filename().native();
-    if (!is_device_name(host_name)) continue;
+  int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  DIR* listing = ::fdopendir(fd);
+  if (!listing) {
+    ::close(fd);
+    return {};
+  }
+  while (const dirent* found = ::readdir(listing)) {
+    std::string host_name = found->d_name;
+    if (host_name == "." || host_name == ".." || !is_device_name(host_name)) continue;
     std::u16string name = utf8_to_utf16(host_name);
     keyed.push_back({fold(name), {std::move(name), std::move(host_name)}});
   }
+  ::closedir(listing);
   // Ignoring case first, then the exact text, so the order never depends on the host.
   std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     if (a.folded != b.folded) return a.folded < b.folded;
@@ -119,37 +225,36 @@ std::vector<FolderEntry> list_folder(const std::filesystem::path& folder) {
 }
 
 std::optional<std::filesystem::path> host_path(std::u16string_view device_path) {
-  std::vector<std::u16string_view> components;
-  std::size_t start = 0;
-  while (start <= device_path.size()) {
-    std::size_t end = start;
-    while (end < device_path.size() && !is_separator(device_path[end])) ++end;
-    std::u16string_view component = device_path.substr(start, end - start);
-    if (component == u"..") {
-      if (components.empty()) return std::nullopt;
-      components.pop_back();
-    } else if (!component.empty() && component != u".") {
-      if (!is_valid_component(component)) return std::nullopt;
-      components.push_back(component);
-    }
-    start = end + 1;
-  }
+  std::optional<Descent> descent = descend(device_path);
+  if (!descent || descent->failure == ELOOP) return std::nullopt;
+  return std::move(descent->location.host);
+}
 
-  std::filesystem::path result = device::fs_root();
-  bool folder_exists = true;
-  for (std::u16string_view component : components) {
-    std::string given = utf16_to_utf8(component);
-    if (folder_exists) {
-      std::string found = find_in_folder(result, component, given);
-      if (!found.empty()) {
-        result /= found;
-        continue;
-      }
-      folder_exists = false;  // nothing below a missing folder can exist either
-    }
-    result /= given;
+std::optional<DeviceLocation> locate(std::u16string_view device_path) {
+  std::optional<Descent> descent = descend(device_path);
+  if (!descent) {
+    SetLastError(ERROR_INVALID_NAME);
+    return std::nullopt;
   }
-  return result;
+  if (descent->failure != 0) {
+    SetLastError(walk_error(descent->failure));
+    return std::nullopt;
+  }
+  return std::move(descent->location);
+}
+
+std::optional<DeviceLocation> locate_folder(std::u16string_view device_path) {
+  std::optional<DeviceLocation> location = locate(device_path);
+  if (!location) return std::nullopt;
+  if (location->name != ".") {
+    if (int failure = enter(location->folder, location->name)) {
+      SetLastError(walk_error(failure));
+      return std::nullopt;
+    }
+    location->name = ".";
+    location->in_root = false;
+  }
+  return location;
 }
 
 std::optional<std::u16string> device_path_of(const std::filesystem::path& host) {

@@ -12,7 +12,10 @@
 namespace platform::kernel {
 
 // nullopt for a path the device cannot hold (a component ".." that leaves the root,
-// or a character the device forbids: ':' '*' '?' '"' '<' '>' '|').
+// a character the device forbids: ':' '*' '?' '"' '<' '>' '|', or a folder on the way
+// that is a symbolic link). The last component may be a link. Opening by this name is
+// for the host side (the device tool); the device's own calls go through locate(), whose
+// open folder no link can redirect.
 std::optional<std::filesystem::path> host_path(std::u16string_view device_path);
 
 // The device path ("\Program Files\x.exe") of a host path inside the device's fs/,

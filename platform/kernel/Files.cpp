@@ -4,6 +4,9 @@
 // Share modes hold between handles of one process and across the processes of the device:
 // every open takes open-file-description locks on reserved bytes far beyond any data, and a
 // file that anyone holds open cannot be deleted, moved or replaced, as on the device.
+// Every name is resolved beneath fs/ and used relative to its open folder, never through a
+// symbolic link: a link in fs/ (an installed program) and whatever lies behind a linked
+// folder can be neither opened, created, copied, moved nor deleted (ERROR_ACCESS_DENIED).
 // Not supported: overlapped I/O, security attributes, template files, attributes given at
 // creation (a new file is a plain writable file), MOVEFILE flags other than
 // MOVEFILE_REPLACE_EXISTING.
@@ -15,7 +18,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,8 +35,6 @@
 namespace platform::kernel {
 namespace {
 
-namespace fs = std::filesystem;
-
 // Reserved lock bytes: one per fact about an open, so the full sharing rule can be asked
 // of the locks that every other open of the file holds.
 constexpr off_t kShareBytes = off_t{1} << 62;
@@ -43,27 +43,6 @@ constexpr off_t kHasWrite = 1;
 constexpr off_t kDeniesRead = 2;
 constexpr off_t kDeniesWrite = 3;
 constexpr off_t kShareByteCount = 4;
-
-class Descriptor final {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
 
 // Serialises the check-then-lock of share modes between all openers of one file. A flock
 // needs no write access and, like the share locks, belongs to the open file description.
@@ -135,35 +114,31 @@ bool fail(DWORD error) {
   return false;
 }
 
-// For a path that does not exist: the file is missing (2) when its folder exists, else the
-// path is (3).
-DWORD missing_error(const fs::path& host) {
-  struct stat status {};
-  if (::stat(host.parent_path().c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return ERROR_FILE_NOT_FOUND;
-  return ERROR_PATH_NOT_FOUND;
-}
-
-DWORD error_at(const fs::path& host, int error) {
-  return error == ENOENT ? missing_error(host) : error_from_errno(error);
-}
-
-std::optional<fs::path> resolve(LPCWSTR device_path) {
+std::optional<DeviceLocation> resolve(LPCWSTR device_path) {
   if (!device_path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return std::nullopt;
   }
-  std::optional<fs::path> host = host_path(device_path);
-  if (!host) SetLastError(ERROR_INVALID_NAME);
-  return host;
+  return locate(device_path);
 }
 
-bool is_root(const fs::path& host) { return host == device::fs_root(); }
+bool is_root(const DeviceLocation& at) { return at.name == "."; }
 
 bool is_read_only(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
-bool is_storage_card(const fs::path& host) {
-  if (host.parent_path() != device::fs_root()) return false;
-  std::u16string name = utf8_to_utf16(host.filename().native());
+// The entry itself, a link not followed; false with errno set.
+bool stat_entry(const DeviceLocation& at, struct stat& status) {
+  return ::fstatat(at.folder.get(), at.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool is_link(const DeviceLocation& at) {
+  struct stat status {};
+  return stat_entry(at, status) && S_ISLNK(status.st_mode);
+}
+
+bool is_storage_card(bool in_root, const std::string& host_name) {
+  if (!in_root) return false;
+  std::u16string name = utf8_to_utf16(host_name);
   for (const std::string& card : device::profile().storage_cards) {
     std::string_view folder = card;
     while (!folder.empty() && (folder.front() == '\\' || folder.front() == '/')) folder.remove_prefix(1);
@@ -182,7 +157,10 @@ FILETIME to_filetime(std::int64_t seconds, std::uint32_t nanoseconds) {
 FILETIME to_filetime(const struct statx_timestamp& time) { return to_filetime(time.tv_sec, time.tv_nsec); }
 
 void fill_info(const struct statx& status, bool storage_card, HostFileInfo& info) {
-  if (S_ISDIR(status.stx_mode)) {
+  if (S_ISLNK(status.stx_mode)) {
+    info.attributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY;
+    info.size = 0;
+  } else if (S_ISDIR(status.stx_mode)) {
     info.attributes = FILE_ATTRIBUTE_DIRECTORY | (storage_card ? FILE_ATTRIBUTE_TEMPORARY : 0);
     info.size = 0;
   } else {
@@ -199,10 +177,10 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 
 // Whether the name still leads to the open file (it may have been deleted or replaced
 // while this opener waited for the guard).
-bool still_at(int fd, const fs::path& host) {
+bool still_at(int fd, const DeviceLocation& at) {
   struct stat opened {};
   struct stat named {};
-  return ::fstat(fd, &opened) == 0 && ::stat(host.c_str(), &named) == 0 && same_file(opened, named);
+  return ::fstat(fd, &opened) == 0 && stat_entry(at, named) && same_file(opened, named);
 }
 
 // 1 when another open holds a lock on one of the bytes, 0 when none does, -1 on failure.
@@ -231,34 +209,35 @@ constexpr int kOpenAttempts = 16;
 
 // Opens a regular file with the device's dispositions and share modes; the last error is
 // set either way (ERROR_ALREADY_EXISTS when CREATE_ALWAYS or OPEN_ALWAYS found the file).
-std::optional<Descriptor> open_shared(const fs::path& host, DWORD access, DWORD share, DWORD disposition) {
+std::optional<Descriptor> open_shared(const DeviceLocation& at, DWORD access, DWORD share, DWORD disposition) {
   const bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   const bool reads = access & GENERIC_READ;
   const bool writes = (access & GENERIC_WRITE) || truncates;
   const bool creates = disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
-  // O_NONBLOCK keeps a FIFO that was put into the device folder from hanging the open.
-  const int flags = (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // O_NONBLOCK keeps a FIFO that was put into the device folder from hanging the open;
+  // O_NOFOLLOW refuses a link (ELOOP), and O_EXCL never creates through one.
+  const int flags = (writes ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
 
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     bool created = false;
     int fd = -1;
     if (creates) {
-      fd = ::open(host.c_str(), flags | O_CREAT | O_EXCL, 0666);
+      fd = ::openat(at.folder.get(), at.name.c_str(), flags | O_CREAT | O_EXCL, 0666);
       if (fd >= 0) {
         created = true;
       } else if (errno != EEXIST) {
-        SetLastError(error_at(host, errno));
+        SetLastError(error_from_errno(errno));
         return std::nullopt;
       } else if (disposition == CREATE_NEW) {
-        SetLastError(ERROR_FILE_EXISTS);
+        SetLastError(is_link(at) ? ERROR_ACCESS_DENIED : ERROR_FILE_EXISTS);
         return std::nullopt;
       }
     }
     if (fd < 0) {
-      fd = ::open(host.c_str(), flags);
+      fd = ::openat(at.folder.get(), at.name.c_str(), flags);
       if (fd < 0) {
         if (errno == ENOENT && creates) continue;  // removed since: create it after all
-        SetLastError(error_at(host, errno));
+        SetLastError(error_from_errno(errno));
         return std::nullopt;
       }
     }
@@ -279,7 +258,7 @@ std::optional<Descriptor> open_shared(const fs::path& host, DWORD access, DWORD 
       SetLastError(error_from_errno(errno));
       return std::nullopt;
     }
-    if (!still_at(fd, host)) continue;
+    if (!still_at(fd, at)) continue;
 
     // The full rule: this open's access must be shared by every other open, and every other
     // open's access must be shared by this one.
@@ -323,17 +302,17 @@ class NameGuard final {
  public:
   // False with the last error set when the file is open somewhere. A folder, or a file this
   // process may not read (which it then cannot have open either), needs no guard.
-  bool acquire(const fs::path& host) {
+  bool acquire(const DeviceLocation& at) {
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-      int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-      if (fd < 0) return errno == EACCES || fail(error_at(host, errno));
+      int fd = ::openat(at.folder.get(), at.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+      if (fd < 0) return errno == EACCES || fail(error_from_errno(errno));
       Descriptor file(fd);
       struct stat status {};
       if (::fstat(fd, &status) != 0) return fail(error_from_errno(errno));
       if (!S_ISREG(status.st_mode)) return true;
       auto guard = std::make_unique<ShareGuard>(fd);
       if (!guard->locked()) return fail(error_from_errno(errno));
-      if (!still_at(fd, host)) continue;
+      if (!still_at(fd, at)) continue;
       int held = share_bytes_held(fd, 0, kShareByteCount);
       if (held != 0) return fail(held < 0 ? error_from_errno(errno) : ERROR_SHARING_VIOLATION);
       file_ = std::move(file);
@@ -352,17 +331,17 @@ class NameGuard final {
 
 // Guards the files of a name operation in inode order, so two processes that move the
 // same pair of files in opposite directions cannot wait on each other.
-bool acquire_in_order(std::vector<fs::path> hosts, std::vector<std::unique_ptr<NameGuard>>& guards) {
+bool acquire_in_order(std::vector<const DeviceLocation*> places, std::vector<std::unique_ptr<NameGuard>>& guards) {
   struct Keyed {
     dev_t device;
     ino_t inode;
-    fs::path host;
+    const DeviceLocation* at;
   };
   std::vector<Keyed> keyed;
-  for (fs::path& host : hosts) {
+  for (const DeviceLocation* at : places) {
     struct stat status {};
-    if (::stat(host.c_str(), &status) != 0) continue;
-    keyed.push_back({status.st_dev, status.st_ino, std::move(host)});
+    if (!stat_entry(*at, status)) continue;
+    keyed.push_back({status.st_dev, status.st_ino, at});
   }
   std::sort(keyed.begin(), keyed.end(),
             [](const Keyed& a, const Keyed& b) { return std::pair(a.device, a.inode) < std::pair(b.device, b.inode); });
@@ -370,7 +349,7 @@ bool acquire_in_order(std::vector<fs::path> hosts, std::vector<std::unique_ptr<N
     // A second name of the same file shares its guard (a flock would wait on itself).
     if (i > 0 && keyed[i].device == keyed[i - 1].device && keyed[i].inode == keyed[i - 1].inode) continue;
     auto guard = std::make_unique<NameGuard>();
-    if (!guard->acquire(keyed[i].host)) return false;
+    if (!guard->acquire(*keyed[i].at)) return false;
     guards.push_back(std::move(guard));
   }
   return true;
@@ -401,11 +380,11 @@ bool write_all(int fd, const char* data, std::size_t size, std::size_t& written)
 
 }  // namespace
 
-bool host_file_info(const fs::path& host, HostFileInfo& info) {
+bool entry_info(int folder, const std::string& name, bool in_root, HostFileInfo& info) {
   struct statx status {};
-  if (::statx(AT_FDCWD, host.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
-    return fail(error_at(host, errno));
-  fill_info(status, is_storage_card(host), info);
+  if (::statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
+    return fail(error_from_errno(errno));
+  fill_info(status, is_storage_card(in_root, name), info);
   return true;
 }
 
@@ -421,9 +400,9 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  std::optional<std::filesystem::path> host = resolve(fileName);
-  if (!host) return INVALID_HANDLE_VALUE;
-  std::optional<Descriptor> fd = open_shared(*host, desiredAccess, shareMode, disposition);
+  std::optional<DeviceLocation> at = resolve(fileName);
+  if (!at) return INVALID_HANDLE_VALUE;
+  std::optional<Descriptor> fd = open_shared(*at, desiredAccess, shareMode, disposition);
   if (!fd) return INVALID_HANDLE_VALUE;
   DWORD outcome = GetLastError();
   HANDLE handle = add_handle(std::make_shared<FileObject>(std::move(*fd), (desiredAccess & GENERIC_READ) != 0,
@@ -566,16 +545,15 @@ BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILE
 
 BOOL DeleteFileW(LPCWSTR fileName) {
   using namespace platform::kernel;
-  std::optional<std::filesystem::path> host = resolve(fileName);
-  if (!host) return FALSE;
+  std::optional<DeviceLocation> at = resolve(fileName);
+  if (!at) return FALSE;
   struct stat status {};
-  if (::lstat(host->c_str(), &status) != 0) return fail(error_at(*host, errno));
-  // A program file is a link to a host executable: the link goes, the target stays.
-  if (S_ISLNK(status.st_mode) && ::stat(host->c_str(), &status) != 0) status.st_mode = S_IFLNK | 0777;
-  if (S_ISDIR(status.st_mode) || is_read_only(status.st_mode)) return fail(ERROR_ACCESS_DENIED);
+  if (!stat_entry(*at, status)) return fail(error_from_errno(errno));
+  if (S_ISLNK(status.st_mode) || S_ISDIR(status.st_mode) || is_read_only(status.st_mode))
+    return fail(ERROR_ACCESS_DENIED);
   std::vector<std::unique_ptr<NameGuard>> guards;
-  if (!acquire_in_order({*host}, guards)) return FALSE;
-  if (::unlink(host->c_str()) != 0) return fail(error_at(*host, errno));
+  if (!acquire_in_order({&*at}, guards)) return FALSE;
+  if (::unlinkat(at->folder.get(), at->name.c_str(), 0) != 0) return fail(error_from_errno(errno));
   return TRUE;
 }
 
@@ -583,9 +561,9 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags) {
   using namespace platform::kernel;
   if (flags & ~MOVEFILE_REPLACE_EXISTING) return fail(ERROR_INVALID_PARAMETER);
   const bool replace = flags & MOVEFILE_REPLACE_EXISTING;
-  std::optional<std::filesystem::path> source = resolve(existing);
+  std::optional<DeviceLocation> source = resolve(existing);
   if (!source) return FALSE;
-  std::optional<std::filesystem::path> target = resolve(newName);
+  std::optional<DeviceLocation> target = resolve(newName);
   if (!target) return FALSE;
   std::u16string_view new_name = last_component(newName);
   if (new_name.empty()) return fail(ERROR_INVALID_NAME);
@@ -593,42 +571,43 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags) {
 
   struct stat source_status {};
   struct stat target_status {};
-  if (::lstat(source->c_str(), &source_status) != 0) return fail(error_at(*source, errno));
-  bool target_exists = ::lstat(target->c_str(), &target_status) == 0;
-  if (!target_exists && errno != ENOENT) return fail(error_at(*target, errno));
+  if (!stat_entry(*source, source_status)) return fail(error_from_errno(errno));
+  if (S_ISLNK(source_status.st_mode)) return fail(ERROR_ACCESS_DENIED);
+  bool target_exists = stat_entry(*target, target_status);
+  if (!target_exists && errno != ENOENT) return fail(error_from_errno(errno));
 
-  if (target_exists && same_file(source_status, target_status) && target->parent_path() == source->parent_path()) {
+  struct stat source_folder {};
+  struct stat target_folder {};
+  if (target_exists && same_file(source_status, target_status) && ::fstat(source->folder.get(), &source_folder) == 0 &&
+      ::fstat(target->folder.get(), &target_folder) == 0 && same_file(source_folder, target_folder)) {
     // The same name in other letters: the device keeps the new spelling.
-    *target = target->parent_path() / platform::utf16_to_utf8(new_name);
-    if (*target == *source) return TRUE;
-    target_exists = ::lstat(target->c_str(), &target_status) == 0;
+    target->name = platform::utf16_to_utf8(new_name);
+    if (target->name == source->name) return TRUE;
+    target_exists = stat_entry(*target, target_status);
   }
   if (target_exists) {
+    if (S_ISLNK(target_status.st_mode)) return fail(ERROR_ACCESS_DENIED);
     if (!replace) return fail(ERROR_ALREADY_EXISTS);
-    struct stat followed {};
-    if (::stat(target->c_str(), &followed) == 0 && (S_ISDIR(followed.st_mode) || is_read_only(followed.st_mode)))
-      return fail(ERROR_ACCESS_DENIED);
-  } else {
-    struct stat folder {};
-    if (::stat(target->parent_path().c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
-      return fail(ERROR_PATH_NOT_FOUND);
+    if (S_ISDIR(target_status.st_mode) || is_read_only(target_status.st_mode)) return fail(ERROR_ACCESS_DENIED);
   }
 
   std::vector<std::unique_ptr<NameGuard>> guards;
-  std::vector<std::filesystem::path> guarded{*source};
-  if (target_exists) guarded.push_back(*target);
+  std::vector<const DeviceLocation*> guarded{&*source};
+  if (target_exists) guarded.push_back(&*target);
   if (!acquire_in_order(std::move(guarded), guards)) return FALSE;
 
+  const int from = source->folder.get();
+  const int to = target->folder.get();
   if (replace) {
     // rename() swaps the name over in one step: a reader sees the old file or the new one.
-    if (::rename(source->c_str(), target->c_str()) != 0) return fail(error_at(*source, errno));
+    if (::renameat(from, source->name.c_str(), to, target->name.c_str()) != 0) return fail(error_from_errno(errno));
     return TRUE;
   }
-  if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0) return TRUE;
+  if (::renameat2(from, source->name.c_str(), to, target->name.c_str(), RENAME_NOREPLACE) == 0) return TRUE;
   if (errno == EEXIST) return fail(ERROR_ALREADY_EXISTS);
-  if (errno != EINVAL && errno != ENOSYS) return fail(error_at(*source, errno));
+  if (errno != EINVAL && errno != ENOSYS) return fail(error_from_errno(errno));
   // A host file system without RENAME_NOREPLACE: the check above has to do.
-  if (::rename(source->c_str(), target->c_str()) != 0) return fail(error_at(*source, errno));
+  if (::renameat(from, source->name.c_str(), to, target->name.c_str()) != 0) return fail(error_from_errno(errno));
   return TRUE;
 }
 
@@ -636,16 +615,16 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR newName) { return MoveFileExW(existing,
 
 BOOL CopyFileW(LPCWSTR existing, LPCWSTR newName, BOOL failIfExists) {
   using namespace platform::kernel;
-  std::optional<std::filesystem::path> source_path = resolve(existing);
-  if (!source_path) return FALSE;
-  std::optional<std::filesystem::path> target_path = resolve(newName);
-  if (!target_path) return FALSE;
-  std::optional<Descriptor> source = open_shared(*source_path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  std::optional<DeviceLocation> source_place = resolve(existing);
+  if (!source_place) return FALSE;
+  std::optional<DeviceLocation> target_place = resolve(newName);
+  if (!target_place) return FALSE;
+  std::optional<Descriptor> source = open_shared(*source_place, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   if (!source) return FALSE;
   struct stat status {};
   if (::fstat(source->get(), &status) != 0) return fail(error_from_errno(errno));
   std::optional<Descriptor> target =
-      open_shared(*target_path, GENERIC_WRITE, 0, failIfExists ? CREATE_NEW : CREATE_ALWAYS);
+      open_shared(*target_place, GENERIC_WRITE, 0, failIfExists ? CREATE_NEW : CREATE_ALWAYS);
   if (!target) return FALSE;
 
   std::vector<char> buffer(64 * 1024);
@@ -655,7 +634,7 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR newName, BOOL failIfExists) {
     std::size_t written = 0;
     if (count < 0 || !write_all(target->get(), buffer.data(), static_cast<std::size_t>(count), written)) {
       DWORD error = error_from_errno(errno);
-      ::unlink(target_path->c_str());  // no half copy is left behind
+      ::unlinkat(target_place->folder.get(), target_place->name.c_str(), 0);  // no half copy is left behind
       return fail(error);
     }
     if (count == 0) break;
@@ -670,32 +649,34 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR newName, BOOL failIfExists) {
 
 BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
   using namespace platform::kernel;
-  std::optional<std::filesystem::path> host = resolve(pathName);
-  if (!host) return FALSE;
-  if (is_root(*host)) return fail(ERROR_ALREADY_EXISTS);
-  if (::mkdir(host->c_str(), 0777) == 0) return TRUE;
-  if (errno == EEXIST) return fail(ERROR_ALREADY_EXISTS);
+  std::optional<DeviceLocation> at = resolve(pathName);
+  if (!at) return FALSE;
+  if (is_root(*at)) return fail(ERROR_ALREADY_EXISTS);
+  if (::mkdirat(at->folder.get(), at->name.c_str(), 0777) == 0) return TRUE;
+  if (errno == EEXIST) return fail(is_link(*at) ? ERROR_ACCESS_DENIED : ERROR_ALREADY_EXISTS);
   return fail(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : error_from_errno(errno));
 }
 
 BOOL RemoveDirectoryW(LPCWSTR pathName) {
   using namespace platform::kernel;
-  std::optional<std::filesystem::path> host = resolve(pathName);
-  if (!host) return FALSE;
-  if (is_root(*host)) return fail(ERROR_ACCESS_DENIED);
+  std::optional<DeviceLocation> at = resolve(pathName);
+  if (!at) return FALSE;
+  if (is_root(*at)) return fail(ERROR_ACCESS_DENIED);
   struct stat status {};
-  if (::lstat(host->c_str(), &status) != 0) return fail(error_at(*host, errno));
+  if (!stat_entry(*at, status)) return fail(error_from_errno(errno));
+  if (S_ISLNK(status.st_mode)) return fail(ERROR_ACCESS_DENIED);
   if (!S_ISDIR(status.st_mode)) return fail(ERROR_DIRECTORY);
   // A folder that holds host names the device cannot see is not empty either.
-  if (::rmdir(host->c_str()) != 0) return fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : error_from_errno(errno));
+  if (::unlinkat(at->folder.get(), at->name.c_str(), AT_REMOVEDIR) != 0)
+    return fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : error_from_errno(errno));
   return TRUE;
 }
 
 DWORD GetFileAttributesW(LPCWSTR fileName) {
   using namespace platform::kernel;
-  std::optional<std::filesystem::path> host = resolve(fileName);
-  if (!host) return INVALID_FILE_ATTRIBUTES;
+  std::optional<DeviceLocation> at = resolve(fileName);
+  if (!at) return INVALID_FILE_ATTRIBUTES;
   HostFileInfo info;
-  if (!host_file_info(*host, info)) return INVALID_FILE_ATTRIBUTES;
+  if (!entry_info(at->folder.get(), at->name, at->in_root, info)) return INVALID_FILE_ATTRIBUTES;
   return info.attributes;
 }

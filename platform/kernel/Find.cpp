@@ -2,12 +2,11 @@
 // The folder part of a pattern is resolved like any device path; its last component is a
 // wildcard ('*', '?') matched ignoring case, or a plain name that finds at most that one
 // entry. Entries come sorted ignoring case and never include "." or "..".
+// A link in a listed folder is listed as the read-only file it is to the device; a folder
+// behind a link cannot be listed or searched (ERROR_ACCESS_DENIED).
 // Not supported: the DOS wildcards < > " and searches for a folder's own name with a
 // trailing separator ("\Windows\" finds nothing, as on the device).
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -21,8 +20,6 @@
 
 namespace platform::kernel {
 namespace {
-
-namespace fs = std::filesystem;
 
 void fill(WIN32_FIND_DATAW& data, std::u16string_view name, const HostFileInfo& info) {
   data = WIN32_FIND_DATAW{};
@@ -41,7 +38,7 @@ void fill(WIN32_FIND_DATAW& data, std::u16string_view name, const HostFileInfo& 
 
 class FindSearch final : public KernelObject {
  public:
-  FindSearch(fs::path folder, std::vector<FolderEntry> entries)
+  FindSearch(DeviceLocation folder, std::vector<FolderEntry> entries)
       : folder_(std::move(folder)), entries_(std::move(entries)) {}
 
   // The next entry that still exists; false at the end.
@@ -50,7 +47,8 @@ class FindSearch final : public KernelObject {
     while (next_ < entries_.size()) {
       const FolderEntry& entry = entries_[next_++];
       HostFileInfo info;
-      if (!host_file_info(folder_ / entry.host_name, info)) continue;  // removed since the search began
+      // Skipped when removed since the search began.
+      if (!entry_info(folder_.folder.get(), entry.host_name, folder_.in_root, info)) continue;
       fill(data, entry.name, info);
       return true;
     }
@@ -59,7 +57,7 @@ class FindSearch final : public KernelObject {
 
  private:
   std::mutex mutex_;
-  fs::path folder_;
+  DeviceLocation folder_;
   std::vector<FolderEntry> entries_;
   std::size_t next_ = 0;
 };
@@ -89,26 +87,20 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
   std::u16string_view name = separator == std::u16string_view::npos ? text : text.substr(separator + 1);
   if (name.empty() || name == u"." || name == u"..") return fail(ERROR_FILE_NOT_FOUND);
   if (!is_valid_pattern(name)) return fail(ERROR_INVALID_NAME);
-  std::optional<std::filesystem::path> folder = host_path(folder_part);
-  if (!folder) return fail(ERROR_INVALID_NAME);
-  struct stat status {};
-  if (::stat(folder->c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return fail(ERROR_PATH_NOT_FOUND);
-
   std::vector<FolderEntry> entries;
+  std::optional<DeviceLocation> folder;
   if (has_wildcard(name)) {
-    for (FolderEntry& entry : list_folder(*folder))
+    folder = locate_folder(folder_part);
+    if (!folder) return INVALID_HANDLE_VALUE;
+    for (FolderEntry& entry : list_folder(folder->folder.get()))
       if (wildcard_match(name, entry.name)) entries.push_back(std::move(entry));
   } else {
     // A plain name is looked up as every other path is, so it finds what an open would.
-    std::optional<std::filesystem::path> host = host_path(text);
-    if (!host) return fail(ERROR_INVALID_NAME);
-    struct stat found {};
-    if (::lstat(host->c_str(), &found) == 0) {
-      std::string host_name = host->filename().native();
-      entries.push_back({platform::utf8_to_utf16(host_name), host_name});
-    }
+    folder = locate(text);
+    if (!folder) return INVALID_HANDLE_VALUE;
+    entries.push_back({platform::utf8_to_utf16(folder->name), folder->name});
   }
-  auto search = std::make_shared<FindSearch>(*folder, std::move(entries));
+  auto search = std::make_shared<FindSearch>(std::move(*folder), std::move(entries));
   if (!search->next(*data)) return fail(ERROR_FILE_NOT_FOUND);
   SetLastError(ERROR_SUCCESS);
   return add_handle(std::move(search));

@@ -1,13 +1,16 @@
 // Serves: CreateProcessW, ShellExecuteEx, TerminateProcess, GetExitCodeProcess,
 // ExitProcess, and waiting on a process handle (signalled once the process has ended).
-// A device program is a device file, normally a symbolic link to a host executable; it
-// runs with the command line as its only argument and with BELLWICK_DEVICE and
-// BELLWICK_MODULE (its device path) in its environment. Every child is reaped by a
-// thread of its own, so none is left as a zombie whether or not its handle is kept.
+// A device program is a device file, normally a symbolic link to a host executable: the one
+// place where a link is followed. The folders on the way are not (a program behind a
+// linked folder is refused with ERROR_ACCESS_DENIED). It runs with the command line as its
+// only argument and with BELLWICK_DEVICE and BELLWICK_MODULE (its device path) in its
+// environment. Every child is reaped by a thread of its own, so none is left as a zombie
+// whether or not its handle is kept.
 // Not supported: ShellExecuteEx verbs other than "open", documents (only programs start),
 // the working folder, creation flags, startup information, environment blocks and
 // handle inheritance (all ignored). A child killed by a signal other than
 // TerminateProcess reports 128 + the signal number as its exit code.
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "platform/device/Device.h"
+#include "platform/kernel/DeviceFiles.h"
 #include "platform/kernel/DevicePath.h"
 #include "platform/kernel/Handles.h"
 #include "platform/kernel/Utf.h"
@@ -151,16 +155,22 @@ std::vector<std::string> child_environment(const std::u16string& module) {
 }
 
 std::shared_ptr<ProcessObject> start_program(std::u16string_view program, std::u16string_view command_line) {
-  std::optional<std::filesystem::path> host = host_path(program);
+  std::optional<DeviceLocation> at = locate(program);
+  if (!at) {
+    if (GetLastError() != ERROR_ACCESS_DENIED) SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
   struct stat status;
-  if (!host || stat(host->c_str(), &status) != 0 || !S_ISREG(status.st_mode) || access(host->c_str(), X_OK) != 0) {
+  const int folder = at->folder.get();
+  if (fstatat(folder, at->name.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode) ||
+      faccessat(folder, at->name.c_str(), X_OK, 0) != 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
-  std::u16string module = device_path_of(*host).value_or(std::u16string(program));
+  std::u16string module = device_path_of(at->host).value_or(std::u16string(program));
   if (!testing::LaunchRecorder::record(module, command_line)) return std::make_shared<ProcessObject>(0);
 
-  std::string file = host->string();
+  std::string file = at->host.string();
   std::string argument = utf16_to_utf8(command_line);
   std::vector<char*> argv = {file.data(), argument.data(), nullptr};
   std::vector<std::string> variables = child_environment(module);

@@ -3,7 +3,9 @@
 // "\Program Files\Marn\Bellwick\". The repository and the build are found from this
 // tool's own place in the build (the build folder's CMakeCache.txt names the sources).
 // Data is copied, not linked, so that nothing the programs write there reaches the
-// repository. The setup library's hooks are not called.
+// repository. Installing again replaces a link that stands where something goes (removes
+// the link and puts the new one or the copy there), never writing through it to the
+// host file it leads to. The setup library's hooks are not called.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -75,6 +77,32 @@ std::optional<Build> find_build(std::string& error) {
 
 std::string device_text(const std::u16string& text) { return platform::utf16_to_utf8(text); }
 
+// Removes what stands at `target` unless it is of the kind wanted (a link never is).
+void clear_way(const fs::path& target, fs::file_type wanted, std::error_code& failure) {
+  fs::file_status existing = fs::symlink_status(target, failure);
+  if (existing.type() == fs::file_type::not_found) {
+    failure.clear();
+  } else if (!failure && existing.type() != wanted) {
+    fs::remove_all(target, failure);
+  }
+}
+
+// Copies a repository file or folder to `target`, file by file.
+void copy_data(const fs::path& source, const fs::path& target, std::error_code& failure) {
+  if (!fs::is_directory(source)) {
+    clear_way(target, fs::file_type::regular, failure);
+    if (!failure) fs::copy_file(source, target, fs::copy_options::overwrite_existing, failure);
+    return;
+  }
+  clear_way(target, fs::file_type::directory, failure);
+  if (!failure) fs::create_directory(target, failure);
+  if (failure) return;
+  for (fs::directory_iterator entry(source, failure); !failure && entry != fs::directory_iterator();) {
+    copy_data(entry->path(), target / entry->path().filename(), failure);
+    if (!failure) entry.increment(failure);
+  }
+}
+
 }  // namespace
 
 int install_command(const Arguments& arguments) {
@@ -94,9 +122,11 @@ int install_command(const Arguments& arguments) {
   if (!build) return fail(kFailed, "install: " + error);
 
   std::optional<fs::path> folder = platform::kernel::host_path(kProgramFolder);
-  if (!folder) return fail(kFailed, "install: the device cannot hold the program folder");
+  if (!folder)
+    return fail(kFailed, "install: the device cannot hold the program folder (a folder on its way is a link)");
   std::error_code failure;
-  fs::create_directories(*folder, failure);
+  clear_way(*folder, fs::file_type::directory, failure);
+  if (!failure) fs::create_directories(*folder, failure);
   if (failure) return fail(kFailed, "install: cannot make the program folder: " + failure.message());
   const std::u16string device_folder = std::u16string(kProgramFolder) + u"\\";
 
@@ -121,7 +151,7 @@ int install_command(const Arguments& arguments) {
     std::u16string device_path = device_folder + platform::utf8_to_utf16(item.device_name);
     std::optional<fs::path> target = platform::kernel::host_path(device_path);
     if (!target) return fail(kFailed, "install: the device cannot hold " + device_text(device_path));
-    fs::copy(source, *target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, failure);
+    copy_data(source, *target, failure);
     if (failure)
       return fail(kFailed, "install: cannot copy " + source.string() + " to " + device_text(device_path) + ": " +
                                failure.message());

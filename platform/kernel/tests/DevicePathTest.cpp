@@ -82,6 +82,19 @@ TEST(DevicePath, refuses_paths_the_device_cannot_hold) {
   }
 }
 
+TEST(DevicePath, a_link_may_end_a_path_but_no_path_passes_through_one) {
+  TempDevice device;
+  fs::path outside = device.root() / "outside";
+  fs::create_directories(outside / "Inner");
+  fs::create_directories(device.fs() / "Program Files");
+  fs::create_directory_symlink(outside, device.fs() / "Program Files" / "Linked");
+  EXPECT_EQ(host_path(u"\\program files\\LINKED"), device.fs() / "Program Files" / "Linked");
+  for (const char16_t* path : {u"\\Program Files\\Linked\\Inner", u"\\Program Files\\Linked\\new\\x.exe"}) {
+    SCOPED_TRACE(platform::utf16_to_utf8(path));
+    EXPECT_FALSE(host_path(path));
+  }
+}
+
 TEST(DevicePath, host_paths_inside_fs_map_back_to_device_paths) {
   TempDevice device;
   touch(device.fs() / "Program Files" / "Marn" / "Bellwick.exe");

@@ -421,17 +421,6 @@ TEST(FileDelete, fails_with_the_device_error_for_what_cannot_be_deleted) {
   EXPECT_FALSE(fs::exists(device.host("\\Windows\\gone.txt")));
 }
 
-TEST(FileDelete, a_program_link_goes_and_its_target_stays) {
-  TempDevice device;
-  fs::path target = device.root() / "host-program";
-  write_host(target, "binary");
-  fs::create_directories(device.host("\\Program Files\\Marn"));
-  fs::create_symlink(target, device.host("\\Program Files\\Marn\\Tool.exe"));
-  EXPECT_TRUE(DeleteFileW(u"\\Program Files\\Marn\\tool.exe"));
-  EXPECT_FALSE(fs::is_symlink(device.host("\\Program Files\\Marn\\Tool.exe")));
-  EXPECT_EQ(read_host(target), "binary");
-}
-
 TEST(FileMove, moves_renames_and_replaces_only_when_asked) {
   TempDevice device;
   write_host(device.host("\\My Documents\\a.txt"), "A");

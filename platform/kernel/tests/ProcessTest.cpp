@@ -124,6 +124,22 @@ TEST_F(Process, a_program_that_cannot_run_fails_with_file_not_found_and_starts_n
   EXPECT_FALSE(fs::exists(report_file()));
 }
 
+TEST_F(Process, a_program_link_starts_but_a_program_in_a_linked_folder_does_not) {
+  fs::path outside = device.root() / "outside";
+  fs::create_directories(outside);
+  fs::create_symlink(report_program, outside / "good.exe");
+  fs::create_directory_symlink(outside, device.host("\\Linked"));
+  install("\\Windows\\good.exe");
+  platform::testing::LaunchRecorder recorder(true);
+  SHELLEXECUTEINFO linked = open_info(u"\\Linked\\good.exe", u"x");
+  EXPECT_FALSE(ShellExecuteEx(&linked));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(recorder.launches().empty());
+  SHELLEXECUTEINFO link = open_info(u"\\Windows\\good.exe", u"x");
+  ASSERT_TRUE(ShellExecuteEx(&link));
+  EXPECT_EQ(finish(link.hProcess), 7u);
+}
+
 TEST_F(Process, only_the_open_verb_is_served) {
   install("\\Windows\\good.exe");
   for (LPCWSTR verb : {static_cast<LPCWSTR>(nullptr), u"open", u"Open"}) {

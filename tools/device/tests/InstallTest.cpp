@@ -1,13 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
+#include "base/File.h"
 #include "platform/testing/support/TempDevice.h"
 #include "tools/device/tests/ToolProcess.h"
+#include "win32/kernel.h"
 
 namespace {
 
@@ -37,6 +42,60 @@ TEST(InstallTest, copies_the_data_into_the_program_folder_and_refreshes_it_when_
   tool_process::Outcome again = run_tool({"install"});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(read_file(folder / "data" / "en" / "roughly.script"), read_file(source / "en" / "roughly.script"));
+}
+
+// A host file's last write time, size and content digest, to tell whether anything wrote to it.
+std::string fingerprint(const fs::path& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return "missing";
+  return std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec) + " " +
+         std::to_string(status.st_size) + " " + std::to_string(std::hash<std::string>{}(read_file(path)));
+}
+
+TEST(InstallTest, installing_again_and_writing_onto_an_installed_program_leave_the_linked_host_files_alone) {
+  platform::testing::TempDevice device;
+  fs::path outside = device.root() / "host";  // outside fs/, where nothing of the device reaches
+  fs::create_directories(outside / "data");
+  std::ofstream(outside / "program") << "host program";
+  std::ofstream(outside / "sound") << "host sound";
+  const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const char* name : {"program", "sound"}) utimensat(AT_FDCWD, (outside / name).c_str(), old_times, 0);
+  // What an earlier install, or a user, left behind: links in place of a program and the data.
+  fs::path folder = device.fs() / "Program Files" / "Marn" / "Bellwick";
+  fs::create_directories(folder);
+  fs::create_symlink(outside / "program", folder / "Bellwick.exe");
+  fs::create_symlink(outside / "sound", folder / "beep.wav");
+  fs::create_directory_symlink(outside / "data", folder / "data");
+  const std::string program = fingerprint(outside / "program");
+  const std::string sound = fingerprint(outside / "sound");
+
+  for (int run = 0; run < 2; ++run) {
+    tool_process::Outcome outcome = run_tool({"install"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+  }
+  EXPECT_EQ(fingerprint(outside / "sound"), sound);
+  EXPECT_TRUE(fs::is_empty(outside / "data"));
+  // The links were replaced by copies.
+  fs::path source = fs::path(BELLWICK_SOURCE_DIR) / "data";
+  EXPECT_FALSE(fs::is_symlink(folder / "beep.wav"));
+  EXPECT_EQ(read_file(folder / "beep.wav"), read_file(source / "beep.wav"));
+  EXPECT_FALSE(fs::is_symlink(folder / "data"));
+  EXPECT_EQ(read_file(folder / "data" / "beep.wav"), read_file(source / "beep.wav"));
+
+  // Whatever the program link now leads to, the device cannot write it.
+  ASSERT_TRUE(fs::is_symlink(folder / "Bellwick.exe"));
+  const fs::path linked = fs::read_symlink(folder / "Bellwick.exe");
+  const std::string installed = fingerprint(linked);
+  {
+    os::File file(u"\\Program Files\\Marn\\Bellwick\\Bellwick.exe", 1);
+    EXPECT_TRUE(file.has_error());
+    EXPECT_EQ(file.write("x", 1), 0u);
+  }
+  EXPECT_FALSE(
+      CopyFileW(u"\\Program Files\\Marn\\Bellwick\\beep.wav", u"\\Program Files\\Marn\\Bellwick\\Bellwick.exe", FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(fingerprint(linked), installed);
+  EXPECT_EQ(fingerprint(outside / "program"), program);
 }
 
 TEST(InstallTest, refuses_a_folder_that_is_no_device_and_unexpected_arguments) {
