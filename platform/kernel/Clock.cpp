@@ -4,25 +4,28 @@
 // its UTC offset under the "host" zone; never for calendar conversion.
 #include "platform/kernel/Clock.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <iterator>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/device/Device.h"
 #include "platform/kernel/ClockHook.h"
+#include "platform/kernel/StateFile.h"
 #include "win32/kernel.h"
 
 namespace platform::clock {
@@ -91,97 +94,158 @@ bool parse_fixed_zone(std::string_view zone, std::int64_t& offset) {
   return true;
 }
 
+constexpr char kOffsetFileName[] = "clock";
+
 // The offset file state/clock, re-read whenever the file on disk is replaced, so that a
 // `bellwick-device clock set` reaches running programs at once.
 class OffsetFile {
  public:
   std::int64_t read() {
     std::lock_guard lock(mutex_);
-    refresh_path();
-    struct stat info {};
-    if (::stat(path_.c_str(), &info) != 0) {
-      present_ = false;
-      offset_ms_ = 0;
-      return 0;
+    follow_device();
+    std::string text;
+    switch (file_.refresh(text)) {
+      case kernel::StateFile::Look::unchanged:
+        break;
+      case kernel::StateFile::Look::read:
+        offset_ms_ = 0;
+        parse_number(text, offset_ms_);
+        break;
+      case kernel::StateFile::Look::missing:
+      case kernel::StateFile::Look::failed:
+        offset_ms_ = 0;
+        break;
     }
-    if (!present_ || !same_file(info)) load();
     return offset_ms_;
   }
 
   bool write(std::int64_t offset_ms) {
     std::lock_guard lock(mutex_);
-    refresh_path();
-    static std::atomic<unsigned> serial{0};
-    std::filesystem::path temporary = path_;
-    temporary += "." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1)) + ".tmp";
-    {
-      std::ofstream out(temporary, std::ios::trunc);
-      out << offset_ms << "\n";
-      out.flush();
-      if (!out) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return false;
-      }
-    }
-    std::error_code failure;
-    std::filesystem::rename(temporary, path_, failure);
-    if (!failure) return true;
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return false;
+    follow_device();
+    if (!file_.replace(std::to_string(offset_ms) + "\n")) return false;
+    offset_ms_ = offset_ms;
+    return true;
   }
 
   bool remove() {
     std::lock_guard lock(mutex_);
-    refresh_path();
+    follow_device();
     std::error_code failure;
-    std::filesystem::remove(path_, failure);
+    std::filesystem::remove(file_.path(), failure);
     return !failure;
   }
 
  private:
-  void refresh_path() {
+  void follow_device() {
     unsigned generation = device::generation();
-    if (generation == generation_ && !path_.empty()) return;
+    if (generation == generation_) return;
     generation_ = generation;
-    path_ = device::state_dir() / "clock";
-    present_ = false;
-  }
-
-  bool same_file(const struct stat& info) const {
-    return info.st_dev == identity_.st_dev && info.st_ino == identity_.st_ino && info.st_size == identity_.st_size &&
-           info.st_mtim.tv_sec == identity_.st_mtim.tv_sec && info.st_mtim.tv_nsec == identity_.st_mtim.tv_nsec &&
-           info.st_ctim.tv_sec == identity_.st_ctim.tv_sec && info.st_ctim.tv_nsec == identity_.st_ctim.tv_nsec;
-  }
-
-  void load() {
-    offset_ms_ = 0;
-    present_ = false;
-    int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return;
-    // Identity and content come from the same open file, so a replacement racing with this
-    // read is noticed on the next call.
-    char text[64];
-    ssize_t length = -1;
-    if (::fstat(descriptor, &identity_) == 0) length = ::read(descriptor, text, sizeof text);
-    ::close(descriptor);
-    if (length < 0) return;
-    std::int64_t value = 0;
-    if (parse_number(std::string_view(text, static_cast<std::size_t>(length)), value)) offset_ms_ = value;
-    present_ = true;
+    file_ = kernel::StateFile(device::state_dir() / kOffsetFileName);
   }
 
   std::mutex mutex_;
   unsigned generation_ = 0;
-  std::filesystem::path path_;
-  bool present_ = false;
-  struct stat identity_ {};
+  kernel::StateFile file_;
   std::int64_t offset_ms_ = 0;
 };
 
 OffsetFile& offset_file() {
   static OffsetFile* instance = new OffsetFile;  // never destroyed: threads may read the clock at exit
+  return *instance;
+}
+
+// Tells the listeners of watch_jumps when state/clock of the current device changes. One thread
+// per process, started by the first waiter, reads the notices of state/ for as long as the
+// process lives; a process ends without waiting for it.
+class JumpWatch {
+ public:
+  void watch(void (*listener)()) {
+    {
+      std::lock_guard lock(mutex_);
+      if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
+      unsigned generation = device::generation();
+      if (generation == watched_generation_) return;
+      if (notices_ < 0 && !start()) return;
+      if (watch_ >= 0) ::inotify_rm_watch(notices_, watch_);
+      // The replacement of the file (rename), its removal, and writing it in place.
+      watch_ = ::inotify_add_watch(notices_, device::state_dir().c_str(),
+                                   IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_CLOSE_WRITE);
+      watched_generation_ = generation;
+    }
+    // Another device has another clock.
+    announce();
+  }
+
+  void announce() {
+    std::vector<void (*)()> listeners;
+    {
+      std::lock_guard lock(mutex_);
+      listeners = listeners_;
+    }
+    for (auto listener : listeners) listener();
+  }
+
+ private:
+  // With mutex_ held.
+  bool start() {
+    int notices = ::inotify_init1(IN_CLOEXEC);
+    if (notices < 0) return false;
+    // The thread takes none of the process's signals, which their owner may be waiting for.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    int failure = pthread_create(
+        &thread, &attributes,
+        [](void* self) -> void* {
+          static_cast<JumpWatch*>(self)->run();
+          return nullptr;
+        },
+        this);
+    pthread_attr_destroy(&attributes);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (failure != 0) {
+      ::close(notices);
+      return false;
+    }
+    notices_ = notices;
+    return true;
+  }
+
+  void run() {
+    int notices;
+    {
+      std::lock_guard lock(mutex_);
+      notices = notices_;
+    }
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      ssize_t got = ::read(notices, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return;
+      bool jumped = false;
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((event->mask & IN_Q_OVERFLOW) || (event->len > 0 && std::strcmp(event->name, kOffsetFileName) == 0))
+          jumped = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+      if (jumped) announce();
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<void (*)()> listeners_;
+  unsigned watched_generation_ = 0;
+  int notices_ = -1;
+  int watch_ = -1;
+};
+
+JumpWatch& jump_watch() {
+  static JumpWatch* instance = new JumpWatch;  // never destroyed: its thread runs until the process ends
   return *instance;
 }
 
@@ -194,10 +258,17 @@ std::int64_t tick_offset() {
 }  // namespace
 
 std::shared_ptr<Hook> exchange_hook(std::shared_ptr<Hook> hook) {
-  std::lock_guard lock(hook_mutex);
-  installed_hook.swap(hook);
+  {
+    std::lock_guard lock(hook_mutex);
+    installed_hook.swap(hook);
+  }
+  announce_jump();
   return hook;
 }
+
+void announce_jump() { jump_watch().announce(); }
+
+void watch_jumps(void (*listener)()) { jump_watch().watch(listener); }
 
 std::int64_t zone_offset(std::uint64_t utc) {
   const std::string& zone = device::profile().time_zone;

@@ -31,6 +31,14 @@ bool set_local_now(std::uint64_t local_ticks);
 // Back to host time.
 bool reset_device_offset();
 
+// Jumps of the clock, as opposed to its passing: the device clock set or reset by any process
+// of the device, a test clock installed, moved or set. The listener is kept for the life of the
+// process (adding it again changes nothing) and runs on a thread of the clock's own or on the
+// one that moved a test clock, with no lock of the platform held: it should only wake waiters.
+// Each call also makes sure the notice comes from the current device (again after the device
+// changed), so a waiter calls it before it blocks; cheap when nothing changed.
+void watch_jumps(void (*listener)());
+
 // The text form of a local moment used by the device's tools and stores:
 // "YYYY-MM-DD HH:MM:SS", with ".mmm" when there are milliseconds.
 std::string moment_text(std::uint64_t moment);

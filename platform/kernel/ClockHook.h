@@ -20,6 +20,10 @@ class Hook {
 // Installs the hook (null: the host clock again) and returns the one it replaced.
 std::shared_ptr<Hook> exchange_hook(std::shared_ptr<Hook> hook);
 
+// A hook calls it whenever its time moved, with no lock held, so that the listeners of
+// watch_jumps look at the clock again: a wait towards a deadline on a test clock ends only so.
+void announce_jump();
+
 // The time zone rule of the profile, ignoring any hook: local minus UTC at a UTC instant.
 std::int64_t zone_offset(std::uint64_t utc);
 

@@ -1,11 +1,6 @@
 #include "platform/notify/NotifyStore.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <system_error>
@@ -13,6 +8,7 @@
 #include "platform/device/Device.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/DevicePath.h"
+#include "platform/kernel/StateFile.h"
 #include "platform/kernel/Utf.h"
 #include "win32/kernel.h"
 
@@ -20,7 +16,6 @@ namespace platform::notify {
 namespace {
 
 constexpr char kFileName[] = "notifications.txt";
-constexpr char kTemporaryName[] = "notifications.txt.tmp";
 constexpr char kLockName[] = "notifications.lock";
 
 bool is_separator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -35,77 +30,20 @@ bool valid_component(std::u16string_view component) {
   return utf8_to_utf16(utf16_to_utf8(component)) == component;
 }
 
-bool read_all(int file, std::string& text) {
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = ::read(file, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
-bool write_all(int file, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(file, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-bool read_file(const std::filesystem::path& file, Registrations& registrations) {
-  int opened = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (opened < 0) {
-    if (errno != ENOENT) return false;
-    registrations = {};
-    return true;
-  }
+bool read_store(const std::filesystem::path& file, Registrations& registrations) {
   std::string text;
-  bool complete = read_all(opened, text);
-  ::close(opened);
-  if (!complete) return false;
-  registrations = parse(text);
-  return true;
-}
-
-bool write_file(const std::filesystem::path& folder, const Registrations& registrations) {
-  std::filesystem::path temporary = folder / kTemporaryName;
-  int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (file < 0) return false;
-  bool written = write_all(file, serialize(registrations));
-  written = ::close(file) == 0 && written;
-  if (written && ::rename(temporary.c_str(), (folder / kFileName).c_str()) == 0) return true;
-  ::unlink(temporary.c_str());
+  switch (kernel::read_file(file, text)) {
+    case kernel::ReadResult::read:
+      registrations = parse(text);
+      return true;
+    case kernel::ReadResult::missing:
+      registrations = {};
+      return true;
+    case kernel::ReadResult::failed:
+      break;
+  }
   return false;
 }
-
-// Holds state/notifications.lock exclusively for its scope. flock locks belong to the open file,
-// so two threads of one process exclude each other as two processes do.
-class StoreLock final {
- public:
-  explicit StoreLock(const std::filesystem::path& folder) {
-    file_ = ::open((folder / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (file_ < 0) return;
-    int result;
-    while ((result = ::flock(file_, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    held_ = result == 0;
-  }
-  ~StoreLock() {
-    if (file_ >= 0) ::close(file_);
-  }
-  StoreLock(const StoreLock&) = delete;
-  StoreLock& operator=(const StoreLock&) = delete;
-
-  bool held() const { return held_; }
-
- private:
-  int file_ = -1;
-  bool held_ = false;
-};
 
 }  // namespace
 
@@ -214,17 +152,17 @@ Registrations parse(std::string_view text) {
 
 std::filesystem::path store_file() { return device::state_dir() / kFileName; }
 
-bool read(Registrations& registrations) { return read_file(store_file(), registrations); }
+bool read(Registrations& registrations) { return read_store(store_file(), registrations); }
 
 bool modify(const std::function<bool(Registrations&)>& change) {
   std::filesystem::path folder = device::state_dir();
-  StoreLock lock(folder);
+  kernel::StateLock lock(folder / kLockName, kernel::LockMode::exclusive);
   if (!lock.held()) return false;
   // Another process may have written since this one last read: change its version.
   Registrations registrations;
-  if (!read_file(folder / kFileName, registrations)) return false;
+  if (!read_store(folder / kFileName, registrations)) return false;
   if (!change(registrations)) return true;
-  return write_file(folder, registrations);
+  return kernel::replace_file(folder / kFileName, serialize(registrations), &lock);
 }
 
 }  // namespace platform::notify

@@ -1,12 +1,6 @@
 #include "platform/registry/RegistryStore.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -20,7 +14,6 @@ namespace platform::registry {
 namespace {
 
 constexpr char kFileName[] = "registry.txt";
-constexpr char kTemporaryName[] = "registry.txt.tmp";
 constexpr char kLockName[] = "registry.lock";
 
 bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -278,31 +271,6 @@ void parse_value(RegistryKey& key, std::string_view line, bool complete) {
   key.set_value(name, type, std::move(data));
 }
 
-bool write_all(int file, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(file, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-bool read_all(int file, std::string& text) {
-  char buffer[16384];
-  for (;;) {
-    ssize_t got = ::read(file, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (got == 0) return true;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
 }  // namespace
 
 std::u16string fold(std::u16string_view name) { return locale::fold_name(name); }
@@ -420,11 +388,6 @@ RegistryTree parse(std::string_view text) {
   return tree;
 }
 
-RegistryStore::FileIdentity RegistryStore::identity_of(const struct stat& status) {
-  return {status.st_dev, status.st_ino, status.st_size, static_cast<long long>(status.st_mtim.tv_sec),
-          status.st_mtim.tv_nsec};
-}
-
 RegistryStore& RegistryStore::instance() {
   static RegistryStore* store = new RegistryStore;  // never destroyed: threads may use it at exit
   return *store;
@@ -435,68 +398,33 @@ void RegistryStore::follow_device() {
   if (now == generation_) return;
   generation_ = now;
   folder_ = device::root() / "state";
-  forget();
+  file_ = kernel::StateFile(folder_ / kFileName);
+  tree_ = RegistryTree();
 }
 
 void RegistryStore::forget() {
-  if (held_file_ >= 0) ::close(held_file_);
-  held_file_ = -1;
-  seen_.reset();
-  loaded_ = false;
+  file_.forget();
   tree_ = RegistryTree();
 }
 
 bool RegistryStore::refresh() {
-  std::string file = (folder_ / kFileName).string();
-  struct stat status {};
-  if (::stat(file.c_str(), &status) != 0) {
-    if (errno != ENOENT) return false;
-    if (!loaded_ || seen_) {
-      forget();
-      loaded_ = true;
-    }
-    return true;
-  }
-  if (loaded_ && seen_ && *seen_ == identity_of(status)) return true;
-
-  int opened = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (opened < 0) {
-    if (errno != ENOENT) return false;
-    forget();
-    loaded_ = true;
-    return true;
-  }
   std::string text;
-  if (::fstat(opened, &status) != 0 || !read_all(opened, text)) {
-    ::close(opened);
-    return false;
+  switch (file_.refresh(text)) {
+    case kernel::StateFile::Look::unchanged:
+      return true;
+    case kernel::StateFile::Look::read:
+      tree_ = parse(text);
+      return true;
+    case kernel::StateFile::Look::missing:
+      tree_ = RegistryTree();
+      return true;
+    case kernel::StateFile::Look::failed:
+      break;
   }
-  tree_ = parse(text);
-  if (held_file_ >= 0) ::close(held_file_);
-  held_file_ = opened;
-  seen_ = identity_of(status);
-  loaded_ = true;
-  return true;
+  return false;
 }
 
-bool RegistryStore::store() {
-  std::string text = serialize(tree_);
-  std::string temporary = (folder_ / kTemporaryName).string();
-  int file = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (file < 0) return false;
-  struct stat status {};
-  if (!write_all(file, text) || ::fstat(file, &status) != 0 ||
-      ::rename(temporary.c_str(), (folder_ / kFileName).c_str()) != 0) {
-    ::close(file);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  if (held_file_ >= 0) ::close(held_file_);
-  held_file_ = file;
-  seen_ = identity_of(status);
-  loaded_ = true;
-  return true;
-}
+bool RegistryStore::store(const kernel::StateLock& lock) { return file_.replace(serialize(tree_), &lock); }
 
 LONG RegistryStore::read(const std::function<LONG(const RegistryTree&)>& reader) {
   std::lock_guard lock(mutex_);
@@ -512,22 +440,15 @@ LONG RegistryStore::modify(const std::function<LONG(RegistryTree&, bool& changed
   std::error_code failure;
   std::filesystem::create_directories(folder_, failure);
   if (failure) return ERROR_REGISTRY_IO_FAILED;
-  int device_lock = ::open((folder_ / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (device_lock < 0) return ERROR_REGISTRY_IO_FAILED;
-  int locked;
-  while ((locked = ::flock(device_lock, LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  LONG result = ERROR_REGISTRY_IO_FAILED;
+  kernel::StateLock device_lock(folder_ / kLockName, kernel::LockMode::exclusive);
   // Another process may have written since the last read: change its version, not ours.
-  if (locked == 0 && refresh()) {
-    bool changed = false;
-    result = change(tree_, changed);
-    if (changed && !store()) {
-      forget();  // the change never reached the file, so it must not be seen either
-      result = ERROR_REGISTRY_IO_FAILED;
-    }
+  if (!device_lock.held() || !refresh()) return ERROR_REGISTRY_IO_FAILED;
+  bool changed = false;
+  LONG result = change(tree_, changed);
+  if (changed && !store(device_lock)) {
+    forget();  // the change never reached the file, so it must not be seen either
+    result = ERROR_REGISTRY_IO_FAILED;
   }
-  ::close(device_lock);
   return result;
 }
 

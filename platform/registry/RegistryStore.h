@@ -4,9 +4,6 @@
 // so that two processes writing different values both keep theirs.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -17,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kernel/StateFile.h"
 #include "win32/types.h"
 
 namespace platform::registry {
@@ -85,31 +83,17 @@ class RegistryStore final {
   LONG modify(const std::function<LONG(RegistryTree&, bool& changed)>& change);
 
  private:
-  struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    long long modified_seconds = 0;
-    long modified_nanoseconds = 0;
-    bool operator==(const FileIdentity&) const = default;
-  };
-
   RegistryStore() = default;
-  static FileIdentity identity_of(const struct stat& status);
   void follow_device();
   bool refresh();
-  bool store();
+  bool store(const kernel::StateLock& lock);
   void forget();
 
   std::mutex mutex_;
   unsigned generation_ = 0;
   std::filesystem::path folder_;
   RegistryTree tree_;
-  bool loaded_ = false;
-  std::optional<FileIdentity> seen_;  // the file `tree_` was read from; none when it was missing
-  // The file last read stays open, so its inode cannot be reused by a later version:
-  // a replaced file always shows a different inode.
-  int held_file_ = -1;
+  kernel::StateFile file_;  // the version `tree_` was read from or written to
 };
 
 }  // namespace platform::registry

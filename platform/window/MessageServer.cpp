@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -31,7 +32,7 @@ constexpr std::uint32_t max_copy_data_bytes = 16u << 20;
 // How long a connection may take to deliver its request, and a post to be answered.
 constexpr int request_timeout_seconds = 2;
 constexpr int post_timeout_seconds = 5;
-// While a sender waits for its answer it serves messages sent to its own thread.
+// A sender whose queue cannot signal sent messages looks for them this often while it waits.
 constexpr int serve_interval_ms = 5;
 
 struct RequestHeader {
@@ -344,16 +345,24 @@ std::optional<LRESULT> send(const WindowRecord& target, UINT message, WPARAM wPa
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return std::nullopt;
   }
+  // Messages sent to this thread meanwhile are served, as the receiver may send back.
   std::shared_ptr<ThreadQueue> queue = WindowSystem::get().current_queue();
+  int sent = queue->sent_signal();
   for (;;) {
-    pollfd answer{fd, POLLIN, 0};
-    int ready = ::poll(&answer, 1, serve_interval_ms);
-    if (ready > 0) break;
-    if (ready < 0 && errno != EINTR) break;
     serve_all_sent(*queue);
+    pollfd waits[2] = {{fd, POLLIN, 0}, {sent, POLLIN, 0}};
+    int ready = ::poll(waits, 2, sent >= 0 ? -1 : serve_interval_ms);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0 && waits[0].revents) break;
+    if (ready > 0 && waits[1].revents) {
+      std::uint64_t count;
+      [[maybe_unused]] ssize_t drained = ::read(sent, &count, sizeof count);
+    }
   }
   Reply reply;
   if (!read_reply(fd, reply)) return std::nullopt;
+  // Delivered: an error left by the messages served meanwhile is not the send's.
+  SetLastError(ERROR_SUCCESS);
   return static_cast<LRESULT>(reply.result);
 }
 

@@ -3,13 +3,19 @@
 // KillTimer. Retrieval order: messages sent from other threads and processes are served
 // first, then posted messages, the quit request, and last the timers, whose WM_TIMER is
 // made only when nothing else waits. Timers follow GetTickCount, so a test's virtual clock
-// drives them; a waiting thread with timers looks at the clock every few milliseconds.
+// drives them. A waiting GetMessageW sleeps until a message comes, the nearest timer it waits
+// for is due, or the clock jumps (the device clock set, a test clock moved): an idle
+// program costs no wake-ups. After a SendMessageW to another thread or process the last error
+// tells only whether the message was delivered (ERROR_SUCCESS) or why not.
 // Not supported: key translation in TranslateMessage (there is no key input yet), and
 // SendMessageW to HWND_BROADCAST.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
+#include "platform/kernel/Clock.h"
 #include "platform/window/MessageServer.h"
 #include "platform/window/WindowSystem.h"
 #include "platform/window/WindowTable.h"
@@ -18,7 +24,6 @@
 namespace platform::window {
 namespace {
 
-constexpr std::chrono::milliseconds timer_check_interval{5};
 // Shorter timers would keep a loop from ever waiting; the device rounds them up alike.
 constexpr UINT minimum_timer_elapse = 10;
 constexpr UINT maximum_timer_elapse = 0x7FFFFFFF;
@@ -29,6 +34,16 @@ bool valid_filter(HWND window) {
   if (!window || window == thread_messages_only || WindowSystem::get().find_window(window)) return true;
   SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return false;
+}
+
+// A jump of the clock may have made timers due (a test clock moved on) or changed what the code
+// behind them reads: every waiting thread looks at its timers again.
+void wake_every_queue() { WindowSystem::get().wake_all_queues(); }
+
+// How long a wait may last until the timer deadline; 0 once it has come. Deadlines lie less
+// than 2^31 ms ahead, so the signed difference survives the wrap of the tick count.
+std::chrono::milliseconds until(DWORD deadline, DWORD now) {
+  return std::chrono::milliseconds(std::max<std::int32_t>(static_cast<std::int32_t>(deadline - now), 0));
 }
 
 bool take_one(ThreadQueue& queue, const MessageFilter& filter, bool remove, MSG& out) {
@@ -81,7 +96,8 @@ LRESULT send_to_thread(const std::shared_ptr<Window>& window, UINT message, WPAR
     serve_all_sent(*self);
     self->wait(seen, std::nullopt);
   }
-  if (answer->error) SetLastError(answer->error);
+  // The send's own outcome: whatever the messages served meanwhile left behind is not it.
+  SetLastError(answer->error);
   return answer->result;
 }
 
@@ -101,7 +117,10 @@ BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {
   for (;;) {
     std::uint64_t seen = queue->changes();
     if (take_one(*queue, filter, true, *message)) return message->message == WM_QUIT ? FALSE : TRUE;
-    queue->wait(seen, queue->has_timers() ? std::optional(timer_check_interval) : std::nullopt);
+    platform::clock::watch_jumps(wake_every_queue);
+    std::optional<std::chrono::milliseconds> limit;
+    if (std::optional<DWORD> deadline = queue->next_deadline(filter)) limit = until(*deadline, GetTickCount());
+    queue->wait(seen, limit);
   }
 }
 

@@ -1,5 +1,8 @@
 #include "platform/window/ThreadQueue.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -22,6 +25,10 @@ bool MessageFilter::matches(HWND target, UINT message) const {
   return (first == 0 && last == 0) || (message >= first && message <= last);
 }
 
+ThreadQueue::~ThreadQueue() {
+  if (sent_signal_ >= 0) ::close(sent_signal_);
+}
+
 void ThreadQueue::changed() {
   ++changes_;
   condition_.notify_all();
@@ -40,6 +47,10 @@ bool ThreadQueue::send(std::shared_ptr<SentMessage> message) {
   if (closed_) return false;
   sent_.push_back(std::move(message));
   changed();
+  if (sent_signal_ >= 0) {
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(sent_signal_, &one, sizeof one);
+  }
   return true;
 }
 
@@ -118,9 +129,14 @@ void ThreadQueue::kill_timers(HWND window) {
   std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
 }
 
-bool ThreadQueue::has_timers() const {
+std::optional<DWORD> ThreadQueue::next_deadline(const MessageFilter& filter) const {
   std::lock_guard lock(mutex_);
-  return !timers_.empty();
+  std::optional<DWORD> earliest;
+  for (const Timer& timer : timers_) {
+    if (!filter.matches(timer.window, WM_TIMER)) continue;
+    if (!earliest || static_cast<std::int32_t>(timer.deadline - *earliest) < 0) earliest = timer.deadline;
+  }
+  return earliest;
 }
 
 TIMERPROC ThreadQueue::timer_callback(HWND window, UINT_PTR id) const {
@@ -140,13 +156,19 @@ void ThreadQueue::wake() {
   changed();
 }
 
-void ThreadQueue::wait(std::uint64_t seen, std::optional<std::chrono::milliseconds> slice) {
+void ThreadQueue::wait(std::uint64_t seen, std::optional<std::chrono::milliseconds> limit) {
   std::unique_lock lock(mutex_);
   auto moved = [&] { return changes_ != seen; };
-  if (slice)
-    condition_.wait_for(lock, *slice, moved);
+  if (limit)
+    condition_.wait_for(lock, *limit, moved);
   else
     condition_.wait(lock, moved);
+}
+
+int ThreadQueue::sent_signal() {
+  std::lock_guard lock(mutex_);
+  if (sent_signal_ < 0) sent_signal_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  return sent_signal_;
 }
 
 void ThreadQueue::close() {

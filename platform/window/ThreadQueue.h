@@ -1,6 +1,7 @@
 // One thread's message queue: posted messages, messages sent to it by other threads or
 // processes (served inside its GetMessageW/PeekMessageW), its quit request and the timers
-// of its windows. Every change moves a counter that waiting threads watch.
+// of its windows. Every change moves a counter that waiting threads watch; a waiting thread
+// sleeps until that counter moves or the nearest timer deadline it waits for comes.
 #pragma once
 
 #include <chrono>
@@ -47,6 +48,7 @@ struct SentMessage {
 class ThreadQueue final {
  public:
   explicit ThreadQueue(DWORD thread_id) : thread_id_(thread_id) {}
+  ~ThreadQueue();
   ThreadQueue(const ThreadQueue&) = delete;
   ThreadQueue& operator=(const ThreadQueue&) = delete;
 
@@ -68,14 +70,19 @@ class ThreadQueue final {
   UINT_PTR set_timer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback, DWORD now);
   bool kill_timer(HWND window, UINT_PTR id);
   void kill_timers(HWND window);
-  bool has_timers() const;
+  // The earliest deadline of the timers the filter lets through, if any.
+  std::optional<DWORD> next_deadline(const MessageFilter& filter) const;
   // The callback of a live timer, null when there is none.
   TIMERPROC timer_callback(HWND window, UINT_PTR id) const;
 
   std::uint64_t changes() const;
   void wake();
-  // Returns when the change counter differs from `seen`, or after `slice` when given.
-  void wait(std::uint64_t seen, std::optional<std::chrono::milliseconds> slice);
+  // Returns when the change counter differs from `seen`, or after `limit` when given.
+  void wait(std::uint64_t seen, std::optional<std::chrono::milliseconds> limit);
+  // For a thread that waits on descriptors instead (for the answer of another process) but
+  // must still serve what is sent to it: readable once a message was sent to this queue,
+  // until read. Made on first use; -1 when it cannot be made.
+  int sent_signal();
 
   // The thread ended: waiting senders are told so, and nothing more is accepted.
   void close();
@@ -101,6 +108,7 @@ class ThreadQueue final {
   std::optional<int> quit_code_;
   std::list<Timer> timers_;
   UINT_PTR next_thread_timer_ = 1;
+  int sent_signal_ = -1;  // an eventfd
 };
 
 }  // namespace platform::window

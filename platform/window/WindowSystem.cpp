@@ -136,6 +136,16 @@ void WindowSystem::thread_ended(const std::shared_ptr<ThreadQueue>& queue) {
   queue->close();
 }
 
+void WindowSystem::wake_all_queues() {
+  std::vector<std::shared_ptr<ThreadQueue>> queues;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [thread_id, queue] : state_->queues)
+      if (auto live = queue.lock()) queues.push_back(std::move(live));
+  }
+  for (auto& queue : queues) queue->wake();
+}
+
 LRESULT call_procedure(const std::shared_ptr<Window>& window, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC procedure;
   {

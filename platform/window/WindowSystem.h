@@ -72,6 +72,8 @@ class WindowSystem final {
   std::shared_ptr<ThreadQueue> current_queue();
   std::shared_ptr<ThreadQueue> find_queue(DWORD thread_id);
   void thread_ended(const std::shared_ptr<ThreadQueue>& queue);
+  // Every waiting thread looks at its queue again.
+  void wake_all_queues();
 
  private:
   WindowSystem();

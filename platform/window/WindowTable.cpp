@@ -1,19 +1,16 @@
 #include "platform/window/WindowTable.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <sstream>
 #include <string_view>
-#include <thread>
 
 #include "platform/device/Device.h"
+#include "platform/kernel/StateFile.h"
 #include "platform/kernel/Utf.h"
 
 namespace platform::window {
@@ -154,48 +151,23 @@ std::string format(const Table& table) {
 // Holds the table's file lock for one read or one read-change-write.
 class TableLock final {
  public:
-  explicit TableLock(bool exclusive) : dir_(windows_dir()) {
-    fd_ = ::open((dir_ / "table.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
-      while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
-      }
-    }
-  }
-  ~TableLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TableLock(const TableLock&) = delete;
-  TableLock& operator=(const TableLock&) = delete;
+  explicit TableLock(kernel::LockMode mode) : dir_(windows_dir()), lock_(dir_ / "table.lock", mode) {}
 
-  bool ok() const { return fd_ >= 0; }
+  bool ok() const { return lock_.held(); }
 
   Table read() const {
-    std::ifstream in(dir_ / "table", std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str());
+    std::string text;
+    if (kernel::read_file(dir_ / "table", text) != kernel::ReadResult::read) return {};
+    return parse(text);
   }
 
-  bool write(const Table& table) const {
-    std::ostringstream name;
-    name << "table." << ::getpid() << "." << std::this_thread::get_id() << ".tmp";
-    std::filesystem::path temporary = dir_ / name.str();
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out << format(table);
-      if (!out.flush()) return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, dir_ / "table", error);
-    return !error;
-  }
+  bool write(const Table& table) const { return kernel::replace_file(dir_ / "table", format(table), &lock_); }
 
   const std::filesystem::path& dir() const { return dir_; }
 
  private:
   std::filesystem::path dir_;
-  int fd_ = -1;
+  kernel::StateLock lock_;
 };
 
 bool live(const WindowRecord& record) { return record.process == this_process() || is_alive(record.process); }
@@ -212,7 +184,7 @@ void clean(Table& table, const std::filesystem::path& dir) {
 
 template <class Change>
 bool change_table(Change&& change) {
-  TableLock lock(true);
+  TableLock lock(kernel::LockMode::exclusive);
   if (!lock.ok()) return false;
   Table table = lock.read();
   clean(table, lock.dir());
@@ -314,7 +286,7 @@ void purge() {
 }
 
 std::vector<WindowRecord> list() {
-  TableLock lock(false);
+  TableLock lock(kernel::LockMode::shared);
   if (!lock.ok()) return {};
   std::vector<WindowRecord> windows = lock.read().windows;
   std::erase_if(windows, [](const WindowRecord& r) { return !live(r); });
@@ -323,7 +295,7 @@ std::vector<WindowRecord> list() {
 
 std::optional<WindowRecord> find(HWND handle) {
   if (!handle) return std::nullopt;
-  TableLock lock(false);
+  TableLock lock(kernel::LockMode::shared);
   if (!lock.ok()) return std::nullopt;
   for (WindowRecord& r : lock.read().windows) {
     if (r.handle == handle) {
@@ -335,7 +307,7 @@ std::optional<WindowRecord> find(HWND handle) {
 }
 
 HWND foreground() {
-  TableLock lock(false);
+  TableLock lock(kernel::LockMode::shared);
   if (!lock.ok()) return nullptr;
   Table table = lock.read();
   for (const WindowRecord& r : table.windows)

@@ -3,13 +3,18 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
+#include <sys/syscall.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/device/Device.h"
@@ -25,9 +30,8 @@ namespace {
 
 constexpr std::uint64_t kTicksPerMillisecond = 10'000;
 constexpr std::uint64_t kTicksPerSecond = 10'000'000;
-// The loop looks again at least this often, so a jump of the host clock or a time-zone change
-// is noticed even though no file of the device changed.
-constexpr int kLongestWaitMs = 1000;
+// A store that could not be read or changed is tried again after this long.
+constexpr int kRetryMs = 1000;
 
 std::string device_text(std::u16string_view text) { return platform::utf16_to_utf8(text); }
 
@@ -36,39 +40,109 @@ std::string start_error(DWORD error) {
   return "error " + std::to_string(error);
 }
 
-// Starts the program with the command word; the process handle, or null with a line on stderr.
-HANDLE start(const std::string& command, const std::u16string& program, const std::u16string& word,
-             const std::string& reason) {
-  PROCESS_INFORMATION started{};
+// Starts the program with the command word; false with a line on stderr. The caller closes
+// started.hProcess.
+bool start(const std::string& command, const std::u16string& program, const std::u16string& word,
+           const std::string& reason, PROCESS_INFORMATION& started) {
   if (!CreateProcessW(program.c_str(), word.c_str(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &started)) {
     fail(kFailed, command + ": cannot start " + device_text(program) + reason + ": " + start_error(GetLastError()));
-    return nullptr;
+    return false;
   }
   CloseHandle(started.hThread);
   const std::uint64_t now = platform::clock::local_now();
   std::cout << platform::clock::moment_text(now - now % kTicksPerSecond) << " started " << device_text(program) << " "
             << device_text(word) << reason << std::endl;
-  return started.hProcess;
+  return true;
 }
 
-// Closes the handles of the programs that have ended; their processes are reaped by the platform.
-void forget_ended(std::vector<HANDLE>& processes) {
-  std::erase_if(processes, [](HANDLE process) {
-    if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) return false;
-    CloseHandle(process);
-    return true;
-  });
-}
-
-// Milliseconds until the earliest registered moment, at most kLongestWaitMs.
-int wait_ms(const platform::notify::Registrations& registrations, std::uint64_t now) {
-  int wait = kLongestWaitMs;
-  for (const platform::notify::TimeRegistration& entry : registrations.times) {
-    if (entry.moment <= now) return 0;
-    std::uint64_t until = (entry.moment - now + kTicksPerMillisecond - 1) / kTicksPerMillisecond;
-    wait = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(wait), until));
+class Descriptor final {
+ public:
+  explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
+  ~Descriptor() {
+    if (descriptor_ >= 0) ::close(descriptor_);
   }
-  return wait;
+  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(descriptor_, other.descriptor_);
+    return *this;
+  }
+  int get() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
+// A program the service started: its handle, and a descriptor that becomes readable when it
+// ends (-1 when none could be had; the loop then looks at the handle on every pass).
+struct Child {
+  HANDLE process;
+  Descriptor ended;
+};
+
+Child watch_end(const PROCESS_INFORMATION& started) {
+  return {started.hProcess, Descriptor(static_cast<int>(::syscall(SYS_pidfd_open, started.dwProcessId, 0)))};
+}
+
+// Closes the handles of the programs that have ended. `waits` holds, from `first` on, the poll
+// results of their descriptors in order. The platform reaps each process and signals its handle
+// right after its end.
+void forget_ended(std::vector<Child>& children, const std::vector<pollfd>& waits, std::size_t first) {
+  std::vector<Child> running;
+  for (Child& child : children) {
+    bool ended =
+        child.ended.get() >= 0 ? waits[first++].revents != 0 : WaitForSingleObject(child.process, 0) == WAIT_OBJECT_0;
+    if (!ended) {
+      running.push_back(std::move(child));
+      continue;
+    }
+    WaitForSingleObject(child.process, INFINITE);
+    CloseHandle(child.process);
+  }
+  children = std::move(running);
+}
+
+std::optional<std::uint64_t> earliest(const platform::notify::Registrations& registrations) {
+  std::optional<std::uint64_t> first;
+  for (const platform::notify::TimeRegistration& entry : registrations.times)
+    if (!first || entry.moment < *first) first = entry.moment;
+  return first;
+}
+
+// Within a second, the first UTC instant after `from` and not after `to` at which the time
+// zone's offset differs from the one at `from` (daylight saving under the "host" zone). Local
+// device time jumps there, so a wait measured in local time ends there and is measured again.
+// None when the offset is the same at both ends: the measure then holds.
+std::optional<std::uint64_t> offset_change(std::uint64_t from, std::uint64_t to) {
+  const std::int64_t before = platform::clock::local_offset(from);
+  if (platform::clock::local_offset(to) == before) return std::nullopt;
+  while (to - from > kTicksPerSecond) {
+    std::uint64_t middle = from + (to - from) / 2;
+    if (platform::clock::local_offset(middle) == before)
+      from = middle;
+    else
+      to = middle;
+  }
+  return to;
+}
+
+// Sets the timer to the host time at which the device's local time reaches `moment` (later than
+// `local`, the local time at UTC `utc`), or stops it. The timer is on the host's real-time
+// clock, so it also counts time spent suspended, and it fires early when the host clock is set.
+bool arm(int timer, std::optional<std::uint64_t> moment, std::uint64_t utc, std::uint64_t local) {
+  itimerspec when{};
+  if (moment) {
+    std::uint64_t until = utc + (*moment - local);
+    if (std::optional<std::uint64_t> change = offset_change(utc, until)) until = *change;
+    std::uint64_t wait_ms = (until - utc + kTicksPerMillisecond - 1) / kTicksPerMillisecond;
+    clock_gettime(CLOCK_REALTIME, &when.it_value);
+    when.it_value.tv_sec += static_cast<time_t>(wait_ms / 1000);
+    when.it_value.tv_nsec += static_cast<long>(wait_ms % 1000) * 1'000'000;
+    if (when.it_value.tv_nsec >= 1'000'000'000) {
+      when.it_value.tv_sec += 1;
+      when.it_value.tv_nsec -= 1'000'000'000;
+    }
+  }
+  return timerfd_settime(timer, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr) == 0;
 }
 
 void drain(int descriptor) {
@@ -76,20 +150,6 @@ void drain(int descriptor) {
   while (::read(descriptor, buffer, sizeof buffer) > 0) {
   }
 }
-
-class Descriptor final {
- public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  ~Descriptor() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return descriptor_; }
-
- private:
-  int descriptor_;
-};
 
 }  // namespace
 
@@ -118,19 +178,25 @@ int run_command(const Arguments& arguments) {
   if (changes.get() < 0 || inotify_add_watch(changes.get(), platform::device::state_dir().c_str(),
                                              IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE) < 0)
     return fail(kFailed, "run: cannot watch " + platform::device::state_dir().string());
+  Descriptor timer(timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK));
+  if (timer.get() < 0) return fail(kFailed, "run: cannot make a timer");
 
-  std::vector<HANDLE> processes;
+  // Nothing here wakes up by itself: the loop sleeps until the next registered moment, a change
+  // in state/, a host clock that was set, the end of a started program or a stop request.
+  std::vector<Child> children;
   bool unreadable = false;
   for (;;) {
-    forget_ended(processes);
-    std::uint64_t now = platform::clock::local_now();
+    const std::uint64_t utc = platform::clock::utc_now();
+    const std::uint64_t now =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(utc) + platform::clock::local_offset(utc));
     platform::notify::Registrations registrations;
     bool readable = platform::notify::read(registrations);
     // Said once, not on every look, until the store can be read again.
     if (!readable && !unreadable) fail(kFailed, "run: cannot read " + platform::notify::store_file().string());
     unreadable = !readable;
-    int wait = readable ? wait_ms(registrations, now) : kLongestWaitMs;
-    if (wait == 0) {
+    std::optional<std::uint64_t> next = readable ? earliest(registrations) : std::nullopt;
+    bool retry = !readable;
+    if (next && *next <= now) {
       // Taken out under the store's lock, so a registration made meanwhile is never lost and a
       // second service on the same device cannot start the same one again.
       std::vector<platform::notify::TimeRegistration> due;
@@ -138,22 +204,33 @@ int run_command(const Arguments& arguments) {
             due = platform::notify::take_due(current, now);
             return !due.empty();
           })) {
-        for (const platform::notify::TimeRegistration& entry : due)
-          if (HANDLE process = start("run", entry.program, u"AppRunAtTime",
-                                     " (registered for " + platform::clock::moment_text(entry.moment) + ")"))
-            processes.push_back(process);
+        for (const platform::notify::TimeRegistration& entry : due) {
+          PROCESS_INFORMATION started{};
+          if (start("run", entry.program, u"AppRunAtTime",
+                    " (registered for " + platform::clock::moment_text(entry.moment) + ")", started))
+            children.push_back(watch_end(started));
+        }
         continue;
       }
       fail(kFailed, "run: cannot change the registrations in " + platform::notify::store_file().string());
-      wait = kLongestWaitMs;
+      retry = true;
     }
-    pollfd waits[2] = {{signals.get(), POLLIN, 0}, {changes.get(), POLLIN, 0}};
-    if (::poll(waits, 2, wait) < 0 && errno != EINTR) return fail(kFailed, "run: cannot wait");
+    if (!arm(timer.get(), retry ? std::nullopt : next, utc, now)) return fail(kFailed, "run: cannot set the timer");
+
+    std::vector<pollfd> waits = {{signals.get(), POLLIN, 0}, {changes.get(), POLLIN, 0}, {timer.get(), POLLIN, 0}};
+    for (const Child& child : children)
+      if (child.ended.get() >= 0) waits.push_back({child.ended.get(), POLLIN, 0});
+    int ready = ::poll(waits.data(), waits.size(), retry ? kRetryMs : -1);
+    if (ready < 0 && errno != EINTR) return fail(kFailed, "run: cannot wait");
+    if (ready < 0) continue;
     if (waits[0].revents & POLLIN) break;
     if (waits[1].revents & POLLIN) drain(changes.get());
+    // A host clock that was set shows as a failed read; either way the moment is measured again.
+    if (waits[2].revents & POLLIN) drain(timer.get());
+    forget_ended(children, waits, 3);
   }
   // The programs started keep running; only their handles go.
-  for (HANDLE process : processes) CloseHandle(process);
+  for (const Child& child : children) CloseHandle(child.process);
   return 0;
 }
 
@@ -173,9 +250,9 @@ int wake_command(const Arguments& arguments) {
   for (const platform::notify::EventRegistration& entry : registrations.events) {
     if (entry.event != NOTIFICATION_EVENT_WAKEUP) continue;
     any = true;
-    HANDLE process = start("wake", entry.program, u"AppRunAfterWakeup", "");
-    if (process)
-      CloseHandle(process);
+    PROCESS_INFORMATION started{};
+    if (start("wake", entry.program, u"AppRunAfterWakeup", "", started))
+      CloseHandle(started.hProcess);
     else
       status = kFailed;
   }

@@ -34,17 +34,23 @@ class VirtualClock::State final : public clock::Hook {
   }
 
   void advance(std::uint64_t milliseconds) {
-    std::lock_guard lock(mutex_);
-    utc_ += milliseconds * 10'000;
-    tick_ = static_cast<std::uint32_t>(tick_ + milliseconds);
+    {
+      std::lock_guard lock(mutex_);
+      utc_ += milliseconds * 10'000;
+      tick_ = static_cast<std::uint32_t>(tick_ + milliseconds);
+    }
+    clock::announce_jump();
   }
 
   void place(std::uint64_t local_ticks) {
     // The same settling step as the device clock: the offset of the UTC instant being placed.
     std::int64_t offset = clock::zone_offset(earlier(local_ticks, clock::zone_offset(local_ticks)));
-    std::lock_guard lock(mutex_);
-    offset_ = offset;
-    utc_ = earlier(local_ticks, offset);
+    {
+      std::lock_guard lock(mutex_);
+      offset_ = offset;
+      utc_ = earlier(local_ticks, offset);
+    }
+    clock::announce_jump();
   }
 
  private:

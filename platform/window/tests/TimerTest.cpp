@@ -150,17 +150,33 @@ TEST_F(TimerTest, a_thread_timer_calls_its_callback_and_a_posted_address_is_neve
   DispatchMessageW(&message);
 }
 
-TEST_F(TimerTest, get_message_waiting_for_a_timer_returns_when_the_clock_moves_on) {
-  platform::testing::VirtualClock clock(noon, 0xFFFFFFF0u);
-  HWND target = window();
-  SetTimer(target, 9, 50, nullptr);
-  std::thread mover([&] { clock.advance(50); });
-  MSG message;
-  BOOL got = window_test::within_seconds(5, [&] { return GetMessageW(&message, target, 0, 0); });
-  mover.join();
-  EXPECT_EQ(got, TRUE);
-  EXPECT_EQ(message.message, WM_TIMER);
-  EXPECT_EQ(message.wParam, 9u);
+TEST_F(TimerTest, get_message_waiting_for_a_timer_returns_when_the_virtual_clock_moves_on) {
+  struct Case {
+    const char* name;
+    void (*move)(platform::testing::VirtualClock& clock, DWORD milliseconds);
+  } cases[] = {
+      {"advanced by the test", [](platform::testing::VirtualClock& clock, DWORD ms) { clock.advance(ms); }},
+      {"slept on another thread", [](platform::testing::VirtualClock&, DWORD ms) { Sleep(ms); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::VirtualClock clock(noon, 0xFFFFFFF0u);
+    HWND target = window();
+    SetTimer(target, 9, 50, nullptr);
+    DWORD waiter = GetCurrentThreadId();
+    // The clock moves only once the loop waits, so the wait itself must notice.
+    std::thread mover([&] {
+      window_test::asleep(waiter);
+      c.move(clock, 50);
+    });
+    MSG message;
+    BOOL got = window_test::within_seconds(10, [&] { return GetMessageW(&message, target, 0, 0); });
+    mover.join();
+    EXPECT_EQ(got, TRUE);
+    EXPECT_EQ(message.message, WM_TIMER);
+    EXPECT_EQ(message.wParam, 9u);
+    DestroyWindow(target);
+  }
 }
 
 }  // namespace

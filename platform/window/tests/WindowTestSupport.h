@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -110,6 +112,31 @@ auto within_seconds(int seconds, Work&& work) {
     }
   } finish{finished, watchdog};
   return work();
+}
+
+// How often a thread of this process gave up the processor of its own accord: each time it
+// blocked, however briefly. An idle loop that polls shows up here; one that sleeps does not.
+inline long voluntary_switches(DWORD thread_id) {
+  std::ifstream status("/proc/self/task/" + std::to_string(thread_id) + "/status");
+  const std::string key = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(key)) return std::stol(line.substr(key.size()));
+  ADD_FAILURE() << "no switch count for thread " << thread_id;
+  return 0;
+}
+
+// Waits (a few seconds at most) until the thread is blocked.
+inline bool asleep(DWORD thread_id) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread_id) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    std::size_t close = text.rfind(") ");
+    if (close != std::string::npos && text[close + 2] == 'S') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }
 
 class WindowFixture : public ::testing::Test {

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 
 #include "platform/kernel/Clock.h"
 #include "platform/notify/NotifyStore.h"
+#include "platform/testing/support/ScopedVariable.h"
 #include "platform/testing/support/TempDevice.h"
 #include "tools/device/tests/ToolProcess.h"
 #include "win32/kernel.h"
@@ -214,6 +217,85 @@ TEST_F(RunService, the_service_stops_cleanly_on_sigterm_and_sigint) {
     ASSERT_TRUE(service.wait_for_line("started", 5s)) << service.err();
     EXPECT_EQ(service.stop(signal), 0);
   }
+}
+
+// The host's time zone for one scope, in this process and in the programs it starts.
+class HostZone final {
+ public:
+  explicit HostZone(const char* zone) : variable_(std::in_place, "TZ", zone) { tzset(); }
+  ~HostZone() {
+    variable_.reset();
+    tzset();
+  }
+  HostZone(const HostZone&) = delete;
+  HostZone& operator=(const HostZone&) = delete;
+
+ private:
+  std::optional<platform::testing::ScopedVariable> variable_;
+};
+
+// Voluntary context switches of every thread of a process so far: each time one of them blocked.
+long voluntary_switches(pid_t pid) {
+  long total = 0;
+  for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::ifstream status(task.path() / "status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with(key)) total += std::stol(line.substr(key.size()));
+  }
+  return total;
+}
+
+// Waits (a few seconds at most) until every thread of the process is blocked.
+bool asleep(pid_t pid) {
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    bool sleeping = true;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+      std::ifstream stat(task.path() / "stat");
+      std::string text;
+      std::getline(stat, text);
+      std::size_t close = text.rfind(") ");
+      sleeping = sleeping && close != std::string::npos && text[close + 2] == 'S';
+    }
+    if (sleeping) return true;
+    std::this_thread::sleep_for(2ms);
+  }
+  return false;
+}
+
+TEST_F(RunService, an_idle_service_sleeps_until_the_next_moment) {
+  set_clock(ticks(7, 0));
+  register_time(kClock, ticks(8, 0));
+  ToolProcess service({"run"});
+  ASSERT_TRUE(service.started());
+  ASSERT_TRUE(asleep(service.pid()));
+  long before = voluntary_switches(service.pid());
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(voluntary_switches(service.pid()) - before, 0);
+  EXPECT_TRUE(starts().empty());
+  EXPECT_EQ(service.stop(SIGTERM), 0);
+}
+
+TEST_F(RunService, a_moment_just_after_the_change_to_summer_time_fires_when_the_device_clock_reaches_it) {
+  // The device follows the host's zone: London moves from 01:00 to 02:00 local at 01:00 UTC on
+  // 30 March 2031. A wait measured in local time would last an hour too long.
+  HostZone zone("Europe/London");
+  auto on_march_30 = [](WORD hour, WORD minute, WORD second) {
+    SYSTEMTIME fields{2031, 3, 0, 30, hour, minute, second, 0};
+    FILETIME file_time{};
+    EXPECT_TRUE(SystemTimeToFileTime(&fields, &file_time));
+    return (static_cast<std::uint64_t>(file_time.dwHighDateTime) << 32) | file_time.dwLowDateTime;
+  };
+  set_clock(on_march_30(0, 59, 58));
+  register_time(kClock, on_march_30(2, 0, 1));
+  ToolProcess service({"run"});
+  ASSERT_TRUE(service.started());
+  std::vector<Start> found = wait_for_starts(1, 8s);
+  ASSERT_EQ(found.size(), 1u) << service.err();
+  EXPECT_GE(found[0].device_time, on_march_30(2, 0, 1));
+  EXPECT_LT(found[0].device_time, on_march_30(2, 0, 2));
+  EXPECT_EQ(service.stop(SIGTERM), 0);
 }
 
 TEST_F(RunService, wake_starts_every_wake_up_registration_with_apprunafterwakeup_and_keeps_them) {

@@ -7,8 +7,9 @@
 //   copydata <dwData> <bytes in hex>     (the procedure answers cbData + 1)
 //   post <message> <wParam> <lParam>     (WM_USER and above, WM_WININICHANGE)
 // WM_COPYDATA with dwData 666 kills the process in the middle of the call; with dwData
-// 222 it sends WM_USER + 3 to the window in wParam and answers what that answered. WM_CLOSE ends
-// the program through DestroyWindow and PostQuitMessage.
+// 222 it sends WM_USER + 3 to the window in wParam and answers what that answered; with dwData 333
+// it answers 1 after wParam milliseconds. WM_CLOSE ends the program through DestroyWindow and
+// PostQuitMessage.
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -32,6 +33,10 @@ LRESULT receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     if (data->dwData == 666) std::raise(SIGKILL);
     if (data->dwData == 222) return SendMessageW(reinterpret_cast<HWND>(wParam), WM_USER + 3, 0, 0);
+    if (data->dwData == 333) {
+      Sleep(static_cast<DWORD>(wParam));
+      return 1;
+    }
     std::string hex;
     const auto* bytes = static_cast<const unsigned char*>(data->lpData);
     for (DWORD i = 0; i < data->cbData; ++i) {

@@ -1,0 +1,180 @@
+#include "platform/kernel/StateFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <utility>
+
+namespace platform::kernel {
+namespace {
+
+bool write_all(int file, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written = ::write(file, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool read_all(int file, std::string& text) {
+  char buffer[16384];
+  for (;;) {
+    ssize_t got = ::read(file, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+std::filesystem::path temporary_for(const std::filesystem::path& file, const StateLock* writer_lock) {
+  std::filesystem::path temporary = file;
+  if (writer_lock && writer_lock->held() && writer_lock->mode() == LockMode::exclusive) {
+    temporary += ".tmp";
+  } else {
+    static std::atomic<unsigned> serial{0};
+    temporary += "." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1)) + ".tmp";
+  }
+  return temporary;
+}
+
+// Writes and renames; the written file stays open for the caller (-1 on failure).
+int write_and_rename(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock) {
+  std::filesystem::path temporary = temporary_for(file, writer_lock);
+  int written = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (written < 0) return -1;
+  if (write_all(written, text) && ::rename(temporary.c_str(), file.c_str()) == 0) return written;
+  ::close(written);
+  ::unlink(temporary.c_str());
+  return -1;
+}
+
+}  // namespace
+
+StateLock::StateLock(const std::filesystem::path& lock_file, LockMode mode) : mode_(mode) {
+  int file = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (file < 0) return;
+  int result;
+  while ((result = ::flock(file, mode == LockMode::exclusive ? LOCK_EX : LOCK_SH)) != 0 && errno == EINTR) {
+  }
+  if (result != 0) {
+    ::close(file);
+    return;
+  }
+  file_ = file;
+}
+
+StateLock::~StateLock() {
+  if (file_ >= 0) ::close(file_);
+}
+
+ReadResult read_file(const std::filesystem::path& file, std::string& text) {
+  int opened = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (opened < 0) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
+  std::string contents;
+  bool complete = read_all(opened, contents);
+  ::close(opened);
+  if (!complete) return ReadResult::failed;
+  text = std::move(contents);
+  return ReadResult::read;
+}
+
+bool replace_file(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock) {
+  int written = write_and_rename(file, text, writer_lock);
+  if (written < 0) return false;
+  ::close(written);
+  return true;
+}
+
+StateFile::Version StateFile::Version::of(const struct stat& status) {
+  return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+bool StateFile::Version::operator==(const Version& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+         changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+}
+
+StateFile::StateFile(std::filesystem::path file) : path_(std::move(file)) {}
+
+StateFile::~StateFile() { hold(-1, std::nullopt); }
+
+StateFile::StateFile(StateFile&& other) noexcept
+    : path_(std::move(other.path_)), looked_(other.looked_), seen_(other.seen_), held_(std::exchange(other.held_, -1)) {
+  other.looked_ = false;
+}
+
+StateFile& StateFile::operator=(StateFile&& other) noexcept {
+  if (this != &other) {
+    hold(std::exchange(other.held_, -1), other.seen_);
+    path_ = std::move(other.path_);
+    looked_ = std::exchange(other.looked_, false);
+  }
+  return *this;
+}
+
+void StateFile::hold(int file, std::optional<Version> version) {
+  if (held_ >= 0) ::close(held_);
+  held_ = file;
+  seen_ = version;
+}
+
+void StateFile::forget() {
+  hold(-1, std::nullopt);
+  looked_ = false;
+}
+
+StateFile::Look StateFile::refresh(std::string& text) {
+  struct stat status {};
+  if (::stat(path_.c_str(), &status) != 0) {
+    if (errno != ENOENT) {
+      forget();
+      return Look::failed;
+    }
+    bool known = looked_ && !seen_;
+    hold(-1, std::nullopt);
+    looked_ = true;
+    return known ? Look::unchanged : Look::missing;
+  }
+  if (looked_ && seen_ && *seen_ == Version::of(status)) return Look::unchanged;
+
+  // Identity and text come from the same open file, so a replacement racing with this read is
+  // noticed at the next look.
+  int opened = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (opened < 0 && errno == ENOENT) {
+    hold(-1, std::nullopt);
+    looked_ = true;
+    return Look::missing;
+  }
+  std::string contents;
+  if (opened < 0 || ::fstat(opened, &status) != 0 || !read_all(opened, contents)) {
+    if (opened >= 0) ::close(opened);
+    forget();
+    return Look::failed;
+  }
+  hold(opened, Version::of(status));
+  looked_ = true;
+  text = std::move(contents);
+  return Look::read;
+}
+
+bool StateFile::replace(std::string_view text, const StateLock* writer_lock) {
+  int written = write_and_rename(path_, text, writer_lock);
+  struct stat status {};
+  if (written < 0 || ::fstat(written, &status) != 0) {
+    if (written >= 0) ::close(written);
+    forget();
+    return false;
+  }
+  hold(written, Version::of(status));
+  looked_ = true;
+  return true;
+}
+
+}  // namespace platform::kernel

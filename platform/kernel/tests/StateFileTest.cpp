@@ -1,0 +1,151 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel/StateFile.h"
+#include "platform/testing/support/TempDevice.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::kernel::LockMode;
+using platform::kernel::ReadResult;
+using platform::kernel::StateFile;
+using platform::kernel::StateLock;
+using Look = StateFile::Look;
+
+// Whether another open file description could take the lock now.
+bool could_lock(const fs::path& lock_file, LockMode mode) {
+  int probe = ::open(lock_file.c_str(), O_RDWR | O_CLOEXEC);
+  bool locked = ::flock(probe, (mode == LockMode::exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+  ::close(probe);
+  return locked;
+}
+
+std::vector<std::string> leftovers(const fs::path& folder, const std::string& name) {
+  std::vector<std::string> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    std::string file = entry.path().filename().string();
+    if (file != name && file.starts_with(name)) found.push_back(file);
+  }
+  return found;
+}
+
+TEST(StateFile, a_lock_excludes_every_other_lock_of_this_process_as_of_another_one) {
+  platform::testing::TempDevice device;
+  const fs::path lock_file = device.state() / "test.lock";
+  struct Case {
+    LockMode held;
+    int holders;
+    LockMode wanted;
+    bool granted;
+  } cases[] = {
+      {LockMode::exclusive, 1, LockMode::exclusive, false},
+      {LockMode::exclusive, 1, LockMode::shared, false},
+      {LockMode::shared, 2, LockMode::shared, true},
+      {LockMode::shared, 2, LockMode::exclusive, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "held " << (c.held == LockMode::exclusive ? "exclusive" : "shared"));
+    std::vector<std::unique_ptr<StateLock>> holders;
+    for (int i = 0; i < c.holders; ++i) {
+      holders.push_back(std::make_unique<StateLock>(lock_file, c.held));
+      ASSERT_TRUE(holders.back()->held());
+    }
+    EXPECT_EQ(could_lock(lock_file, c.wanted), c.granted);
+    holders.clear();
+    EXPECT_TRUE(could_lock(lock_file, LockMode::exclusive));
+  }
+  EXPECT_FALSE(StateLock(device.state() / "missing" / "test.lock", LockMode::shared).held());
+}
+
+TEST(StateFile, a_file_is_read_again_only_when_another_version_replaced_it) {
+  platform::testing::TempDevice device;
+  const fs::path path = device.state() / "value";
+  StateFile file(path);
+  StateFile other(path);
+  std::string text;
+  EXPECT_EQ(file.refresh(text), Look::missing);
+  EXPECT_EQ(file.refresh(text), Look::unchanged);
+
+  ASSERT_TRUE(other.replace("one\n"));
+  EXPECT_EQ(file.refresh(text), Look::read);
+  EXPECT_EQ(text, "one\n");
+  EXPECT_EQ(file.refresh(text), Look::unchanged);
+  // The same size and the same text: only the identity tells.
+  ASSERT_TRUE(other.replace("one\n"));
+  EXPECT_EQ(file.refresh(text), Look::read);
+  // A version written here is known without reading it back.
+  ASSERT_TRUE(file.replace("three\n"));
+  EXPECT_EQ(file.refresh(text), Look::unchanged);
+  std::ofstream(path, std::ios::app) << "appended\n";
+  EXPECT_EQ(file.refresh(text), Look::read);
+  EXPECT_EQ(text, "three\nappended\n");
+  file.forget();
+  EXPECT_EQ(file.refresh(text), Look::read);
+
+  fs::remove(path);
+  EXPECT_EQ(file.refresh(text), Look::missing);
+  fs::create_directory(path);
+  EXPECT_EQ(file.refresh(text), Look::failed);
+  EXPECT_EQ(platform::kernel::read_file(path, text), ReadResult::failed);
+  EXPECT_EQ(platform::kernel::read_file(device.state() / "none", text), ReadResult::missing);
+}
+
+TEST(StateFile, a_replacement_that_fails_leaves_the_old_version_and_no_temporary) {
+  platform::testing::TempDevice device;
+  const fs::path path = device.state() / "value";
+  // A folder that is not empty cannot be renamed over.
+  fs::create_directories(path / "blocker");
+  StateLock lock(device.state() / "value.lock", LockMode::exclusive);
+  EXPECT_FALSE(platform::kernel::replace_file(path, "new\n"));
+  EXPECT_FALSE(platform::kernel::replace_file(path, "new\n", &lock));
+  StateFile file(path);
+  EXPECT_FALSE(file.replace("new\n"));
+  EXPECT_TRUE(fs::is_directory(path / "blocker"));
+  EXPECT_EQ(leftovers(device.state(), "value."), std::vector<std::string>{"value.lock"});
+}
+
+TEST(StateFile, readers_see_whole_versions_while_threads_replace_the_file_without_a_lock) {
+  platform::testing::TempDevice device;
+  const fs::path path = device.state() / "value";
+  ASSERT_TRUE(platform::kernel::replace_file(path, "a\n"));
+  // Writer n writes n + 1 times its letter, so every whole version checks itself.
+  auto whole = [](const std::string& text) {
+    if (text.size() < 2 || text.back() != '\n') return false;
+    std::size_t letters = text.size() - 1;
+    return letters == static_cast<std::size_t>(text[0] - 'a' + 1) && text.find_first_not_of(text[0]) == letters;
+  };
+  std::atomic<bool> writing{true};
+  std::atomic<int> failures{0};
+  std::thread reader([&] {
+    std::string text;
+    while (writing.load()) {
+      if (platform::kernel::read_file(path, text) != ReadResult::read || !whole(text)) ++failures;
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int n = 0; n < 6; ++n) {
+    writers.emplace_back([&, n] {
+      std::string text(static_cast<std::size_t>(n) + 1, static_cast<char>('a' + n));
+      text += '\n';
+      for (int i = 0; i < 100; ++i)
+        if (!platform::kernel::replace_file(path, text)) ++failures;
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  writing = false;
+  reader.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_TRUE(leftovers(device.state(), "value.").empty());
+}
+
+}  // namespace
