@@ -139,9 +139,13 @@ void Stopwatch::start() { start_ = GetTickCount(); }
 // Unsigned subtraction stays right across the tick count's wrap.
 double Stopwatch::elapsed() const { return static_cast<std::uint32_t>(GetTickCount() - start_) * 0.001; }
 
-double seconds_since_start() {
-  static const Stopwatch program_stopwatch;
-  return program_stopwatch.elapsed();
-}
+namespace {
+
+// Started while the program's statics are set up, so it counts from the program's start.
+const Stopwatch program_stopwatch;
+
+}  // namespace
+
+double seconds_since_start() { return program_stopwatch.elapsed(); }
 
 }  // namespace os

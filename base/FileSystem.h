@@ -93,7 +93,7 @@ class Stopwatch final {
   std::uint32_t start_ = 0;
 };
 
-// Seconds since the program's stopwatch started (at its first use).
+// Seconds since the program started.
 double seconds_since_start();
 
 }  // namespace os

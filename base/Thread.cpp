@@ -1,7 +1,8 @@
 #include "base/Thread.h"
 
+#include "base/Log.h"
+
 #include <algorithm>
-#include <cassert>
 #include <string>
 
 namespace os {
@@ -37,13 +38,10 @@ void Event::reset() { EventModify(handle_, EVENT_RESET); }
 bool Event::wait(DWORD milliseconds) { return WaitForSingleObject(handle_, milliseconds) == WAIT_OBJECT_0; }
 
 Thread::~Thread() {
-  assert(!is_running() && "a derived thread must stop and join in its own destructor");
-  // A body that already returned only needs its platform thread released. A running one
-  // is asked to stop and waited for, so that it never outlives the fields it reads.
-  if (handle_) {
-    request_stop();
-    join();
-  }
+  // The derived part is already gone: a body still running would go on in freed memory.
+  if (is_running()) fatal_error(u"Thread::~Thread", u"Thread destroyed while running");
+  // A body that already returned only needs its platform thread released.
+  join();
 }
 
 bool Thread::start() {

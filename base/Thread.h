@@ -68,7 +68,8 @@ class Event final {
 // request_stop, the body polls stop_requested and returns, the owner joins. join is the
 // only place that releases the platform thread, so the handle is never closed under a
 // waiter. A derived class must stop and join in its own destructor: by the time this
-// base destructor runs, the body's object is gone.
+// base destructor runs, the body's object is gone, so a body still running then is a
+// fatal error.
 class Thread {
  public:
   Thread() = default;

@@ -47,14 +47,14 @@ void AlarmQueue::calculate_new_queue() {
     time.set_ticks(ticks);
     const double ahead = time.seconds_between(now);
     os::Log::get() << " " << position++ << " : time to action '" << ahead << "' alarm = '" << index << "'\n";
-    if (ticks != 0 && ahead > 0.0 && index != reserved_) {
+    // The alarm on show is chosen like any other: should nobody answer it, its next moment
+    // must still start the program.
+    if (ticks != 0 && ahead > 0.0) {
       next = Entry{time, index};
       os::Log::get() << "              !!!!!!!! next alarm date = '" << log_text(time) << "'\n";
       break;
     }
-    // The reserved alarm's entries still ahead are skipped as the next alarm, but they
-    // have not been missed.
-    if (ahead <= 0.0) ++missed;
+    ++missed;
   }
   unviewed_ = missed;
   // With nothing ahead the owner must forget its earlier moment, which has passed: the
@@ -81,9 +81,7 @@ int AlarmQueue::has_missed_alarm() const {
   const os::DateTime now = os::DateTime::now();
   int missed = kNoAlarm;
   for (const auto& [ticks, index] : entries_) {
-    os::DateTime time;
-    time.set_ticks(ticks);
-    const auto ahead = static_cast<long long>(std::trunc(time.seconds_between(now)));
+    const long long ahead = whole_seconds_ahead(ticks, now);
     os::Log::get() << "AlarmQueue::has_missed_alarm seconds = " << ahead << "\n";
     if (ahead > 0) break;
     if (is_alarm(index)) missed = index;
@@ -98,14 +96,8 @@ int AlarmQueue::reserve_missed_alarm() {
 }
 
 bool AlarmQueue::remove_reserved_alarm() {
-  for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
-    if (entry->second == reserved_) {
-      entries_.erase(entry);
-      break;
-    }
-  }
-  // Dismissed even when the entry is gone (a reload rebuilt the queue): a reservation left
-  // standing would keep the alarm from ever being chosen as the next one.
+  erase_passed_entries(reserved_);
+  // Dismissed even when no entry is left (a reload rebuilt the queue).
   reserved_ = kNoAlarm;
   calculate_new_queue();
   return true;
@@ -115,13 +107,7 @@ bool AlarmQueue::hide_to_repeat(int minutes) {
   os::Log::get() << "AlarmQueue::hide_to_repeat() << " << reserved_ << "\n";
   if (reserved_ == kNoAlarm) return true;
   const int snoozed = reserved_;
-  for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
-    if (entry->second == snoozed) {
-      os::Log::get() << "AlarmQueue::hide_to_repeat() found\n";
-      entries_.erase(entry);
-      break;
-    }
-  }
+  if (erase_passed_entries(snoozed)) os::Log::get() << "AlarmQueue::hide_to_repeat() found\n";
   // Also when a reload rebuilt the queue and the passed entry is gone: the user asked for
   // the alarm again, and the reserved index still names it (the document keeps it so).
   if (is_alarm(snoozed)) {
@@ -143,6 +129,22 @@ std::vector<AlarmQueue::Entry> AlarmQueue::entries() const {
     list.push_back(entry);
   }
   return list;
+}
+
+long long AlarmQueue::whole_seconds_ahead(std::uint64_t ticks, const os::DateTime& now) {
+  os::DateTime time;
+  time.set_ticks(ticks);
+  return static_cast<long long>(std::trunc(time.seconds_between(now)));
+}
+
+// An alarm nobody answered rings again at its next moment, so the pop-up may stand for
+// several passed entries of one alarm: answering it answers them all. Its entries still
+// ahead stay.
+bool AlarmQueue::erase_passed_entries(int index) {
+  const os::DateTime now = os::DateTime::now();
+  return std::erase_if(entries_, [&](const auto& entry) {
+           return entry.second == index && whole_seconds_ahead(entry.first, now) <= 0;
+         }) > 0;
 }
 
 bool AlarmQueue::is_alarm(int index) const {

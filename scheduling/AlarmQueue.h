@@ -36,24 +36,25 @@ class AlarmQueue final {
   AlarmQueue& operator=(const AlarmQueue&) = delete;
 
   // Adds the next moment of every alarm that is not there yet (entries already present
-  // stay), then chooses the next alarm: the first entry ahead of now that is not the
-  // reserved alarm's. The owner hears of it (or of none) and the status file is written.
+  // stay), then chooses the next alarm: the first entry ahead of now, the reserved alarm's
+  // included. The owner hears of it (or of none) and the status file is written.
   void calculate_new_queue();
   // Empties the queue and calculates it anew: after the alarm list changed. The reserved
   // alarm stays as set.
   void rebuild();
 
   // The alarm of the latest entry that has passed (less than a second ahead counts as
-  // passed), or kNoAlarm.
+  // passed), or kNoAlarm. That may be the reserved alarm again when a newer moment of it
+  // passed while it was on show.
   int has_missed_alarm() const;
   // Reserves the missed alarm for the pop-up and recalculates; returns it.
   int reserve_missed_alarm();
-  // Dismissal: the reserved alarm's first entry goes, nothing is reserved any more.
+  // Dismissal: the reserved alarm's passed entries go, nothing is reserved any more.
   // Always true.
   bool remove_reserved_alarm();
-  // Snooze: the reserved alarm's first entry moves to now plus the minutes (seconds
-  // kept), nothing is reserved any more. Without a reserved alarm nothing changes.
-  // Always true.
+  // Snooze: the reserved alarm's passed entries become one at now plus the minutes
+  // (seconds kept), nothing is reserved any more. Without a reserved alarm nothing
+  // changes. Always true.
   bool hide_to_repeat(int minutes);
 
   // The alarm the pop-up shows, or kNoAlarm.
@@ -68,6 +69,8 @@ class AlarmQueue final {
   int get_unviewed() const { return unviewed_; }
 
  private:
+  static long long whole_seconds_ahead(std::uint64_t ticks, const os::DateTime& now);
+  bool erase_passed_entries(int index);
   bool is_alarm(int index) const;
   bool contains(std::uint64_t ticks, int index) const;
 

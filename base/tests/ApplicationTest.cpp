@@ -1,9 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,12 +22,11 @@
 #include "base/Log.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Utf.h"
+#include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/TempDevice.h"
 #include "platform/testing/support/VirtualClock.h"
 #include "win32/win32.h"
 #include "base/tests/LogTestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -41,91 +37,7 @@ using namespace std::chrono_literals;
 
 constexpr auto wait_limit = 10s;
 
-// A test program started as a child, talking over its standard input and output. Every
-// wait is bounded; a child still running at the end is killed.
-class Child final {
- public:
-  explicit Child(const std::vector<std::string>& arguments) {
-    int input[2];
-    int output[2];
-    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    const std::string program = std::string(BELLWICK_TEST_PROGRAMS) + "/" + arguments[0];
-    std::vector<std::string> copies(arguments.begin() + 1, arguments.end());
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(input[0]);
-    ::close(output[1]);
-    to_child_ = input[1];
-    from_child_ = output[0];
-  }
-  ~Child() {
-    if (pid_ > 0 && !status_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (to_child_ >= 0) ::close(to_child_);
-    if (from_child_ >= 0) ::close(from_child_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  pid_t pid() const { return pid_; }
-
-  // The next line the child says, or nullopt when it said none in time.
-  std::optional<std::string> read_line() {
-    std::string line;
-    for (char c;;) {
-      pollfd ready{from_child_, POLLIN, 0};
-      if (::poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(wait_limit).count())) <= 0) return std::nullopt;
-      if (::read(from_child_, &c, 1) != 1) return std::nullopt;
-      if (c == '\n') return line;
-      line += c;
-    }
-  }
-
-  void write_line(const std::string& line) {
-    std::string text = line + "\n";
-    EXPECT_EQ(::write(to_child_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-
-  // True once the child has ended; waits at most `limit`.
-  bool ended(std::chrono::milliseconds limit) {
-    if (status_) return true;
-    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-    if (pidfd < 0) return false;
-    pollfd ended{pidfd, POLLIN, 0};
-    int ready = ::poll(&ended, 1, static_cast<int>(limit.count()));
-    ::close(pidfd);
-    int status = 0;
-    if (ready <= 0 || ::waitpid(pid_, &status, 0) != pid_) return false;
-    status_ = status;
-    return true;
-  }
-
-  // The exit status, or nullopt when the child did not end normally within the limit.
-  std::optional<int> exit_status(std::chrono::milliseconds limit = wait_limit) {
-    if (!ended(limit) || !WIFEXITED(*status_)) return std::nullopt;
-    return WEXITSTATUS(*status_);
-  }
-
-  void kill_now() {
-    ::kill(pid_, SIGKILL);
-    ended(wait_limit);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int to_child_ = -1;
-  int from_child_ = -1;
-  std::optional<int> status_;
-};
+using Child = platform::testing::ChildProcess;
 
 constexpr int handed_over = 5;
 
@@ -182,7 +94,8 @@ class ApplicationTest : public ::testing::Test {
 
   std::vector<std::string> start(const std::string& name, const std::string& command_line,
                                  const std::string& mode = "") const {
-    std::vector<std::string> arguments{"app_instance", name, output().string(), command_line};
+    std::vector<std::string> arguments{platform::testing::test_program("app_instance"), name, output().string(),
+                                       command_line};
     if (!mode.empty()) arguments.push_back(mode);
     return arguments;
   }
@@ -201,7 +114,7 @@ class ApplicationTest : public ::testing::Test {
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(IsWindowVisible(window));
     ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
-    EXPECT_EQ(first.exit_status(), 0);
+    EXPECT_EQ(first.exit_code(), 0);
   }
 
   // The lock file of the named mutex, wherever the device keeps it.
@@ -225,7 +138,7 @@ TEST_F(ApplicationTest, second_starts_hand_their_command_lines_to_the_first_inst
       Child second(start(name, line));
       EXPECT_EQ(second.read_line(), "checking");
       EXPECT_EQ(second.read_line(), "handed over");
-      EXPECT_EQ(second.exit_status(), handed_over);
+      EXPECT_EQ(second.exit_code(), handed_over);
     }
     close_first(*first, name);
     EXPECT_EQ(lines_of(output()), (std::vector<std::string>{"12 alarms", "36 %CommandLineEmpty%", "16 settings",
@@ -243,12 +156,12 @@ TEST_F(ApplicationTest, a_second_start_waits_while_the_first_instance_is_still_s
   std::filesystem::path lock = mutex_file("SkinnerClass_Bellwick");
   ASSERT_FALSE(lock.empty());
   EXPECT_TRUE(someone_waits_for_lock(lock));
-  EXPECT_FALSE(second.ended(0ms));
+  EXPECT_FALSE(second.wait_exit(nullptr, 0ms));
 
-  first.write_line("go on");
+  ASSERT_TRUE(first.write_input("go on\n"));
   EXPECT_EQ(first.read_line(), "ready");
   EXPECT_EQ(second.read_line(), "handed over");
-  EXPECT_EQ(second.exit_status(), handed_over);
+  EXPECT_EQ(second.exit_code(), handed_over);
   close_first(first, "Bellwick");
   EXPECT_EQ(lines_of(output()), std::vector<std::string>{"12 alarms"});
 }
@@ -257,7 +170,8 @@ TEST_F(ApplicationTest, a_first_instance_that_dies_while_starting_does_not_lock_
   Child first(start("Bellwick", "", "hold"));
   ASSERT_EQ(first.read_line(), "checking");
   ASSERT_EQ(first.read_line(), "holding");
-  first.kill_now();
+  first.kill();
+  ASSERT_TRUE(first.wait_exit());
 
   std::unique_ptr<Child> second = std::make_unique<Child>(start("Bellwick", "alarms"));
   EXPECT_EQ(second->read_line(), "checking");
@@ -270,8 +184,8 @@ TEST_F(ApplicationTest, a_start_whose_receiver_dies_during_the_hand_over_runs_as
   Child second(start("Bellwick", "%die%"));
   EXPECT_EQ(second.read_line(), "checking");
   EXPECT_EQ(second.read_line(), "ready");
-  EXPECT_TRUE(first->ended(wait_limit));
-  EXPECT_EQ(first->exit_status(), std::nullopt) << "killed, not ended";
+  EXPECT_TRUE(first->wait_exit(nullptr, wait_limit));
+  EXPECT_EQ(first->exit_code(), std::nullopt) << "killed, not ended";
   close_first(second, "Bellwick");
 }
 
@@ -283,7 +197,7 @@ TEST_F(ApplicationTest, a_thousand_hand_overs_from_four_concurrent_senders_all_a
   for (int s = 0; s < senders; ++s)
     children.push_back(
         std::make_unique<Child>(start("Bellwick", "S" + std::to_string(s), "repeat=" + std::to_string(per_sender))));
-  for (auto& sender : children) EXPECT_EQ(sender->exit_status(90s), handed_over);
+  for (auto& sender : children) EXPECT_EQ(sender->exit_code(90s), handed_over);
   close_first(*first, "Bellwick");
 
   std::map<int, int> next;  // sender -> number expected next from it
@@ -328,7 +242,7 @@ std::optional<int> exit_status_while_serving(Child& child) {
   while (std::chrono::steady_clock::now() < deadline) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    if (child.ended(1ms)) return child.exit_status();
+    if (child.wait_exit(nullptr, 1ms)) return child.exit_code();
   }
   return std::nullopt;
 }
@@ -386,6 +300,54 @@ TEST_F(ApplicationTest, a_dialog_titled_with_the_name_is_brought_to_the_front_an
     DestroyWindow(dialog);
     DestroyWindow(main);
   }
+}
+
+// While a hand-over waits for its answer, the sending thread serves messages sent to it; one of
+// them failing leaves an error behind that has nothing to do with the hand-over, which arrived.
+TEST_F(ApplicationTest, an_error_left_by_a_message_served_during_the_hand_over_does_not_make_it_fail) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message == WM_USER) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  };
+  window_class.lpszClassName = u"StaleErrorNeighbour";
+  ASSERT_TRUE(RegisterClassW(&window_class) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
+  static HWND neighbour = nullptr;
+  neighbour = CreateWindowExW(0, u"StaleErrorNeighbour", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(neighbour);
+
+  // The running instance answers 0, as a form window does, after asking this thread something.
+  window_class.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message == WM_COPYDATA) {
+      SendMessageW(neighbour, WM_USER, 0, 0);
+      PostQuitMessage(0);
+      return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  };
+  window_class.lpszClassName = u"SkinnerClass_Stale";
+  ASSERT_TRUE(RegisterClassW(&window_class) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread instance([&] {
+    HWND window =
+        CreateWindowExW(0, u"SkinnerClass_Stale", u"Stale", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    SetEvent(ready);
+    MSG message;
+    while (window && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    DestroyWindow(window);
+  });
+  ASSERT_EQ(WaitForSingleObject(ready, 5000), WAIT_OBJECT_0);
+
+  {
+    os::Application application(nullptr);
+    EXPECT_TRUE(application.show_running_instance_open_bracket(u"alarms", u"Stale"));
+  }
+  instance.join();
+  CloseHandle(ready);
+  DestroyWindow(neighbour);
 }
 
 TEST_F(ApplicationTest, the_application_object_is_the_one_instance_and_owns_the_installed_scheduler) {

@@ -16,6 +16,7 @@
 #include "platform/device/Device.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Utf.h"
+#include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/TempDevice.h"
 #include "platform/testing/support/VirtualClock.h"
 #include "win32/win32.h"
@@ -262,6 +263,13 @@ TEST(FileSystem, the_stopwatch_counts_across_the_tick_count_wrap) {
   stopwatch.start();
   clock.advance(250);
   EXPECT_DOUBLE_EQ(stopwatch.elapsed(), 0.25);
+}
+
+TEST(FileSystem, seconds_since_start_counts_from_the_program_start_not_from_its_first_call) {
+  std::optional<std::string> output =
+      platform::testing::run_for_output({platform::testing::test_program("uptime_print"), "300"});
+  ASSERT_TRUE(output);
+  EXPECT_GE(std::stod(*output), 0.3);
 }
 
 TEST(Point, helpers_work_component_by_component) {

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,11 +15,10 @@
 
 #include "base/Log.h"
 #include "platform/kernel/Module.h"
+#include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/TempDevice.h"
 #include "win32/win32.h"
 #include "base/tests/LogTestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -53,28 +49,6 @@ std::string utf16_file(std::u16string_view text) {
   return bytes;
 }
 
-
-// Runs a test program to its end; its exit status, or nullopt when it did not end in time.
-std::optional<int> run_program(const std::string& program, const std::vector<std::string>& arguments) {
-  const std::string path = std::string(BELLWICK_TEST_PROGRAMS) + "/" + program;
-  std::vector<char*> argv{const_cast<char*>(path.c_str())};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return std::nullopt;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  if (!WIFEXITED(status)) return std::nullopt;
-  return WEXITSTATUS(status);
-}
 
 class LogTest : public ::testing::Test {
  protected:
@@ -167,7 +141,8 @@ TEST_F(LogTest, with_the_switch_absent_or_0_nothing_is_written_and_no_file_is_cr
 
 TEST_F(LogTest, switching_on_from_another_process_creates_the_file_at_the_next_line) {
   os::Log::get() << "before the switch\n";
-  ASSERT_EQ(run_program("reg_set_dword", {"HKEY_CURRENT_USER\\Software\\Marn", "Log", "1"}), 0);
+  ASSERT_TRUE(platform::testing::run_for_output(
+      {platform::testing::test_program("reg_set_dword"), "HKEY_CURRENT_USER\\Software\\Marn", "Log", "1"}));
   EXPECT_FALSE(std::filesystem::exists(log_file()));
 
   os::Log::get() << "Form::do_modal " << 5 << u" wide " << true << "\n";

@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <optional>
@@ -15,9 +11,8 @@
 #include <vector>
 
 #include "base/Thread.h"
+#include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/TempDevice.h"
-
-extern char** environ;
 
 namespace {
 
@@ -50,76 +45,8 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
   return true;
 }
 
-// A test program run as a child process, talking over its standard input and output.
-// Killed if it still runs when the object goes.
-class ChildProcess final {
- public:
-  ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
-    int input[2];
-    int output[2];
-    if (pipe(input) != 0 || pipe(output) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    posix_spawn_file_actions_addclose(&actions, input[1]);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    const std::string path = std::string(BELLWICK_TEST_PROGRAMS) + "/" + program;
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(input[0]);
-    close(output[1]);
-    to_child_ = input[1];
-    from_child_ = output[0];
-  }
-  ~ChildProcess() {
-    close_input();
-    if (from_child_ >= 0) close(from_child_);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-
-  // The next line the child writes, or nullopt when none comes within the time.
-  std::optional<std::string> read_line(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      if (const auto end = buffered_.find('\n'); end != std::string::npos) {
-        std::string line = buffered_.substr(0, end);
-        buffered_.erase(0, end + 1);
-        return line;
-      }
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      pollfd descriptor{from_child_, POLLIN, 0};
-      if (poll(&descriptor, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
-      char chunk[256];
-      const ssize_t count = read(from_child_, chunk, sizeof(chunk));
-      if (count <= 0) return std::nullopt;
-      buffered_.append(chunk, static_cast<std::size_t>(count));
-    }
-  }
-  void close_input() {
-    if (to_child_ >= 0) close(to_child_);
-    to_child_ = -1;
-  }
-  void kill_now() {
-    if (pid_ > 0) kill(pid_, SIGKILL);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int to_child_ = -1;
-  int from_child_ = -1;
-  std::string buffered_;
-};
+using platform::testing::ChildProcess;
+using platform::testing::test_program;
 
 TEST(Thread, start_while_the_body_runs_returns_false_and_starts_nothing) {
   std::atomic<int> bodies{0};
@@ -171,6 +98,35 @@ TEST(Thread, join_returns_after_a_body_that_polls_the_stop_request) {
   thread.join();
   EXPECT_TRUE(body_ended.load());
   EXPECT_FALSE(thread.is_running());
+}
+
+// A derived thread that forgets to stop and join: its body would run on in freed memory.
+class CarelessThread final : public os::Thread {
+ public:
+  explicit CarelessThread(os::Event& release) : release_(release) {}
+
+ protected:
+  void run() override { release_.wait(); }
+
+ private:
+  os::Event& release_;
+};
+
+TEST(Thread, destroying_a_thread_whose_body_runs_is_a_fatal_error_in_every_build) {
+  const std::string previous_style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        os::Event release(true);
+        {
+          CarelessThread thread(release);
+          thread.start();
+        }
+        release.set();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3), "Vadav: Thread::~Thread @ Thread destroyed while running\n");
+  GTEST_FLAG_SET(death_test_style, previous_style);
 }
 
 TEST(Thread, set_priority_clamps_to_the_five_device_priorities) {
@@ -287,7 +243,7 @@ class NamedMutexLockTest : public ::testing::Test {
 };
 
 TEST_F(NamedMutexLockTest, a_holder_in_another_process_blocks_this_process_until_it_lets_go) {
-  ChildProcess holder("log_hold_named_mutex", {"BellwickToday"});
+  ChildProcess holder({test_program("log_hold_named_mutex"), "BellwickToday"});
   ASSERT_EQ(holder.read_line(5s), "held");
 
   Taker taker(kMutexName);
@@ -299,13 +255,13 @@ TEST_F(NamedMutexLockTest, a_holder_in_another_process_blocks_this_process_until
 }
 
 TEST_F(NamedMutexLockTest, a_holder_that_is_killed_releases_it) {
-  ChildProcess holder("log_hold_named_mutex", {"BellwickToday"});
+  ChildProcess holder({test_program("log_hold_named_mutex"), "BellwickToday"});
   ASSERT_EQ(holder.read_line(5s), "held");
 
   Taker taker(kMutexName);
   EXPECT_FALSE(taker.taken_within(300ms));
 
-  holder.kill_now();
+  holder.kill();
   EXPECT_TRUE(taker.taken_within(5s)) << "still waiting after the holder died";
 }
 
@@ -316,7 +272,7 @@ TEST_F(NamedMutexLockTest, the_holding_thread_takes_it_again_and_the_last_guard_
     EXPECT_TRUE(outer.held());
     EXPECT_TRUE(inner.held());
   }
-  ChildProcess next("log_hold_named_mutex", {"BellwickToday"});
+  ChildProcess next({test_program("log_hold_named_mutex"), "BellwickToday"});
   EXPECT_EQ(next.read_line(5s), "held");
 }
 

@@ -5,14 +5,13 @@
 // Not supported: named events (the name is ignored; every event is private to its
 // process). Leaving a critical section the calling thread does not hold is ignored
 // instead of corrupting the owner's count.
-#include <pthread.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/kernel/Handles.h"
 #include "win32/kernel.h"
@@ -20,8 +19,51 @@
 namespace platform::kernel {
 namespace {
 
-pthread_mutex_t* section_mutex(LPCRITICAL_SECTION section) {
-  return section ? static_cast<pthread_mutex_t*>(section->implementation) : nullptr;
+// A critical section keeps its owner itself: a thread that does not hold it cannot leave it,
+// and nobody ever unlocks a mutex another thread holds.
+class Section final {
+ public:
+  void enter() {
+    if (owned_by_caller()) {
+      ++depth_;
+      return;
+    }
+    mutex_.lock();
+    take();
+  }
+
+  bool try_enter() {
+    if (owned_by_caller()) {
+      ++depth_;
+      return true;
+    }
+    if (!mutex_.try_lock()) return false;
+    take();
+    return true;
+  }
+
+  void leave() {
+    if (!owned_by_caller()) return;
+    if (--depth_ > 0) return;
+    owner_.store(std::thread::id(), std::memory_order_relaxed);
+    mutex_.unlock();
+  }
+
+ private:
+  // Only the owner itself ever finds its own id here, so a relaxed read is enough.
+  bool owned_by_caller() const { return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+  void take() {
+    owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    depth_ = 1;
+  }
+
+  std::mutex mutex_;
+  std::atomic<std::thread::id> owner_{};
+  unsigned depth_ = 0;  // touched by the owner only
+};
+
+Section* section_of(LPCRITICAL_SECTION section) {
+  return section ? static_cast<Section*>(section->implementation) : nullptr;
 }
 
 // Waiters queue in arrival order, so that an automatic-reset event hands each set to
@@ -113,37 +155,24 @@ std::atomic_ref<LONG> atomic(LONG volatile* value) { return std::atomic_ref<LONG
 }  // namespace
 }  // namespace platform::kernel
 
-void InitializeCriticalSection(LPCRITICAL_SECTION section) {
-  pthread_mutexattr_t attributes;
-  pthread_mutexattr_init(&attributes);
-  // Recursive for the owner; a recursive pthread mutex also refuses an unlock by a
-  // thread that does not hold it.
-  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-  auto* mutex = new pthread_mutex_t;
-  pthread_mutex_init(mutex, &attributes);
-  pthread_mutexattr_destroy(&attributes);
-  section->implementation = mutex;
-}
+void InitializeCriticalSection(LPCRITICAL_SECTION section) { section->implementation = new platform::kernel::Section; }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION section) {
-  pthread_mutex_t* mutex = platform::kernel::section_mutex(section);
-  if (!mutex) return;
-  pthread_mutex_destroy(mutex);
-  delete mutex;
-  section->implementation = nullptr;
+  delete platform::kernel::section_of(section);
+  if (section) section->implementation = nullptr;
 }
 
 void EnterCriticalSection(LPCRITICAL_SECTION section) {
-  if (pthread_mutex_t* mutex = platform::kernel::section_mutex(section)) pthread_mutex_lock(mutex);
+  if (platform::kernel::Section* owned = platform::kernel::section_of(section)) owned->enter();
 }
 
 void LeaveCriticalSection(LPCRITICAL_SECTION section) {
-  if (pthread_mutex_t* mutex = platform::kernel::section_mutex(section)) pthread_mutex_unlock(mutex);
+  if (platform::kernel::Section* owned = platform::kernel::section_of(section)) owned->leave();
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
-  pthread_mutex_t* mutex = platform::kernel::section_mutex(section);
-  return mutex && pthread_mutex_trylock(mutex) == 0 ? TRUE : FALSE;
+  platform::kernel::Section* owned = platform::kernel::section_of(section);
+  return owned && owned->try_enter() ? TRUE : FALSE;
 }
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR) {

@@ -157,7 +157,7 @@ TEST_F(AlarmQueueTest, the_latest_passed_entry_is_the_missed_alarm) {
   }
 }
 
-TEST_F(AlarmQueueTest, a_reserved_alarm_is_skipped_as_next_until_dismissed_and_its_passed_entry_then_goes) {
+TEST_F(AlarmQueueTest, the_alarm_on_show_is_still_the_next_alarm_at_its_next_moment_and_dismissal_drops_its_passed_entry) {
   owner_.alarms = {make_alarm(AlarmType::kEveryday, at(2007, 1, 1), 7, 0, u"Wake", {true, true, false}),
                    make_alarm(AlarmType::kOnce, at(2007, 3, 6), 9, 0, u"Dentist", {true, false, true})};
   start(at(2007, 3, 5, 6, 0));
@@ -166,21 +166,44 @@ TEST_F(AlarmQueueTest, a_reserved_alarm_is_skipped_as_next_until_dismissed_and_i
   EXPECT_EQ(queue_.reserve_missed_alarm(), 0);
   EXPECT_EQ(queue_.get_reserved(), 0);
   expect_entries(queue_, {{at(2007, 3, 5, 7, 0), 0}, {at(2007, 3, 6, 7, 0), 0}, {at(2007, 3, 6, 9, 0), 1}}, "reserved");
-  // Tomorrow's 07:00 belongs to the alarm on show: the next alarm is the dentist, and only the
-  // passed entry counts as unviewed.
-  EXPECT_EQ(text(told_last()), text(at(2007, 3, 6, 9, 0)));
-  EXPECT_EQ(status_attribute(u"Next", u"name"), u"Dentist");
-  EXPECT_EQ(status_attribute(u"Next", u"action"), u"5");
+  // Tomorrow's 07:00 is next even while today's is on show; only the passed entry is unviewed.
+  EXPECT_EQ(text(told_last()), text(at(2007, 3, 6, 7, 0)));
+  EXPECT_EQ(status_attribute(u"Next", u"name"), u"Wake");
+  EXPECT_EQ(status_attribute(u"Next", u"action"), u"6");
   EXPECT_EQ(status_attribute(u"Unviewed", u"quantity"), u"1");
 
   EXPECT_TRUE(queue_.remove_reserved_alarm());
   EXPECT_EQ(queue_.get_reserved(), AlarmQueue::kNoAlarm);
   expect_entries(queue_, {{at(2007, 3, 6, 7, 0), 0}, {at(2007, 3, 6, 9, 0), 1}}, "dismissed");
   EXPECT_EQ(text(told_last()), text(at(2007, 3, 6, 7, 0)));
-  EXPECT_EQ(status_attribute(u"Next", u"name"), u"Wake");
-  EXPECT_EQ(status_attribute(u"Next", u"action"), u"6");
   EXPECT_EQ(status_attribute(u"Unviewed", u"quantity"), u"0");
   EXPECT_EQ(queue_.has_missed_alarm(), AlarmQueue::kNoAlarm);
+}
+
+// Nobody answers a daily alarm for two days: it rings every morning all the same, and one
+// answer then clears what piled up.
+TEST_F(AlarmQueueTest, an_unanswered_daily_alarm_rings_again_on_the_following_days) {
+  owner_.alarms = {make_alarm(AlarmType::kEveryday, at(2007, 1, 1), 7, 0, u"Wake")};
+  start(at(2007, 3, 5, 6, 0));
+  for (int day = 5; day <= 7; ++day) {
+    const std::string context = "day " + std::to_string(day);
+    go_to(at(2007, 3, day, 7, 0, 5));
+    EXPECT_EQ(queue_.has_missed_alarm(), 0) << context;
+    EXPECT_EQ(queue_.reserve_missed_alarm(), 0) << context;
+    EXPECT_EQ(text(told_last()), text(at(2007, 3, day + 1, 7, 0))) << context;
+    EXPECT_EQ(status_attribute(u"Next", u"name"), u"Wake") << context;
+    EXPECT_EQ(status_attribute(u"Unviewed", u"quantity"), std::u16string(1, static_cast<char16_t>(u'0' + day - 4))) << context;
+    // Between the mornings nothing is missed that was not missed before.
+    go_to(at(2007, 3, day, 18, 0));
+    queue_.calculate_new_queue();
+    EXPECT_EQ(text(told_last()), text(at(2007, 3, day + 1, 7, 0))) << context;
+  }
+
+  go_to(at(2007, 3, 7, 19, 0));
+  EXPECT_TRUE(queue_.hide_to_repeat(10));
+  expect_entries(queue_, {{at(2007, 3, 7, 19, 10), 0}, {at(2007, 3, 8, 7, 0), 0}}, "snoozed");
+  EXPECT_EQ(status_attribute(u"Unviewed", u"quantity"), u"0");
+  EXPECT_EQ(text(told_last()), text(at(2007, 3, 7, 19, 10)));
 }
 
 TEST_F(AlarmQueueTest, snooze_at_07_00_42_for_5_minutes_rings_at_07_05_42) {

@@ -208,10 +208,11 @@ TEST_F(RoadTest, an_alarm_saved_in_the_settings_program_rings_at_its_minute_and_
   ASSERT_TRUE(service.started());
   ASSERT_TRUE(served("AppRunAtTime")) << "the alarm did not start the program";
   EXPECT_EQ(played_sounds(4), kRingAt0700);
-  // The alarm on show is the one missed; its next ring belongs to it while it shows.
-  EXPECT_EQ(status_attribute(u"Next", u"name"), u"(missing)");
+  // The alarm on show is the one missed; unanswered, it still rings tomorrow.
+  EXPECT_EQ(status_attribute(u"Next", u"name"), u"Road");
+  EXPECT_EQ(status_attribute(u"Next", u"time"), u"07:00 13 December");
   EXPECT_EQ(status_attribute(u"Unviewed", u"quantity"), u"1");
-  EXPECT_EQ(text(registered_start()), "none");
+  EXPECT_EQ(text(registered_start()), text(at(2030, 12, 13, 7, 0)));
 
   // (5) Snooze for 5 minutes: the alarm comes back then, through the service again.
   const os::DateTime snoozed_at = os::DateTime::now();

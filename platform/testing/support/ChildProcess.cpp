@@ -167,7 +167,11 @@ void ChildProcess::kill() {
 }
 
 bool ChildProcess::wait_exit(int* status, std::chrono::milliseconds timeout) {
-  if (pid_ <= 0 || reaped_) return false;
+  if (pid_ <= 0) return false;
+  if (reaped_) {
+    if (status) *status = status_;
+    return true;
+  }
   Clock::time_point deadline = Clock::now() + timeout;
   int result = 0;
   if (pidfd_ >= 0) {
@@ -182,8 +186,15 @@ bool ChildProcess::wait_exit(int* status, std::chrono::milliseconds timeout) {
     }
   }
   reaped_ = true;
+  status_ = result;
   if (status) *status = result;
   return true;
+}
+
+std::optional<int> ChildProcess::exit_code(std::chrono::milliseconds timeout) {
+  int status = 0;
+  if (!wait_exit(&status, timeout) || !WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status);
 }
 
 std::optional<std::string> run_for_output(const std::vector<std::string>& arguments,

@@ -29,6 +29,7 @@ class ChildProcess final {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   // One line of the child's output without its end; empty on timeout or end of output.
   std::string read_line(std::chrono::milliseconds timeout = kChildWait);
@@ -40,8 +41,11 @@ class ChildProcess final {
   void close_input();
 
   void kill();
-  // True when the child ended within the time; its wait status goes to `status`.
+  // True when the child ended within the time (or had ended before); its wait status goes
+  // to `status`.
   bool wait_exit(int* status = nullptr, std::chrono::milliseconds timeout = kChildWait);
+  // The exit code; nullopt when the child did not end within the time or was killed.
+  std::optional<int> exit_code(std::chrono::milliseconds timeout = kChildWait);
 
  private:
   enum class Read { data, end, timeout };
@@ -52,6 +56,7 @@ class ChildProcess final {
   int input_ = -1;
   int output_ = -1;
   bool reaped_ = false;
+  int status_ = 0;
   std::string pending_;
 };
 
