@@ -334,7 +334,7 @@ TEST_F(ApplicationTest, an_error_left_by_a_message_served_during_the_hand_over_d
   std::thread instance([&] {
     HWND window =
         CreateWindowExW(0, u"SkinnerClass_Stale", u"Stale", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    SetEvent(ready);
+    EventModify(ready, EVENT_SET);
     MSG message;
     while (window && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
     DestroyWindow(window);

@@ -1,6 +1,6 @@
 // Serves: CreateFileW, ReadFile, WriteFile, SetFilePointer, GetFileSize, SetEndOfFile,
-// FlushFileBuffers, GetFileTime, DeleteFileW, MoveFileW, MoveFileExW, CopyFileW,
-// CreateDirectoryW, RemoveDirectoryW, GetFileAttributesW.
+// FlushFileBuffers, DeleteFileW, MoveFileExW, CopyFileW, CreateDirectoryW, RemoveDirectoryW,
+// GetFileAttributesW.
 // Share modes hold between handles of one process and across the processes of the device:
 // every open takes open-file-description locks on reserved bytes far beyond any data, and a
 // file that anyone holds open cannot be deleted, moved or replaced, as on the device.
@@ -528,21 +528,6 @@ BOOL FlushFileBuffers(HANDLE file) {
   return ::fsync(object->fd()) == 0 ? TRUE : fail(error_from_errno(errno));
 }
 
-BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite) {
-  using namespace platform::kernel;
-  auto object = find_handle_as<FileObject>(file);
-  if (!object) return fail(ERROR_INVALID_HANDLE);
-  struct statx status {};
-  if (::statx(object->fd(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
-    return fail(error_from_errno(errno));
-  HostFileInfo info;
-  fill_info(status, false, info);
-  if (creation) *creation = info.creation;
-  if (lastAccess) *lastAccess = info.last_access;
-  if (lastWrite) *lastWrite = info.last_write;
-  return TRUE;
-}
-
 BOOL DeleteFileW(LPCWSTR fileName) {
   using namespace platform::kernel;
   std::optional<DeviceLocation> at = resolve(fileName);
@@ -610,8 +595,6 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags) {
   if (::renameat(from, source->name.c_str(), to, target->name.c_str()) != 0) return fail(error_from_errno(errno));
   return TRUE;
 }
-
-BOOL MoveFileW(LPCWSTR existing, LPCWSTR newName) { return MoveFileExW(existing, newName, 0); }
 
 BOOL CopyFileW(LPCWSTR existing, LPCWSTR newName, BOOL failIfExists) {
   using namespace platform::kernel;

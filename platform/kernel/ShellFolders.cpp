@@ -1,18 +1,16 @@
-// Serves: SHGetSpecialFolderLocation, SHGetPathFromIDList, SHGetSpecialFolderPath, from the
-// special folders of the device profile. An item list here holds one item, the folder's
-// device path, and ends with an empty item; it is malloc'ed, so CoTaskMemFree frees it.
+// Serves: SHGetSpecialFolderLocation, SHGetPathFromIDList, from the special folders of the
+// device profile. An item list here holds one item, the folder's device path, and ends with
+// an empty item; it is malloc'ed, so CoTaskMemFree frees it.
 // Not supported: item lists of anything other than special folders; the owner window is
 // ignored.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "platform/device/Device.h"
-#include "platform/kernel/DevicePath.h"
 #include "platform/kernel/Utf.h"
 #include "win32/shell.h"
 
@@ -72,23 +70,4 @@ BOOL SHGetPathFromIDList(LPCITEMIDLIST list, LPWSTR path) {
   std::u16string text((item_size - sizeof item_size) / sizeof(char16_t) - 1, u'\0');
   std::memcpy(text.data(), block + sizeof item_size, text.size() * sizeof(char16_t));
   return copy_path(text, path);
-}
-
-BOOL SHGetSpecialFolderPath(HWND, LPWSTR path, int folder, BOOL create) {
-  if (!path) return FALSE;
-  std::optional<std::u16string> device_path = folder_path(folder);
-  if (!device_path) {
-    path[0] = u'\0';
-    return FALSE;
-  }
-  if (create) {
-    std::optional<std::filesystem::path> host = platform::kernel::host_path(*device_path);
-    std::error_code error;
-    if (host) std::filesystem::create_directories(*host, error);
-    if (!host || error) {
-      path[0] = u'\0';
-      return FALSE;
-    }
-  }
-  return copy_path(*device_path, path);
 }

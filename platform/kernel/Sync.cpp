@@ -1,7 +1,6 @@
 // Serves: InitializeCriticalSection, DeleteCriticalSection, EnterCriticalSection,
-// LeaveCriticalSection, TryEnterCriticalSection, CreateEventW, EventModify, SetEvent,
-// ResetEvent, PulseEvent, waiting on an event (INFINITE or timed), InterlockedIncrement,
-// InterlockedDecrement, InterlockedExchange, InterlockedCompareExchange.
+// LeaveCriticalSection, CreateEventW, EventModify (set, reset, pulse), waiting on an event
+// (INFINITE or timed).
 // Not supported: named events (the name is ignored; every event is private to its
 // process). Leaving a critical section the calling thread does not hold is ignored
 // instead of corrupting the owner's count.
@@ -30,16 +29,6 @@ class Section final {
     }
     mutex_.lock();
     take();
-  }
-
-  bool try_enter() {
-    if (owned_by_caller()) {
-      ++depth_;
-      return true;
-    }
-    if (!mutex_.try_lock()) return false;
-    take();
-    return true;
   }
 
   void leave() {
@@ -139,19 +128,6 @@ class EventObject final : public KernelObject {
   bool signalled_;
 };
 
-template <class Operation>
-BOOL modify_event(HANDLE event, Operation operation) {
-  auto object = find_handle_as<EventObject>(event);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  operation(*object);
-  return TRUE;
-}
-
-std::atomic_ref<LONG> atomic(LONG volatile* value) { return std::atomic_ref<LONG>(*const_cast<LONG*>(value)); }
-
 }  // namespace
 }  // namespace platform::kernel
 
@@ -170,11 +146,6 @@ void LeaveCriticalSection(LPCRITICAL_SECTION section) {
   if (platform::kernel::Section* owned = platform::kernel::section_of(section)) owned->leave();
 }
 
-BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
-  platform::kernel::Section* owned = platform::kernel::section_of(section);
-  return owned && owned->try_enter() ? TRUE : FALSE;
-}
-
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR) {
   SetLastError(ERROR_SUCCESS);
   return platform::kernel::add_handle(
@@ -182,44 +153,21 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
 }
 
 BOOL EventModify(HANDLE event, DWORD function) {
-  switch (function) {
-    case EVENT_SET:
-      return SetEvent(event);
-    case EVENT_RESET:
-      return ResetEvent(event);
-    case EVENT_PULSE:
-      return PulseEvent(event);
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
+  if (function != EVENT_SET && function != EVENT_RESET && function != EVENT_PULSE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
   }
-}
-
-BOOL SetEvent(HANDLE event) {
-  return platform::kernel::modify_event(event, [](auto& object) { object.set(); });
-}
-
-BOOL ResetEvent(HANDLE event) {
-  return platform::kernel::modify_event(event, [](auto& object) { object.reset(); });
-}
-
-BOOL PulseEvent(HANDLE event) {
-  return platform::kernel::modify_event(event, [](auto& object) { object.pulse(); });
-}
-
-// Arithmetic goes through ULONG so that the values wrap as on the device instead of
-// overflowing a signed integer.
-LONG InterlockedIncrement(LONG volatile* value) {
-  return static_cast<LONG>(static_cast<ULONG>(platform::kernel::atomic(value).fetch_add(1)) + 1u);
-}
-
-LONG InterlockedDecrement(LONG volatile* value) {
-  return static_cast<LONG>(static_cast<ULONG>(platform::kernel::atomic(value).fetch_sub(1)) - 1u);
-}
-
-LONG InterlockedExchange(LONG volatile* target, LONG value) { return platform::kernel::atomic(target).exchange(value); }
-
-LONG InterlockedCompareExchange(LONG volatile* destination, LONG exchange, LONG comparand) {
-  platform::kernel::atomic(destination).compare_exchange_strong(comparand, exchange);
-  return comparand;
+  auto object = platform::kernel::find_handle_as<platform::kernel::EventObject>(event);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (function == EVENT_SET) {
+    object->set();
+  } else if (function == EVENT_RESET) {
+    object->reset();
+  } else {
+    object->pulse();
+  }
+  return TRUE;
 }

@@ -1,14 +1,13 @@
-// Serves: CreateThread, GetExitCodeThread, SetThreadPriority, GetThreadPriority,
-// GetCurrentThread, GetCurrentThreadId, GetCurrentProcess, GetCurrentProcessId, and
-// waiting on a thread handle (signalled once the body has returned).
+// Serves: CreateThread, GetExitCodeThread, SetThreadPriority, GetCurrentThreadId,
+// GetCurrentProcess, GetCurrentProcessId, and waiting on a thread handle (signalled once
+// the body has returned).
 // Not supported: CREATE_SUSPENDED (the call fails with ERROR_NOT_SUPPORTED), a chosen
-// stack size (the host default is used), and host scheduling: a priority is recorded
-// for GetThreadPriority but never changes how the host runs the thread.
+// stack size (the host default is used), and host scheduling: a priority is checked
+// against the device's range but never changes how the host runs the thread.
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -20,9 +19,6 @@
 
 namespace platform::kernel {
 namespace {
-
-// Windows' pseudo handle for "the calling thread"; GetCurrentProcess() is -1.
-HANDLE const current_thread_pseudo_handle = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2));
 
 class ThreadObject final : public KernelObject {
  public:
@@ -52,8 +48,6 @@ class ThreadObject final : public KernelObject {
     return finished_ ? exit_code_ : STILL_ACTIVE;
   }
 
-  std::atomic<int> priority{THREAD_PRIORITY_NORMAL};
-
  private:
   LPTHREAD_START_ROUTINE start_ = nullptr;
   LPVOID parameter_ = nullptr;
@@ -63,15 +57,6 @@ class ThreadObject final : public KernelObject {
   bool finished_ = false;
   DWORD exit_code_ = STILL_ACTIVE;
 };
-
-// The record of the calling thread: the object CreateThread made for it, or one made on
-// first use for threads started otherwise (the main thread, std::thread).
-thread_local std::shared_ptr<ThreadObject> current_thread_object;
-
-ThreadObject& current_thread() {
-  if (!current_thread_object) current_thread_object = std::make_shared<ThreadObject>(nullptr, nullptr);
-  return *current_thread_object;
-}
 
 void ThreadObject::run() {
   // The queue exists before the creator learns the id, so a message it posts to the new
@@ -93,17 +78,8 @@ void ThreadObject::run() {
 
 void* thread_entry(void* argument) {
   std::unique_ptr<std::shared_ptr<ThreadObject>> self(static_cast<std::shared_ptr<ThreadObject>*>(argument));
-  current_thread_object = *self;
   (*self)->run();
   return nullptr;
-}
-
-std::shared_ptr<ThreadObject> thread_of(HANDLE thread) {
-  if (thread == current_thread_pseudo_handle) {
-    current_thread();
-    return current_thread_object;
-  }
-  return find_handle_as<ThreadObject>(thread);
 }
 
 }  // namespace
@@ -141,7 +117,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD, LPTHREAD_START_ROUTINE start, 
 }
 
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
-  auto object = platform::kernel::thread_of(thread);
+  auto object = platform::kernel::find_handle_as<ThreadObject>(thread);
   if (!object || !exitCode) {
     SetLastError(object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return FALSE;
@@ -151,7 +127,7 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
 }
 
 BOOL SetThreadPriority(HANDLE thread, int priority) {
-  auto object = platform::kernel::thread_of(thread);
+  auto object = platform::kernel::find_handle_as<ThreadObject>(thread);
   if (!object) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -160,20 +136,8 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  object->priority = priority;
   return TRUE;
 }
-
-int GetThreadPriority(HANDLE thread) {
-  auto object = platform::kernel::thread_of(thread);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return THREAD_PRIORITY_ERROR_RETURN;
-  }
-  return object->priority;
-}
-
-HANDLE GetCurrentThread() { return platform::kernel::current_thread_pseudo_handle; }
 
 // The host thread id: unique among the device's live threads, never 0, and the same
 // value the thread's creator was given.

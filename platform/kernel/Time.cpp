@@ -1,5 +1,5 @@
-// Serves: GetLocalTime, GetSystemTime, SystemTimeToFileTime, FileTimeToSystemTime,
-// FileTimeToLocalFileTime, LocalFileTimeToFileTime, CompareFileTime, GetTickCount, Sleep.
+// Serves: GetLocalTime, SystemTimeToFileTime, FileTimeToSystemTime, FileTimeToLocalFileTime,
+// GetTickCount, Sleep.
 // Calendar conversion is proleptic Gregorian arithmetic from 1 January 1601; no daylight-saving rule
 // of the host ever shifts a converted value. Not supported: SetLocalTime / SetSystemTime (the device
 // clock is set with `bellwick-device clock`), time zone information calls.
@@ -98,10 +98,6 @@ void GetLocalTime(LPSYSTEMTIME time) {
   if (time) *time = from_ticks(platform::clock::local_now());
 }
 
-void GetSystemTime(LPSYSTEMTIME time) {
-  if (time) *time = from_ticks(platform::clock::utc_now());
-}
-
 BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, LPFILETIME fileTime) {
   if (!systemTime || !fileTime || !valid(*systemTime)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -129,30 +125,6 @@ BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, LPFILETIME localFileTime)
   }
   *localFileTime = file_time_of(local);
   return TRUE;
-}
-
-BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, LPFILETIME fileTime) {
-  std::uint64_t guess = 0;
-  std::uint64_t utc = 0;
-  if (!localFileTime || !fileTime) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  // The offset belongs to the UTC instant being sought: guess it from the local value, then settle.
-  std::uint64_t local = ticks_of(*localFileTime);
-  if (!shift(local, -platform::clock::local_offset(local), guess) ||
-      !shift(local, -platform::clock::local_offset(guess), utc)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  *fileTime = file_time_of(utc);
-  return TRUE;
-}
-
-LONG CompareFileTime(const FILETIME* first, const FILETIME* second) {
-  std::uint64_t a = first ? ticks_of(*first) : 0;
-  std::uint64_t b = second ? ticks_of(*second) : 0;
-  return a < b ? -1 : a > b ? 1 : 0;
 }
 
 DWORD GetTickCount() { return platform::clock::tick_count(); }

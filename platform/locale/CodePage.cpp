@@ -1,4 +1,4 @@
-// Serves: GetACP, MultiByteToWideChar, WideCharToMultiByte for CP_ACP (the profile's code page),
+// Serves: MultiByteToWideChar, WideCharToMultiByte for CP_ACP (the profile's code page),
 // 1252 and CP_UTF8. Never consults the host's locale or iconv.
 // Not supported: other code pages (they fail with ERROR_INVALID_PARAMETER), best-fit mapping (a
 // character 1252 lacks becomes the default character), MB_ERR_INVALID_CHARS (invalid UTF-8 always
@@ -36,7 +36,7 @@ int to_1252(char16_t c) {
 }
 
 bool resolve(UINT& code_page) {
-  if (code_page == CP_ACP) code_page = GetACP();
+  if (code_page == CP_ACP) code_page = platform::device::profile().code_page;
   return code_page == kWindows1252 || code_page == CP_UTF8;
 }
 
@@ -55,8 +55,6 @@ int deliver(const std::basic_string<Unit>& converted, Unit* out, int capacity) {
 }
 
 }  // namespace
-
-UINT GetACP() { return platform::device::profile().code_page; }
 
 int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int bytes, LPWSTR wide, int wideCount) {
   if (!resolve(codePage)) return fail(ERROR_INVALID_PARAMETER);

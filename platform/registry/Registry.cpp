@@ -1,9 +1,9 @@
 // Serves: RegCreateKeyExW, RegOpenKeyExW, RegCloseKey, RegSetValueExW, RegQueryValueExW,
-// RegDeleteValueW, RegDeleteKeyW (recursive, as on the device), RegEnumKeyExW, RegEnumValueW.
+// RegDeleteValueW, RegDeleteKeyW (recursive, as on the device).
 // Any value type is stored as its bytes; REG_SZ and REG_DWORD are written readably.
 // Deliberately not supported: access rights (the device ignores them too), key classes,
-// security attributes, volatile keys, last-write times (enumeration reports zero), change
-// notification, and roots other than the four predefined ones.
+// security attributes, volatile keys, last-write times, change notification, and roots
+// other than the four predefined ones.
 #include "win32/registry.h"
 
 #include <cstring>
@@ -219,52 +219,5 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
     RegistryKey* parent = tree.find(target.root, target.path);
     changed = parent && parent->remove_child(last);
     return status(changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
-  });
-}
-
-LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD, LPWSTR keyClass,
-                   LPDWORD classLength, LPFILETIME lastWrite) {
-  if (!name || !nameLength) return status(ERROR_INVALID_PARAMETER);
-  std::optional<OpenKey> target = lookup(key);
-  if (!target) return status(ERROR_INVALID_HANDLE);
-  return RegistryStore::instance().read([&](const RegistryTree& tree) {
-    const RegistryKey* found = tree.find(target->root, target->path);
-    if (!found) return status(ERROR_KEY_DELETED);
-    if (index >= found->children.size()) return status(ERROR_NO_MORE_ITEMS);
-    const std::u16string& child = found->children[index]->name;
-    if (*nameLength <= child.size()) return status(ERROR_MORE_DATA);
-    std::memcpy(name, child.data(), child.size() * sizeof(char16_t));
-    name[child.size()] = u'\0';
-    *nameLength = static_cast<DWORD>(child.size());
-    if (keyClass && classLength && *classLength > 0) keyClass[0] = u'\0';
-    if (classLength) *classLength = 0;
-    if (lastWrite) *lastWrite = FILETIME{0, 0};
-    return status(ERROR_SUCCESS);
-  });
-}
-
-LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD, LPDWORD type, LPBYTE data,
-                   LPDWORD dataLength) {
-  if (!name || !nameLength || (data && !dataLength)) return status(ERROR_INVALID_PARAMETER);
-  std::optional<OpenKey> target = lookup(key);
-  if (!target) return status(ERROR_INVALID_HANDLE);
-  return RegistryStore::instance().read([&](const RegistryTree& tree) {
-    const RegistryKey* found = tree.find(target->root, target->path);
-    if (!found) return status(ERROR_KEY_DELETED);
-    if (index >= found->values.size()) return status(ERROR_NO_MORE_ITEMS);
-    const RegistryValue& value = found->values[index];
-    if (*nameLength <= value.name.size()) return status(ERROR_MORE_DATA);
-    std::memcpy(name, value.name.data(), value.name.size() * sizeof(char16_t));
-    name[value.name.size()] = u'\0';
-    *nameLength = static_cast<DWORD>(value.name.size());
-    if (type) *type = value.type;
-    auto needed = static_cast<DWORD>(value.data.size());
-    if (data && *dataLength < needed) {
-      *dataLength = needed;
-      return status(ERROR_MORE_DATA);
-    }
-    if (data && needed > 0) std::memcpy(data, value.data.data(), needed);
-    if (dataLength) *dataLength = needed;
-    return status(ERROR_SUCCESS);
   });
 }

@@ -23,7 +23,6 @@ constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
-constexpr DWORD ERROR_NO_MORE_ITEMS = 259;        // enumeration past the last entry
 constexpr DWORD ERROR_REGISTRY_IO_FAILED = 1016;  // the registry file could not be read or written
 constexpr DWORD ERROR_KEY_DELETED = 1018;         // the open key was deleted meanwhile
 
@@ -39,8 +38,3 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD typ
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName);
 // Deletes the key with everything below it.
 LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
-// Enumeration, for the device tool: names in the order they are stored.
-LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved,
-                   LPWSTR keyClass, LPDWORD classLength, LPFILETIME lastWrite);
-LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved,
-                   LPDWORD type, LPBYTE data, LPDWORD dataLength);

@@ -19,7 +19,6 @@ using LPCITEMIDLIST = const ITEMIDLIST*;
 HRESULT SHGetSpecialFolderLocation(HWND owner, int folder, LPITEMIDLIST* list);
 // `path` must hold MAX_PATH characters.
 BOOL SHGetPathFromIDList(LPCITEMIDLIST list, LPWSTR path);
-BOOL SHGetSpecialFolderPath(HWND owner, LPWSTR path, int folder, BOOL create);
 
 constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x40;
 constexpr int SW_HIDE = 0;

@@ -15,8 +15,6 @@ using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 using TIMERPROC = void (*)(HWND window, UINT message, UINT_PTR id, DWORD time);
 using WNDENUMPROC = BOOL (*)(HWND window, LPARAM lParam);
 
-inline LPWSTR MAKEINTRESOURCEW(WORD id) { return reinterpret_cast<LPWSTR>(static_cast<std::uintptr_t>(id)); }
-
 // ---- Messages ------------------------------------------------------------------------
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_DESTROY = 0x0002;
@@ -151,18 +149,19 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback);
 BOOL KillTimer(HWND window, UINT_PTR id);
 
 // ---- Cursors ----------------------------------------------------------------------------
-inline LPCWSTR const IDC_ARROW = MAKEINTRESOURCEW(32512);
-inline LPCWSTR const IDC_IBEAM = MAKEINTRESOURCEW(32513);
-inline LPCWSTR const IDC_WAIT = MAKEINTRESOURCEW(32514);
-inline LPCWSTR const IDC_SIZENWSE = MAKEINTRESOURCEW(32642);
-inline LPCWSTR const IDC_SIZENESW = MAKEINTRESOURCEW(32643);
-inline LPCWSTR const IDC_SIZEWE = MAKEINTRESOURCEW(32644);
-inline LPCWSTR const IDC_SIZENS = MAKEINTRESOURCEW(32645);
-inline LPCWSTR const IDC_SIZEALL = MAKEINTRESOURCEW(32646);
-inline LPCWSTR const IDC_NO = MAKEINTRESOURCEW(32648);
-inline LPCWSTR const IDC_HAND = MAKEINTRESOURCEW(32649);
-inline LPCWSTR const IDC_APPSTARTING = MAKEINTRESOURCEW(32650);
-inline LPCWSTR const IDC_HELP = MAKEINTRESOURCEW(32651);
+// A system cursor is named by its number in place of a text pointer.
+inline LPCWSTR const IDC_ARROW = reinterpret_cast<LPCWSTR>(std::uintptr_t{32512});
+inline LPCWSTR const IDC_IBEAM = reinterpret_cast<LPCWSTR>(std::uintptr_t{32513});
+inline LPCWSTR const IDC_WAIT = reinterpret_cast<LPCWSTR>(std::uintptr_t{32514});
+inline LPCWSTR const IDC_SIZENWSE = reinterpret_cast<LPCWSTR>(std::uintptr_t{32642});
+inline LPCWSTR const IDC_SIZENESW = reinterpret_cast<LPCWSTR>(std::uintptr_t{32643});
+inline LPCWSTR const IDC_SIZEWE = reinterpret_cast<LPCWSTR>(std::uintptr_t{32644});
+inline LPCWSTR const IDC_SIZENS = reinterpret_cast<LPCWSTR>(std::uintptr_t{32645});
+inline LPCWSTR const IDC_SIZEALL = reinterpret_cast<LPCWSTR>(std::uintptr_t{32646});
+inline LPCWSTR const IDC_NO = reinterpret_cast<LPCWSTR>(std::uintptr_t{32648});
+inline LPCWSTR const IDC_HAND = reinterpret_cast<LPCWSTR>(std::uintptr_t{32649});
+inline LPCWSTR const IDC_APPSTARTING = reinterpret_cast<LPCWSTR>(std::uintptr_t{32650});
+inline LPCWSTR const IDC_HELP = reinterpret_cast<LPCWSTR>(std::uintptr_t{32651});
 
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HCURSOR SetCursor(HCURSOR cursor);

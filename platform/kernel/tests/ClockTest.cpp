@@ -34,10 +34,14 @@ std::int64_t host_utc_ticks() {
   return 116'444'736'000'000'000 + now.tv_sec * kTicksPerSecond + now.tv_nsec / 100;
 }
 
+std::uint64_t ticks_of(const FILETIME& time) {
+  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
 std::uint64_t ticks_of(const SYSTEMTIME& time) {
   FILETIME ft{};
   EXPECT_TRUE(SystemTimeToFileTime(&time, &ft));
-  return (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return ticks_of(ft);
 }
 
 void set_profile_value(const TempDevice& device, const std::string& key, const std::string& value) {
@@ -157,11 +161,11 @@ TEST(Clock, the_host_zone_takes_the_host_offset_of_each_instant) {
                {system_time(2030, 3, 31, 1, 0), 2}};  // the change (01:00 UTC)
   for (const Case& c : cases) {
     EXPECT_EQ(clock::local_offset(ticks_of(c.utc)), c.hours * kTicksPerHour) << c.utc.wMonth << "/" << c.utc.wDay;
-    FILETIME utc{}, local{}, back{};
+    FILETIME utc{}, local{};
     ASSERT_TRUE(SystemTimeToFileTime(&c.utc, &utc));
     ASSERT_TRUE(FileTimeToLocalFileTime(&utc, &local));
-    ASSERT_TRUE(LocalFileTimeToFileTime(&local, &back));
-    EXPECT_EQ(CompareFileTime(&back, &utc), 0) << c.utc.wMonth << "/" << c.utc.wDay << " " << c.utc.wHour;
+    EXPECT_EQ(static_cast<std::int64_t>(ticks_of(local) - ticks_of(utc)), c.hours * kTicksPerHour)
+        << c.utc.wMonth << "/" << c.utc.wDay << " " << c.utc.wHour;
   }
 }
 

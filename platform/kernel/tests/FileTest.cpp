@@ -301,7 +301,7 @@ TEST(FileShare, a_refused_open_never_empties_or_removes_the_file) {
     BOOL (*call)();
   } name_operations[] = {
       {"delete", [] { return DeleteFileW(u"\\Windows\\log.txt"); }},
-      {"move away", [] { return MoveFileW(u"\\Windows\\log.txt", u"\\Windows\\moved.txt"); }},
+      {"move away", [] { return MoveFileExW(u"\\Windows\\log.txt", u"\\Windows\\moved.txt", 0); }},
       {"replace it",
        [] { return MoveFileExW(u"\\Windows\\other.txt", u"\\Windows\\log.txt", MOVEFILE_REPLACE_EXISTING); }},
       {"copy over it", [] { return CopyFileW(u"\\Windows\\other.txt", u"\\Windows\\log.txt", FALSE); }},
@@ -425,7 +425,7 @@ TEST(FileMove, moves_renames_and_replaces_only_when_asked) {
   TempDevice device;
   write_host(device.host("\\My Documents\\a.txt"), "A");
   write_host(device.host("\\My Documents\\b.txt"), "B");
-  EXPECT_FALSE(MoveFileW(u"\\My Documents\\a.txt", u"\\my documents\\B.TXT"));
+  EXPECT_FALSE(MoveFileExW(u"\\My Documents\\a.txt", u"\\my documents\\B.TXT", 0));
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
   EXPECT_EQ(read_host(device.host("\\My Documents\\b.txt")), "B");
 
@@ -433,16 +433,16 @@ TEST(FileMove, moves_renames_and_replaces_only_when_asked) {
   EXPECT_FALSE(fs::exists(device.host("\\My Documents\\a.txt")));
   EXPECT_EQ(read_host(device.host("\\My Documents\\b.txt")), "A");
 
-  EXPECT_TRUE(MoveFileW(u"\\my documents\\b.txt", u"\\Windows\\c.txt"));
+  EXPECT_TRUE(MoveFileExW(u"\\my documents\\b.txt", u"\\Windows\\c.txt", 0));
   EXPECT_EQ(read_host(device.host("\\Windows\\c.txt")), "A");
 
   // The same name in other letters takes the new spelling.
-  EXPECT_TRUE(MoveFileW(u"\\Windows\\c.txt", u"\\WINDOWS\\C.Txt"));
+  EXPECT_TRUE(MoveFileExW(u"\\Windows\\c.txt", u"\\WINDOWS\\C.Txt", 0));
   EXPECT_TRUE(fs::exists(device.fs() / "Windows" / "C.Txt"));
   EXPECT_FALSE(fs::exists(device.fs() / "Windows" / "c.txt"));
 
   fs::create_directories(device.host("\\My Documents\\Old\\Inner"));
-  EXPECT_TRUE(MoveFileW(u"\\My Documents\\old", u"\\My Documents\\New"));
+  EXPECT_TRUE(MoveFileExW(u"\\My Documents\\old", u"\\My Documents\\New", 0));
   EXPECT_TRUE(fs::is_directory(device.host("\\My Documents\\New\\Inner")));
 }
 
@@ -571,9 +571,12 @@ TEST(FileTime, host_times_come_back_as_utc_filetime) {
   // 2004-01-10 13:37:04.5 UTC.
   const timespec times[2] = {{1073741824, 0}, {1073741824, 500000000}};
   ASSERT_EQ(utimensat(AT_FDCWD, device.host("\\stamp.txt").c_str(), times, 0), 0);
-  ScopedHandle file(open_file(u"\\stamp.txt", R, SR, OPEN_EXISTING));
-  FILETIME access{}, write{};
-  ASSERT_TRUE(GetFileTime(file.get(), nullptr, &access, &write));
+  WIN32_FIND_DATAW data{};
+  HANDLE search = FindFirstFileW(u"\\stamp.txt", &data);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  FindClose(search);
+  const FILETIME& access = data.ftLastAccessTime;
+  const FILETIME& write = data.ftLastWriteTime;
   const std::uint64_t expected_write = (1073741824ull + 11644473600ull) * 10000000ull + 5000000ull;
   EXPECT_EQ((std::uint64_t{write.dwHighDateTime} << 32) | write.dwLowDateTime, expected_write);
   EXPECT_EQ((std::uint64_t{access.dwHighDateTime} << 32) | access.dwLowDateTime, expected_write - 5000000ull);

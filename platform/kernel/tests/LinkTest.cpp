@@ -116,16 +116,16 @@ TEST_F(Links, nothing_opens_creates_copies_moves_or_deletes_through_a_link) {
       {"delete a linked file", [] { return static_cast<bool>(DeleteFileW(u"\\Program Files\\Marn\\Tool.exe")); }},
       {"delete in a linked folder", [] { return static_cast<bool>(DeleteFileW(u"\\Linked\\inside.txt")); }},
       {"move a linked file",
-       [] { return static_cast<bool>(MoveFileW(u"\\Program Files\\Marn\\Tool.exe", u"\\Windows\\moved.exe")); }},
+       [] { return static_cast<bool>(MoveFileExW(u"\\Program Files\\Marn\\Tool.exe", u"\\Windows\\moved.exe", 0)); }},
       {"replace a linked file",
        [] {
          return static_cast<bool>(
              MoveFileExW(u"\\Windows\\source.txt", u"\\Program Files\\Marn\\Tool.exe", MOVEFILE_REPLACE_EXISTING));
        }},
       {"move into a linked folder",
-       [] { return static_cast<bool>(MoveFileW(u"\\Windows\\source.txt", u"\\Linked\\moved.txt")); }},
+       [] { return static_cast<bool>(MoveFileExW(u"\\Windows\\source.txt", u"\\Linked\\moved.txt", 0)); }},
       {"move out of a linked folder",
-       [] { return static_cast<bool>(MoveFileW(u"\\Linked\\inside.txt", u"\\Windows\\taken.txt")); }},
+       [] { return static_cast<bool>(MoveFileExW(u"\\Linked\\inside.txt", u"\\Windows\\taken.txt", 0)); }},
       {"create a folder in a linked folder",
        [] { return static_cast<bool>(CreateDirectoryW(u"\\Linked\\New", nullptr)); }},
       {"create a folder at a link", [] { return static_cast<bool>(CreateDirectoryW(u"\\Linked", nullptr)); }},
@@ -172,7 +172,7 @@ TEST(LinkedDevice, a_device_folder_reached_through_a_host_link_works_as_usual) {
   DWORD written = 0;
   EXPECT_TRUE(WriteFile(file, "note", 4, &written, nullptr));
   EXPECT_TRUE(CloseHandle(file));
-  EXPECT_TRUE(MoveFileW(u"\\WINDOWS\\NOTE.TXT", u"\\My Documents\\note.txt"));
+  EXPECT_TRUE(MoveFileExW(u"\\WINDOWS\\NOTE.TXT", u"\\My Documents\\note.txt", 0));
   EXPECT_TRUE(finds(u"\\My Documents\\*.txt"));
   EXPECT_EQ(GetFileAttributesW(u"\\"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
   EXPECT_EQ(read_host(device.host("\\My Documents\\note.txt")), "note");

@@ -35,7 +35,7 @@ std::optional<std::u16string> folder_through_item_list(int csidl) {
   return std::u16string(path);
 }
 
-TEST(SpecialFolders, each_profile_folder_is_reached_through_an_item_list_and_directly) {
+TEST(SpecialFolders, each_profile_folder_is_reached_through_an_item_list) {
   TempDevice device;
   const struct {
     int csidl;
@@ -51,9 +51,6 @@ TEST(SpecialFolders, each_profile_folder_is_reached_through_an_item_list_and_dir
   for (const auto& c : cases) {
     SCOPED_TRACE(c.csidl);
     EXPECT_EQ(folder_through_item_list(c.csidl), c.path);
-    WCHAR direct[MAX_PATH] = {};
-    EXPECT_TRUE(SHGetSpecialFolderPath(nullptr, direct, c.csidl, FALSE));
-    EXPECT_EQ(std::u16string(direct), c.path);
   }
 }
 
@@ -62,31 +59,25 @@ TEST(SpecialFolders, a_folder_the_profile_lacks_fails) {
   extend_profile(device, "folder.36 =\n");
   EXPECT_EQ(folder_through_item_list(CSIDL_WINDOWS), std::nullopt);
   EXPECT_EQ(folder_through_item_list(1234), std::nullopt);
-  WCHAR direct[MAX_PATH] = {u'x'};
-  EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, direct, CSIDL_WINDOWS, FALSE));
-  EXPECT_EQ(direct[0], u'\0');
   EXPECT_EQ(folder_through_item_list(CSIDL_PERSONAL), u"\\My Documents");
 }
 
-TEST(SpecialFolders, create_makes_a_missing_folder_inside_existing_ones_of_any_case) {
+TEST(SpecialFolders, a_profile_folder_comes_back_as_written_with_backslashes_and_is_not_made) {
   TempDevice device;
   extend_profile(device, "folder.5 = /windows/Memos\n");
-  WCHAR path[MAX_PATH] = {};
-  EXPECT_TRUE(SHGetSpecialFolderPath(nullptr, path, CSIDL_PERSONAL, FALSE));
-  EXPECT_EQ(std::u16string(path), u"\\windows\\Memos");
+  EXPECT_EQ(folder_through_item_list(CSIDL_PERSONAL), u"\\windows\\Memos");
   EXPECT_FALSE(fs::exists(device.fs() / "Windows" / "Memos"));
-  EXPECT_TRUE(SHGetSpecialFolderPath(nullptr, path, CSIDL_PERSONAL, TRUE));
-  EXPECT_TRUE(fs::is_directory(device.fs() / "Windows" / "Memos"));
-  EXPECT_FALSE(fs::exists(device.fs() / "windows"));
 }
 
 TEST(SpecialFolders, a_folder_path_that_does_not_fit_max_path_is_refused_not_cut) {
   TempDevice device;
   extend_profile(device, "folder.5 = \\" + std::string(MAX_PATH, 'd') + "\n");
-  EXPECT_EQ(folder_through_item_list(CSIDL_PERSONAL), std::nullopt);
-  WCHAR path[MAX_PATH];
-  EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, path, CSIDL_PERSONAL, FALSE));
+  LPITEMIDLIST list = nullptr;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_PERSONAL, &list), S_OK);
+  WCHAR path[MAX_PATH] = {u'x'};
+  EXPECT_FALSE(SHGetPathFromIDList(list, path));
   EXPECT_EQ(path[0], u'\0');
+  CoTaskMemFree(list);
 }
 
 }  // namespace

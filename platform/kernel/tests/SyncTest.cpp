@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-#include <limits>
 #include <vector>
 
 #include "platform/testing/support/Threads.h"
@@ -37,20 +37,20 @@ TEST(Event, initial_state_and_reset_mode_decide_what_two_waits_see) {
 TEST(Event, automatic_reset_releases_exactly_one_waiter_per_set) {
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   HANDLE woke = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  LONG released = 0;
+  std::atomic<int> released{0};
   std::vector<HANDLE> waiters;
   for (int i = 0; i < 3; ++i) {
     waiters.push_back(start_thread([&] {
       DWORD result = WaitForSingleObject(event, 5000);
-      if (result == WAIT_OBJECT_0) InterlockedIncrement(&released);
-      SetEvent(woke);
+      if (result == WAIT_OBJECT_0) ++released;
+      EventModify(woke, EVENT_SET);
       return result;
     }));
   }
-  for (LONG set = 1; set <= 3; ++set) {
-    ASSERT_TRUE(SetEvent(event));
+  for (int set = 1; set <= 3; ++set) {
+    ASSERT_TRUE(EventModify(event, EVENT_SET));
     ASSERT_EQ(WaitForSingleObject(woke, 5000), WAIT_OBJECT_0);
-    EXPECT_EQ(InterlockedCompareExchange(&released, 0, -1), set);
+    EXPECT_EQ(released.load(), set);
     // The set was used up by the waiter it released.
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
   }
@@ -82,7 +82,7 @@ TEST(Event, pulse_releases_threads_already_waiting_and_leaves_the_event_reset) {
     // A pulse reaches only a thread already in its wait: pulse until it has.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (WaitForSingleObject(waiter, 1) == WAIT_TIMEOUT && std::chrono::steady_clock::now() < deadline)
-      PulseEvent(event);
+      EventModify(event, EVENT_PULSE);
     EXPECT_EQ(finish(waiter), WAIT_OBJECT_0) << manual;
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << manual;
     CloseHandle(event);
@@ -118,36 +118,35 @@ TEST(Event, timed_wait_returns_timeout_after_the_time_has_passed) {
   CloseHandle(event);
 }
 
-TEST(CriticalSection, owner_enters_again_and_others_wait_for_its_last_leave) {
-  CRITICAL_SECTION section;
-  InitializeCriticalSection(&section);
-  auto other_can_enter = [&] {
-    return finish(start_thread([&]() -> DWORD {
-      if (!TryEnterCriticalSection(&section)) return 0;
-      LeaveCriticalSection(&section);
-      return 1;
-    }));
-  };
-  EnterCriticalSection(&section);
-  EnterCriticalSection(&section);
-  EXPECT_TRUE(TryEnterCriticalSection(&section));
-  EXPECT_EQ(other_can_enter(), 0u);
-
-  LONG entered = 0;
-  HANDLE blocked = start_thread([&]() -> DWORD {
+// A thread that enters the section, notes it in `entered` and leaves; pass it to finish().
+HANDLE start_entering(CRITICAL_SECTION& section, std::atomic<bool>& entered) {
+  return start_thread([&section, &entered]() -> DWORD {
     EnterCriticalSection(&section);
-    InterlockedExchange(&entered, 1);
+    entered = true;
     LeaveCriticalSection(&section);
     return 0;
   });
-  LeaveCriticalSection(&section);
-  LeaveCriticalSection(&section);
-  EXPECT_EQ(other_can_enter(), 0u);
-  EXPECT_EQ(InterlockedCompareExchange(&entered, 0, -1), 0);
-  LeaveCriticalSection(&section);
-  EXPECT_EQ(finish(blocked), 0u);
-  EXPECT_EQ(entered, 1);
-  EXPECT_EQ(other_can_enter(), 1u);
+}
+
+// True when the thread has neither entered nor ended within a tenth of a second: time enough
+// to reach EnterCriticalSection and, were the section free, to get through it.
+bool stays_blocked_after_a_while(HANDLE thread, const std::atomic<bool>& entered) {
+  return WaitForSingleObject(thread, 100) == WAIT_TIMEOUT && !entered.load();
+}
+
+TEST(CriticalSection, owner_enters_again_and_others_wait_for_its_last_leave) {
+  CRITICAL_SECTION section;
+  InitializeCriticalSection(&section);
+  constexpr int kDepth = 3;
+  for (int i = 0; i < kDepth; ++i) EnterCriticalSection(&section);
+  std::atomic<bool> entered{false};
+  HANDLE other = start_entering(section, entered);
+  for (int held = kDepth; held > 0; --held) {
+    EXPECT_TRUE(stays_blocked_after_a_while(other, entered)) << "held " << held << " deep";
+    LeaveCriticalSection(&section);
+  }
+  EXPECT_EQ(finish(other), 0u);
+  EXPECT_TRUE(entered.load());
   DeleteCriticalSection(&section);
 }
 
@@ -159,74 +158,13 @@ TEST(CriticalSection, leave_by_a_thread_that_does_not_hold_it_changes_nothing) {
     LeaveCriticalSection(&section);
     return DWORD{0};
   }));
-  EXPECT_EQ(finish(start_thread([&]() -> DWORD { return TryEnterCriticalSection(&section); })), 0u);
+  std::atomic<bool> entered{false};
+  HANDLE other = start_entering(section, entered);
+  EXPECT_TRUE(stays_blocked_after_a_while(other, entered));
   LeaveCriticalSection(&section);
-  EXPECT_EQ(finish(start_thread([&]() -> DWORD {
-              BOOL entered = TryEnterCriticalSection(&section);
-              if (entered) LeaveCriticalSection(&section);
-              return entered;
-            })),
-            1u);
+  EXPECT_EQ(finish(other), 0u);
+  EXPECT_TRUE(entered.load());
   DeleteCriticalSection(&section);
-}
-
-TEST(Interlocked, operations_return_the_values_the_device_returns_and_wrap) {
-  enum class Op { increment, decrement, exchange, compare_exchange };
-  struct Case {
-    Op op;
-    LONG start;
-    LONG argument;
-    LONG comparand;
-    LONG returned;
-    LONG after;
-  };
-  constexpr LONG most = std::numeric_limits<LONG>::max();
-  constexpr LONG least = std::numeric_limits<LONG>::min();
-  const Case cases[] = {
-      {Op::increment, 5, 0, 0, 6, 6},        {Op::increment, most, 0, 0, least, least},
-      {Op::decrement, 5, 0, 0, 4, 4},        {Op::decrement, least, 0, 0, most, most},
-      {Op::exchange, 5, 9, 0, 5, 9},         {Op::compare_exchange, 5, 9, 5, 5, 9},
-      {Op::compare_exchange, 5, 9, 4, 5, 5},
-  };
-  for (const Case& c : cases) {
-    LONG value = c.start;
-    LONG returned = 0;
-    switch (c.op) {
-      case Op::increment:
-        returned = InterlockedIncrement(&value);
-        break;
-      case Op::decrement:
-        returned = InterlockedDecrement(&value);
-        break;
-      case Op::exchange:
-        returned = InterlockedExchange(&value, c.argument);
-        break;
-      case Op::compare_exchange:
-        returned = InterlockedCompareExchange(&value, c.argument, c.comparand);
-        break;
-    }
-    EXPECT_EQ(returned, c.returned) << static_cast<int>(c.op) << " from " << c.start;
-    EXPECT_EQ(value, c.after) << static_cast<int>(c.op) << " from " << c.start;
-  }
-}
-
-TEST(Interlocked, concurrent_increments_and_decrements_lose_nothing) {
-  LONG counter = 0;
-  std::vector<HANDLE> threads;
-  for (int i = 0; i < 4; ++i) {
-    threads.push_back(start_thread([&] {
-      for (int n = 0; n < 100000; ++n) InterlockedIncrement(&counter);
-      return DWORD{0};
-    }));
-  }
-  for (int i = 0; i < 2; ++i) {
-    threads.push_back(start_thread([&] {
-      for (int n = 0; n < 50000; ++n) InterlockedDecrement(&counter);
-      return DWORD{0};
-    }));
-  }
-  for (HANDLE thread : threads) EXPECT_EQ(finish(thread), 0u);
-  EXPECT_EQ(counter, 300000);
 }
 
 }  // namespace

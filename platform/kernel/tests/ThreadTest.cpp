@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <limits>
 #include <set>
 
 #include "win32/kernel.h"
@@ -30,7 +31,7 @@ TEST(Thread, handle_is_signalled_when_the_body_returns_and_keeps_its_exit_code) 
   EXPECT_EQ(code, STILL_ACTIVE);
   EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT);
 
-  SetEvent(gate.go);
+  EventModify(gate.go, EVENT_SET);
   ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
   ASSERT_TRUE(GetExitCodeThread(thread, &code));
   EXPECT_EQ(code, 42u);
@@ -45,8 +46,8 @@ TEST(Thread, each_thread_runs_under_the_nonzero_id_its_creator_was_given) {
   HANDLE b = CreateThread(nullptr, 0, wait_for_gate, &second, 0, &second_id);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
-  SetEvent(first.go);
-  SetEvent(second.go);
+  EventModify(first.go, EVENT_SET);
+  EventModify(second.go, EVENT_SET);
   ASSERT_EQ(WaitForSingleObject(a, 5000), WAIT_OBJECT_0);
   ASSERT_EQ(WaitForSingleObject(b, 5000), WAIT_OBJECT_0);
 
@@ -83,70 +84,65 @@ TEST(Thread, closing_the_handle_of_a_running_thread_lets_it_finish) {
   static HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   auto body = [](LPVOID) -> DWORD {
     WaitForSingleObject(gate.go, 5000);
-    SetEvent(finished);
+    EventModify(finished, EVENT_SET);
     return 0;
   };
   HANDLE thread = CreateThread(nullptr, 0, body, nullptr, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   EXPECT_TRUE(CloseHandle(thread));
-  SetEvent(gate.go);
+  EventModify(gate.go, EVENT_SET);
   EXPECT_EQ(WaitForSingleObject(finished, 5000), WAIT_OBJECT_0);
 }
 
-TEST(Thread, priorities_0_to_7_are_recorded_and_others_refused) {
+TEST(Thread, priorities_0_to_7_are_accepted_and_others_refused) {
   Gate gate;
   HANDLE thread = CreateThread(nullptr, 0, wait_for_gate, &gate, 0, nullptr);
   ASSERT_NE(thread, nullptr);
-  EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_NORMAL);
-
   struct Case {
     int priority;
     bool accepted;
   };
   const Case cases[] = {{THREAD_PRIORITY_TIME_CRITICAL, true},
                         {THREAD_PRIORITY_HIGHEST, true},
+                        {THREAD_PRIORITY_NORMAL, true},
                         {THREAD_PRIORITY_LOWEST, true},
                         {THREAD_PRIORITY_IDLE, true},
                         {-1, false},
-                        {8, false}};
-  for (HANDLE target : {thread, GetCurrentThread()}) {
-    for (const Case& c : cases) {
-      int before = GetThreadPriority(target);
-      SetLastError(ERROR_SUCCESS);
-      EXPECT_EQ(SetThreadPriority(target, c.priority), c.accepted ? TRUE : FALSE) << c.priority;
-      EXPECT_EQ(GetThreadPriority(target), c.accepted ? c.priority : before) << c.priority;
-      if (!c.accepted) {
-        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-      }
-    }
+                        {8, false},
+                        {std::numeric_limits<int>::min(), false},
+                        {std::numeric_limits<int>::max(), false}};
+  for (const Case& c : cases) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(SetThreadPriority(thread, c.priority), c.accepted ? TRUE : FALSE) << c.priority;
+    EXPECT_EQ(GetLastError(), c.accepted ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER) << c.priority;
   }
-  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
-  SetEvent(gate.go);
+  EventModify(gate.go, EVENT_SET);
   WaitForSingleObject(thread, 5000);
+  // A thread that has ended keeps its handle until it is closed.
+  EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_NORMAL));
   CloseHandle(thread);
 }
 
 TEST(Thread, unknown_handles_are_refused) {
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  for (HANDLE bad : {static_cast<HANDLE>(nullptr), reinterpret_cast<HANDLE>(0x7777), event}) {
+  HANDLE closed = CreateThread(nullptr, 0, return_at_once, nullptr, 0, nullptr);
+  ASSERT_NE(closed, nullptr);
+  CloseHandle(closed);
+  for (HANDLE bad : {static_cast<HANDLE>(nullptr), reinterpret_cast<HANDLE>(0x7777), event, closed}) {
     DWORD code = 0;
     SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(GetExitCodeThread(bad, &code));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(SetThreadPriority(bad, THREAD_PRIORITY_NORMAL));
-    EXPECT_EQ(GetThreadPriority(bad), THREAD_PRIORITY_ERROR_RETURN);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   }
   CloseHandle(event);
 }
 
-TEST(Thread, pseudo_handles_name_the_caller) {
+TEST(Thread, the_current_process_has_its_pseudo_handle_and_the_host_id) {
   EXPECT_EQ(GetCurrentProcess(), INVALID_HANDLE_VALUE);
-  EXPECT_NE(GetCurrentThread(), nullptr);
-  EXPECT_NE(GetCurrentThread(), GetCurrentProcess());
   EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
-  DWORD code = 0;
-  ASSERT_TRUE(GetExitCodeThread(GetCurrentThread(), &code));
-  EXPECT_EQ(code, STILL_ACTIVE);
 }
 
 }  // namespace

@@ -169,11 +169,10 @@ TEST(CodePage, invalid_arguments_fail_with_invalid_parameter) {
 
 TEST(CodePage, cp_acp_is_the_profile_code_page) {
   TempDevice device;
-  EXPECT_EQ(GetACP(), 1252u);
   EXPECT_EQ(to_wide(CP_ACP, "\x80"), u"\u20AC");
+  EXPECT_EQ(to_narrow(CP_ACP, u"\u20AC"), "\x80");
 
   set_profile_value(device, "code_page", "65001");
-  EXPECT_EQ(GetACP(), CP_UTF8);
   EXPECT_EQ(to_wide(CP_ACP, "\xE2\x82\xAC"), u"\u20AC");
   EXPECT_EQ(to_narrow(CP_ACP, u"\u20AC"), "\xE2\x82\xAC");
 

@@ -25,7 +25,7 @@ TEST(HostLocale, a_german_host_locale_changes_no_device_text) {
       "STRAßE ЁЖ Ä I\n"
       "ii σασ\n"
       "€ä\n"
-      "e9 1252\n";
+      "e9\n";
   // The environment a program inherits entries first: these win over any inherited ones.
   for (const std::vector<std::string>& environment :
        {std::vector<std::string>{}, std::vector<std::string>{"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8",

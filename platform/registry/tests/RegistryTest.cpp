@@ -66,30 +66,27 @@ struct StoredValue {
   bool operator==(const StoredValue&) const = default;
 };
 
-// Every value below a key, by "key\path|name", read through the enumeration calls.
-void collect(HKEY key, const std::string& path, std::map<std::string, StoredValue>& out) {
-  for (DWORD index = 0;; ++index) {
-    WCHAR name[300];
-    DWORD name_length = 300;
-    BYTE data[600];
-    DWORD data_length = sizeof data;
-    DWORD type = 0;
-    LONG result = RegEnumValueW(key, index, name, &name_length, nullptr, &type, data, &data_length);
-    if (result == ERROR_NO_MORE_ITEMS) break;
-    ASSERT_EQ(result, ERROR_SUCCESS);
-    out[path + "|" + platform::utf16_to_utf8(name)] = {type, std::vector<BYTE>(data, data + data_length)};
+// The values found at every pairing of the given keys below HKEY_CURRENT_USER ("" for the root)
+// and value names, by "key\path|name", read through the open and query calls.
+std::map<std::string, StoredValue> values_at(const std::vector<std::u16string>& keys,
+                                             const std::vector<std::u16string>& names) {
+  std::map<std::string, StoredValue> found;
+  for (const std::u16string& path : keys) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+    for (const std::u16string& name : names) {
+      BYTE data[600];
+      DWORD size = sizeof data;
+      DWORD type = 0;
+      LONG result = RegQueryValueExW(key, name.c_str(), nullptr, &type, data, &size);
+      if (result == ERROR_FILE_NOT_FOUND) continue;
+      EXPECT_EQ(result, ERROR_SUCCESS);
+      found[platform::utf16_to_utf8(path) + "|" + platform::utf16_to_utf8(name)] = {
+          type, std::vector<BYTE>(data, data + size)};
+    }
+    RegCloseKey(key);
   }
-  for (DWORD index = 0;; ++index) {
-    WCHAR name[300];
-    DWORD name_length = 300;
-    LONG result = RegEnumKeyExW(key, index, name, &name_length, nullptr, nullptr, nullptr, nullptr);
-    if (result == ERROR_NO_MORE_ITEMS) break;
-    ASSERT_EQ(result, ERROR_SUCCESS);
-    HKEY child = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(key, name, 0, KEY_READ, &child), ERROR_SUCCESS);
-    collect(child, path + "\\" + platform::utf16_to_utf8(name), out);
-    RegCloseKey(child);
-  }
+  return found;
 }
 
 class Registry : public ::testing::Test {
@@ -135,12 +132,6 @@ class Registry : public ::testing::Test {
   }
   // Drops what this process has cached, so the next call reads the file as a new process would.
   void reload() const { platform::device::set_root(device.root()); }
-
-  std::map<std::string, StoredValue> everything() {
-    std::map<std::string, StoredValue> values;
-    collect(HKEY_CURRENT_USER, "HKEY_CURRENT_USER", values);
-    return values;
-  }
 
   platform::testing::TempDevice device;
 };
@@ -223,18 +214,12 @@ TEST_F(Registry, names_ignore_case_and_keep_the_case_they_were_created_with) {
   set_dword(again.get(), u"lOg", 2);  // the same value, keeping its first name
   EXPECT_EQ(dword(created.get(), u"log"), 2u);
 
-  WCHAR name[32];
-  DWORD length = 32;
-  ASSERT_EQ(RegEnumValueW(created.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
-  EXPECT_EQ(std::u16string(name), u"Log");
-  EXPECT_EQ(RegEnumValueW(created.get(), 1, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
-
-  HKEY opened = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"software\\MARN", 0, KEY_READ, &opened), ERROR_SUCCESS);
-  length = 32;
-  ASSERT_EQ(RegEnumKeyExW(opened, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
-  EXPECT_EQ(std::u16string(name), u"Будильник");
-  RegCloseKey(opened);
+  // One key and one value, each stored under the name it was first given.
+  std::string text = file_text();
+  EXPECT_NE(text.find("\n[HKEY_CURRENT_USER\\Software\\Marn\\Будильник]\n\"Log\"=dword:00000002\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("БУДИЛЬНИК"), std::string::npos) << text;
+  EXPECT_EQ(text.find("lOg"), std::string::npos) << text;
 }
 
 // The registry and the file system fold names alike: a capital with two small forms (dotted
@@ -328,10 +313,11 @@ TEST_F(Registry, delete_key_removes_everything_below_it) {
   EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Today\\Items\\MarnBellwick"),
             ERROR_FILE_NOT_FOUND);
   reload();  // and it is gone from the file, not only from this process
-  std::map<std::string, StoredValue> left;
-  collect(HKEY_LOCAL_MACHINE, "HKLM", left);
-  EXPECT_TRUE(left.empty());
   EXPECT_EQ(file_text().find("MarnBellwick"), std::string::npos);
+  for (const char16_t* gone : {u"Software\\Microsoft\\Today\\Items\\MarnBellwick",
+                               u"Software\\Microsoft\\Today\\Items\\MarnBellwick\\Options\\More"}) {
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, gone, 0, 0, &opened), ERROR_FILE_NOT_FOUND);
+  }
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Today\\Items\\Other", 0, 0, &opened),
             ERROR_SUCCESS);
   RegCloseKey(opened);
@@ -361,41 +347,24 @@ TEST_F(Registry, delete_value_removes_only_that_value) {
   EXPECT_EQ(dword(marn.get(), u"Flicker"), 1u);
 }
 
-TEST_F(Registry, enumeration_lists_keys_and_values_in_creation_order) {
+TEST_F(Registry, keys_and_values_keep_their_creation_order_through_the_file) {
   Key marn = create(u"Software\\Marn");
   for (const char16_t* name : {u"Zeta", u"Alpha", u"Mid"}) create(marn.get(), name);
   ASSERT_EQ(set(marn.get(), u"Second", REG_SZ, sz(u"two")), ERROR_SUCCESS);
   ASSERT_EQ(set(marn.get(), u"", REG_SZ, sz(u"unnamed")), ERROR_SUCCESS);
-  reload();  // the order survives the file
+  reload();  // the next write stores what was read back from the file
+  set_dword(marn.get(), u"Third", 3);
 
-  std::vector<std::u16string> keys;
-  WCHAR name[16];
-  DWORD length = 0;
-  for (DWORD i = 0;; ++i) {
-    length = 16;
-    if (RegEnumKeyExW(marn.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    EXPECT_EQ(length, std::u16string(name).size());
-    keys.emplace_back(name);
-  }
-  EXPECT_EQ(keys, (std::vector<std::u16string>{u"Zeta", u"Alpha", u"Mid"}));
-  length = 4;  // "Zeta" needs five characters with its terminator
-  EXPECT_EQ(RegEnumKeyExW(marn.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
-
-  BYTE data[8];  // room for "two", not for "unnamed"
-  DWORD data_length = sizeof data;
-  DWORD type = 0;
-  length = 16;
-  EXPECT_EQ(RegEnumValueW(marn.get(), 0, name, &length, nullptr, &type, data, &data_length), ERROR_SUCCESS);
-  EXPECT_EQ(std::u16string(name), u"Second");
-  EXPECT_EQ(data_length, 8u);
-  length = 16;
-  data_length = sizeof data;
-  EXPECT_EQ(RegEnumValueW(marn.get(), 1, name, &length, nullptr, &type, data, &data_length), ERROR_MORE_DATA);
-  EXPECT_EQ(std::u16string(name), u"");
-  EXPECT_EQ(type, REG_SZ);
-  EXPECT_EQ(data_length, 16u);
-  length = 16;
-  EXPECT_EQ(RegEnumValueW(marn.get(), 2, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  std::string text = file_text();
+  EXPECT_NE(text.find("\n[HKEY_CURRENT_USER\\Software\\Marn]\n"
+                      "\"Second\"=\"two\"\n"
+                      "@=\"unnamed\"\n"
+                      "\"Third\"=dword:00000003\n"
+                      "\n[HKEY_CURRENT_USER\\Software\\Marn\\Zeta]\n"
+                      "\n[HKEY_CURRENT_USER\\Software\\Marn\\Alpha]\n"
+                      "\n[HKEY_CURRENT_USER\\Software\\Marn\\Mid]\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(Registry, every_value_reads_back_byte_for_byte_from_the_file) {
@@ -428,23 +397,21 @@ TEST_F(Registry, every_value_reads_back_byte_for_byte_from_the_file) {
   for (const Case& c : cases) ASSERT_EQ(set(odd_key.get(), c.name, c.type, c.data), ERROR_SUCCESS);
   reload();
 
-  for (DWORD i = 0; i < cases.size(); ++i) {
-    WCHAR name[64];
-    DWORD length = 64;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::utf16_to_utf8(c.name));
     BYTE data[128];
     DWORD data_length = sizeof data;
     DWORD type = 0;
-    ASSERT_EQ(RegEnumValueW(odd_key.get(), i, name, &length, nullptr, &type, data, &data_length), ERROR_SUCCESS);
-    SCOPED_TRACE(platform::utf16_to_utf8(cases[i].name));
-    EXPECT_EQ(std::u16string(name, length), cases[i].name);
-    EXPECT_EQ(type, cases[i].type);
-    EXPECT_EQ(std::vector<BYTE>(data, data + data_length), cases[i].data);
+    ASSERT_EQ(RegQueryValueExW(odd_key.get(), c.name.c_str(), nullptr, &type, data, &data_length), ERROR_SUCCESS);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(std::vector<BYTE>(data, data + data_length), c.data);
   }
   std::string text = file_text();
   EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\ spaced ]key[ \"x\"\\\u0416]\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\n\"Language\"=\"Languages\\\\English.xml\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\n\"Log\"=dword:deadbeef\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\n@=\"the unnamed value\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n\"Name \\\"with\\\" \\\\ and\\nline end\"=dword:00000007\n"), std::string::npos) << text;
 }
 
 TEST_F(Registry, key_names_the_file_cannot_hold_are_refused) {
@@ -488,13 +455,13 @@ TEST_F(Registry, a_hand_written_file_is_read) {
       "# another comment\n"
       "\"Language\"=\"Languages\\\\Fran\xC3\xA7"
       "ais.xml\"");  // a last line without its line end
-  EXPECT_EQ(everything(),
+  EXPECT_EQ(values_at({u"", u"Software", u"Software\\Marn"}, {u"Log", u"", u"Blob", u"Multi", u"Language"}),
             (std::map<std::string, StoredValue>{
-                {"HKEY_CURRENT_USER\\Software\\Marn|Log", {REG_DWORD, dword_bytes(42)}},
-                {"HKEY_CURRENT_USER\\Software\\Marn|", {REG_SZ, sz(u"default")}},
-                {"HKEY_CURRENT_USER\\Software\\Marn|Blob", {REG_BINARY, {0x0A, 0xFF}}},
-                {"HKEY_CURRENT_USER\\Software\\Marn|Multi", {7, {0x61, 0, 0, 0}}},
-                {"HKEY_CURRENT_USER\\Software\\Marn|Language", {REG_SZ, sz(u"Languages\\Fran\u00e7ais.xml")}},
+                {"Software\\Marn|Log", {REG_DWORD, dword_bytes(42)}},
+                {"Software\\Marn|", {REG_SZ, sz(u"default")}},
+                {"Software\\Marn|Blob", {REG_BINARY, {0x0A, 0xFF}}},
+                {"Software\\Marn|Multi", {7, {0x61, 0, 0, 0}}},
+                {"Software\\Marn|Language", {REG_SZ, sz(u"Languages\\Fran\u00e7ais.xml")}},
             }));
 }
 
@@ -532,26 +499,31 @@ TEST_F(Registry, corrupt_lines_are_skipped_and_the_rest_is_kept) {
       "[HKEY_CURRENT_USER\\Software\\Marn]\n"
       "\"Flicker\"=dword:00000002\n"
       "\"Cut\"=hex:01,02");  // cut off in the middle of a write
+  // Every key and value name the file mentions, read or not.
+  const std::vector<std::u16string> keys = {u"", u"Software", u"Software\\Marn"};
+  std::vector<std::u16string> names = {
+      u"Orphan", u"Log",  u"Short", u"Long", u"NotHex", u"Unclosed", u"BadEscape", u"Trailing", u"NoEquals", u"Bin",
+      u"Bin2",   u"Bin3", u"Bin4",  u"Bin5", u"Word",   u"",         u"Language",  u"Lost",     u"Flicker",  u"Cut"};
   const std::map<std::string, StoredValue> good = {
-      {"HKEY_CURRENT_USER\\Software\\Marn|Log", {REG_DWORD, dword_bytes(1)}},
-      {"HKEY_CURRENT_USER\\Software\\Marn|Language", {REG_SZ, sz(u"English")}},
-      {"HKEY_CURRENT_USER\\Software\\Marn|Flicker", {REG_DWORD, dword_bytes(2)}},
+      {"Software\\Marn|Log", {REG_DWORD, dword_bytes(1)}},
+      {"Software\\Marn|Language", {REG_SZ, sz(u"English")}},
+      {"Software\\Marn|Flicker", {REG_DWORD, dword_bytes(2)}},
   };
-  EXPECT_EQ(everything(), good);
-  HKEY software = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, 0, &software), ERROR_SUCCESS);
-  WCHAR name[16];
-  DWORD length = 16;
-  EXPECT_EQ(RegEnumKeyExW(software, 1, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
-  RegCloseKey(software);
+  EXPECT_EQ(values_at(keys, names), good);
+  for (const char16_t* skipped : {u"Software\\Unclosed", u"Software\\a"}) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, skipped, 0, 0, &key), ERROR_FILE_NOT_FOUND)
+        << platform::utf16_to_utf8(skipped);
+  }
 
   // A write rewrites the file with what could be read, plus the new value.
   Key marn = create(u"Software\\Marn");
   set_dword(marn.get(), u"New", 3);
   reload();
   std::map<std::string, StoredValue> expected = good;
-  expected["HKEY_CURRENT_USER\\Software\\Marn|New"] = {REG_DWORD, dword_bytes(3)};
-  EXPECT_EQ(everything(), expected);
+  expected["Software\\Marn|New"] = {REG_DWORD, dword_bytes(3)};
+  names.push_back(u"New");
+  EXPECT_EQ(values_at(keys, names), expected);
 }
 
 TEST_F(Registry, a_file_cut_off_anywhere_never_gives_a_wrong_value) {
@@ -562,19 +534,23 @@ TEST_F(Registry, a_file_cut_off_anywhere_never_gives_a_wrong_value) {
   Key tricky = create(u"Software\\Marn]\\x");  // its key lines have shorter valid-looking prefixes
   set_dword(tricky.get(), u"Log", 5);
   ASSERT_EQ(set(tricky.get(), u"Unnamed", REG_SZ, bytes_of(u"no terminator")), ERROR_SUCCESS);
-  const std::map<std::string, StoredValue> full = everything();
+  // Each value looked for under every key, so one that lands in the wrong key is seen too.
+  const std::vector<std::u16string> keys = {u"", u"Software", u"Software\\Marn", u"Software\\Marn]\\x"};
+  const std::vector<std::u16string> names = {u"Log", u"Language", u"Blob", u"Unnamed"};
+  const std::map<std::string, StoredValue> full = values_at(keys, names);
+  ASSERT_EQ(full.size(), 5u);
   const std::string text = file_text();
 
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
     write_file(text.substr(0, cut));
     reload();
-    for (const auto& [place, value] : everything()) {
+    for (const auto& [place, value] : values_at(keys, names)) {
       auto original = full.find(place);
       ASSERT_NE(original, full.end()) << "cut at " << cut << ": " << place;
       ASSERT_EQ(original->second, value) << "cut at " << cut << ": " << place;
     }
   }
-  EXPECT_EQ(everything(), full);
+  EXPECT_EQ(values_at(keys, names), full);
 }
 
 TEST_F(Registry, a_failed_write_is_reported_and_not_pretended) {
@@ -647,7 +623,12 @@ TEST_F(Registry, threads_writing_different_values_keep_all) {
   }
   for (std::thread& thread : threads) thread.join();
   reload();
-  EXPECT_EQ(everything().size(), 100u);
+  Key marn = create(u"Software\\Marn");
+  for (int t = 0; t < 4; ++t) {
+    for (DWORD i = 0; i < 25; ++i) {
+      EXPECT_EQ(dword(marn.get(), platform::utf8_to_utf16("T" + std::to_string(t) + "_" + std::to_string(i))), i);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // A clock under a test's control. While one exists, the whole process reads its time from it:
-// utc_now/local_now, GetLocalTime, GetSystemTime, GetTickCount and Sleep, on every thread. Time
+// utc_now/local_now, GetLocalTime, GetTickCount and Sleep, on every thread. Time
 // moves only through advance(), set_local() and Sleep (which advances by its argument and returns
 // at once); each move wakes the waiting message loops, so they see the timers it made due. The
 // device clock offset does not apply meanwhile, and the UTC offset stays the one the profile's

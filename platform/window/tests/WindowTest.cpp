@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -281,7 +282,8 @@ TEST_F(WindowTest, the_wait_cursor_is_swapped_in_and_back) {
   EXPECT_EQ(GetCursor(), wait);
   EXPECT_EQ(SetCursor(before), wait);
   EXPECT_EQ(GetCursor(), before);
-  EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(32647)), nullptr);
+  // 32647 lies among the system cursors' numbers but names none.
+  EXPECT_EQ(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(std::uintptr_t{32647})), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
 }
 

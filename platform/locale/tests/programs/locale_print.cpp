@@ -38,6 +38,6 @@ int main() {
   print(std::u16string_view(buffer, length > 0 ? length : 0));
   char narrow[8] = {};
   WideCharToMultiByte(CP_ACP, WC_COMPOSITECHECK, u"\u00E9", 1, narrow, 8, nullptr, nullptr);
-  std::printf("%02x %u\n", static_cast<unsigned char>(narrow[0]), GetACP());
+  std::printf("%02x\n", static_cast<unsigned char>(narrow[0]));
   return 0;
 }
