@@ -17,11 +17,15 @@
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Utf.h"
 #include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/HostFiles.h"
 #include "platform/testing/support/TempDevice.h"
 #include "platform/testing/support/VirtualClock.h"
 #include "win32/win32.h"
 
 namespace {
+
+using platform::testing::read_host;
+using platform::testing::write_host;
 
 namespace fs = std::filesystem;
 
@@ -30,18 +34,6 @@ class ModulePathOverride final {
   explicit ModulePathOverride(std::u16string path) { platform::kernel::set_module_path_for_testing(std::move(path)); }
   ~ModulePathOverride() { platform::kernel::set_module_path_for_testing(std::nullopt); }
 };
-
-void write_host_file(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_host_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::vector<std::string> printable(const std::vector<std::u16string>& texts) {
   std::vector<std::string> result;
@@ -65,7 +57,7 @@ TEST(FileSystem, create_directories_creates_every_missing_folder_of_the_chain) {
 
 TEST(FileSystem, delete_file_reports_whether_the_file_went) {
   platform::testing::TempDevice device;
-  write_host_file(device.host("\\Temp\\x.txt"), "x");
+  write_host(device.host("\\Temp\\x.txt"), "x");
   EXPECT_TRUE(os::delete_file(u"/temp/X.TXT"));
   EXPECT_FALSE(fs::exists(device.host("\\Temp\\x.txt")));
   EXPECT_FALSE(os::delete_file(u"\\Temp\\x.txt"));
@@ -74,8 +66,8 @@ TEST(FileSystem, delete_file_reports_whether_the_file_went) {
 class FileInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    write_host_file(device_.host("\\W\\a.lng"), "hello");
-    write_host_file(device_.host("\\W\\Full\\x.txt"), "x");
+    write_host(device_.host("\\W\\a.lng"), "hello");
+    write_host(device_.host("\\W\\Full\\x.txt"), "x");
     fs::create_directories(device_.host("\\W\\Empty"));
   }
 
@@ -161,7 +153,7 @@ class FindFilesTest : public ::testing::Test {
   void SetUp() override {
     for (const char* file : {"\\W\\z.lng", "\\W\\b.lng", "\\W\\notes.txt", "\\W\\a.lng", "\\W\\Sub\\d.lng",
                              "\\W\\Sub\\Deep\\e.lng", "\\W\\Sub\\Deep\\skip.txt", "\\W\\Other\\f.lng"})
-      write_host_file(device_.host(file), "x");
+      write_host(device_.host(file), "x");
   }
 
   std::vector<std::u16string> walk(std::u16string_view folder, bool recurse,
@@ -239,10 +231,10 @@ TEST(FileSystem, execute_file_starts_the_program_with_the_parameters_as_its_one_
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!fs::exists(output) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(read_host_file(output), "1\nalarms\n");
+  EXPECT_EQ(read_host(output), "1\nalarms\n");
 
   // The log stays open for writing, so it is read beside the device.
-  const std::string bytes = read_host_file(device.host("\\Program Files\\Marn\\Bellwick\\BellwickSettings.exe.txt"));
+  const std::string bytes = read_host(device.host("\\Program Files\\Marn\\Bellwick\\BellwickSettings.exe.txt"));
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
   std::u16string text;

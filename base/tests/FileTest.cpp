@@ -7,21 +7,13 @@
 
 #include "base/File.h"
 #include "platform/kernel/Module.h"
+#include "platform/testing/support/HostFiles.h"
 #include "platform/testing/support/TempDevice.h"
 
 namespace {
 
-void write_host_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_host_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using platform::testing::read_host;
+using platform::testing::write_host;
 
 std::string read_all(os::File& file, std::uint32_t count) {
   std::string bytes(count, '\0');
@@ -60,7 +52,7 @@ TEST_F(FileTest, each_mode_opens_an_existing_file_as_its_table_says) {
       {7, 0, "hello", "ABllo"},  // any other mode is read and write
   };
   for (const ModeCase& c : cases) {
-    write_host_file(host_, "hello");
+    write_host(host_, "hello");
     {
       os::File file(u"\\Temp\\data.bin", c.mode);
       ASSERT_TRUE(file.is_open()) << c.mode;
@@ -70,7 +62,7 @@ TEST_F(FileTest, each_mode_opens_an_existing_file_as_its_table_says) {
       file.seek(c.position);
       EXPECT_EQ(file.write("AB", 2), c.mode == 0 ? 0u : 2u) << c.mode;
     }
-    EXPECT_EQ(read_host_file(host_), c.content) << c.mode;
+    EXPECT_EQ(read_host(host_), c.content) << c.mode;
   }
 }
 
@@ -107,7 +99,7 @@ TEST_F(FileTest, a_failed_open_sets_a_sticky_error_and_every_operation_gives_not
 }
 
 TEST_F(FileTest, reads_stop_at_the_end_and_skip_reports_the_distance_moved) {
-  write_host_file(host_, "0123456789");
+  write_host(host_, "0123456789");
   os::File file(u"\\temp\\DATA.BIN", 0);
   ASSERT_TRUE(file.is_open());
   EXPECT_EQ(file.size(), 10u);
@@ -127,7 +119,7 @@ TEST_F(FileTest, reads_stop_at_the_end_and_skip_reports_the_distance_moved) {
 }
 
 TEST_F(FileTest, truncate_sets_the_end_of_the_file) {
-  write_host_file(host_, "0123456789");
+  write_host(host_, "0123456789");
   {
     os::File file(u"\\Temp\\data.bin", 3);
     EXPECT_TRUE(file.truncate(4));
@@ -135,7 +127,7 @@ TEST_F(FileTest, truncate_sets_the_end_of_the_file) {
     EXPECT_EQ(file.write("x", 1), 1u);
     EXPECT_TRUE(file.flush());
   }
-  EXPECT_EQ(read_host_file(host_), "0123x");
+  EXPECT_EQ(read_host(host_), "0123x");
 }
 
 // Every open lets others read but not write, so a file being written cannot be opened
@@ -151,7 +143,7 @@ TEST_F(FileTest, a_file_being_written_is_kept_from_other_opens_while_readers_sha
       EXPECT_EQ(other.error(), u"can't open file '\\Temp\\data.bin'") << mode;
     }
   }
-  EXPECT_EQ(read_host_file(host_), "log");
+  EXPECT_EQ(read_host(host_), "log");
 
   os::File first(u"\\Temp\\data.bin", 0);
   os::File second(u"\\Temp\\data.bin", 0);
@@ -172,7 +164,7 @@ TEST_F(FileTest, close_releases_the_file_and_later_operations_do_nothing) {
   }
   os::File again(u"\\Temp\\data.bin", 2);
   EXPECT_TRUE(again.is_open());
-  EXPECT_EQ(read_host_file(host_), "abc");
+  EXPECT_EQ(read_host(host_), "abc");
 }
 
 TEST_F(FileTest, paths_are_macro_expanded_before_opening) {
@@ -183,7 +175,7 @@ TEST_F(FileTest, paths_are_macro_expanded_before_opening) {
     EXPECT_TRUE(file.is_open());
     file.write("x", 1);
   }
-  EXPECT_EQ(read_host_file(device_.host("\\Program Files\\Marn\\Bellwick\\settings.ini")), "x");
+  EXPECT_EQ(read_host(device_.host("\\Program Files\\Marn\\Bellwick\\settings.ini")), "x");
 }
 
 }  // namespace

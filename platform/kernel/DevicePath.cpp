@@ -75,26 +75,6 @@ std::string find_in_folder(int folder, std::u16string_view component, const std:
   return {};
 }
 
-// The components of a device path, "." and ".." taken away; nullopt for a path that leaves
-// the root or holds a name the device cannot hold.
-std::optional<std::vector<std::u16string_view>> components_of(std::u16string_view device_path) {
-  std::vector<std::u16string_view> components;
-  std::size_t start = 0;
-  while (start <= device_path.size()) {
-    std::size_t end = start;
-    while (end < device_path.size() && !is_separator(device_path[end])) ++end;
-    std::u16string_view component = device_path.substr(start, end - start);
-    if (component == u"..") {
-      if (components.empty()) return std::nullopt;
-      components.pop_back();
-    } else if (!component.empty() && component != u".") {
-      if (!is_valid_component(component)) return std::nullopt;
-      components.push_back(component);
-    }
-    start = end + 1;
-  }
-  return components;
-}
 
 // Replaces `folder` by its subfolder `name` without following a link; 0, or the errno of
 // the failure with ELOOP for a link.
@@ -120,7 +100,7 @@ struct Descent {
 // Walks a device path down from fs/. Past a folder that cannot be entered the names are
 // kept as given, so the host path still says where the path would be.
 std::optional<Descent> descend(std::u16string_view device_path) {
-  std::optional<std::vector<std::u16string_view>> components = components_of(device_path);
+  std::optional<std::vector<std::u16string_view>> components = device_path_components(device_path);
   if (!components) return std::nullopt;
   Descent descent;
   DeviceLocation& location = descent.location;
@@ -173,6 +153,25 @@ std::optional<std::u16string> relative_device_path(const std::filesystem::path& 
 }
 
 }  // namespace
+
+std::optional<std::vector<std::u16string_view>> device_path_components(std::u16string_view device_path) {
+  std::vector<std::u16string_view> components;
+  std::size_t start = 0;
+  while (start <= device_path.size()) {
+    std::size_t end = start;
+    while (end < device_path.size() && !is_separator(device_path[end])) ++end;
+    std::u16string_view component = device_path.substr(start, end - start);
+    if (component == u"..") {
+      if (components.empty()) return std::nullopt;
+      components.pop_back();
+    } else if (!component.empty() && component != u".") {
+      if (!is_valid_component(component)) return std::nullopt;
+      components.push_back(component);
+    }
+    start = end + 1;
+  }
+  return components;
+}
 
 bool is_device_name(std::string_view host_name) {
   if (host_name.empty()) return false;

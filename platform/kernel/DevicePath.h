@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::kernel {
 
@@ -17,6 +18,10 @@ namespace platform::kernel {
 // for the host side (the device tool); the device's own calls go through locate(), whose
 // open folder no link can redirect.
 std::optional<std::filesystem::path> host_path(std::u16string_view device_path);
+
+// The names of a device path, "." and ".." taken away; nullopt for a path that leaves the
+// root or holds a name the device cannot hold.
+std::optional<std::vector<std::u16string_view>> device_path_components(std::u16string_view device_path);
 
 // The device path ("\Program Files\x.exe") of a host path inside the device's fs/,
 // nullopt for a host path outside it.

@@ -18,18 +18,6 @@ namespace {
 constexpr char kFileName[] = "notifications.txt";
 constexpr char kLockName[] = "notifications.lock";
 
-bool is_separator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-bool is_forbidden(char16_t c) {
-  return c < 0x20 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|';
-}
-
-// A lone surrogate would not survive the trip through the UTF-8 file.
-bool valid_component(std::u16string_view component) {
-  if (std::any_of(component.begin(), component.end(), is_forbidden)) return false;
-  return utf8_to_utf16(utf16_to_utf8(component)) == component;
-}
-
 bool read_store(const std::filesystem::path& file, Registrations& registrations) {
   std::string text;
   switch (kernel::read_file(file, text)) {
@@ -48,24 +36,10 @@ bool read_store(const std::filesystem::path& file, Registrations& registrations)
 }  // namespace
 
 std::optional<std::u16string> program_path(std::u16string_view application) {
-  std::vector<std::u16string_view> components;
-  std::size_t start = 0;
-  while (start <= application.size()) {
-    std::size_t end = start;
-    while (end < application.size() && !is_separator(application[end])) ++end;
-    std::u16string_view component = application.substr(start, end - start);
-    if (component == u"..") {
-      if (components.empty()) return std::nullopt;
-      components.pop_back();
-    } else if (!component.empty() && component != u".") {
-      if (!valid_component(component)) return std::nullopt;
-      components.push_back(component);
-    }
-    start = end + 1;
-  }
-  if (components.empty()) return std::nullopt;
+  std::optional<std::vector<std::u16string_view>> components = kernel::device_path_components(application);
+  if (!components || components->empty()) return std::nullopt;
   std::u16string path;
-  for (std::u16string_view component : components) {
+  for (std::u16string_view component : *components) {
     path += u'\\';
     path += component;
   }

@@ -28,6 +28,7 @@
 #include "model/AppModel.h"
 #include "platform/kernel/Clock.h"
 #include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/HostFiles.h"
 #include "platform/testing/support/WavFile.h"
 #include "scheduling/AlarmQueue.h"
 #include "scheduling/tests/SchedulingTestSupport.h"
@@ -41,11 +42,6 @@ using scheduling_test::registered_start;
 using scheduling_test::status_attribute;
 
 std::string text(const std::optional<os::DateTime>& moment) { return moment ? log_text(*moment) : "none"; }
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A mono 16-bit WAV file of a tone: the rate tells the sounds apart in what was played.
 std::string tone(std::uint32_t rate, std::uint32_t samples) {
@@ -72,7 +68,7 @@ std::uint32_t get_le(const std::string& bytes, std::size_t at, int size) {
 
 // The rate and the length of the samples of one file the device played.
 Played played(const fs::path& file) {
-  const std::string wav = read_file(file);
+  const std::string wav = platform::testing::read_host(file);
   Played result;
   for (std::size_t chunk = 12; chunk + 8 <= wav.size(); chunk += 8 + get_le(wav, chunk + 4, 4)) {
     const std::string name = wav.substr(chunk, 4);
@@ -137,7 +133,7 @@ class RoadTest : public ::testing::Test {
   // What the resident reported: its pid, then every word it served.
   std::vector<std::string> reports() const {
     std::vector<std::string> lines;
-    std::istringstream in(read_file(app_.device().root() / "road-clock.txt"));
+    std::istringstream in(platform::testing::read_host(app_.device().root() / "road-clock.txt"));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
@@ -159,12 +155,12 @@ class RoadTest : public ::testing::Test {
   std::vector<Played> played_sounds(std::size_t count) const {
     const fs::path log = app_.device().state() / "audio-log.txt";
     const bool ended = wait_until([&] {
-      std::istringstream in(read_file(log));
+      std::istringstream in(platform::testing::read_host(log));
       std::size_t closes = 0;
       for (std::string line; std::getline(in, line);) closes += line.starts_with("close ") ? 1 : 0;
       return closes >= count;
     });
-    EXPECT_TRUE(ended) << read_file(log);
+    EXPECT_TRUE(ended) << platform::testing::read_host(log);
     std::vector<fs::path> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(app_.device().state() / "audio-out"))
       files.push_back(entry.path());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/kernel/Utf.h"
+#include "platform/testing/support/HostFiles.h"
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/TempDevice.h"
 #include "win32/kernel.h"
@@ -22,22 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::testing::ChildProcess;
+using platform::testing::read_host;
 using platform::testing::TempDevice;
+using platform::testing::write_host;
 using platform::testing::test_program;
 
 constexpr DWORD kUnsetError = 0xBADC0DE;
-
-std::string read_host(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void write_host(const fs::path& path, std::string_view content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 HANDLE open_file(std::u16string_view path, DWORD access, DWORD share, DWORD disposition) {
   SetLastError(kUnsetError);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/kernel/Utf.h"
+#include "platform/testing/support/HostFiles.h"
 #include "platform/testing/support/TempDevice.h"
 #include "win32/kernel.h"
 
@@ -15,11 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::testing::TempDevice;
-
-void write_host(const fs::path& path, std::string_view content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+using platform::testing::write_host;
 
 std::string u8(std::u16string_view text) { return platform::utf16_to_utf8(text); }
 

@@ -11,27 +11,18 @@
 
 #include "platform/device/Device.h"
 #include "platform/kernel/Utf.h"
+#include "platform/testing/support/HostFiles.h"
 #include "platform/testing/support/TempDevice.h"
 #include "win32/kernel.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using platform::testing::read_host;
 using platform::testing::TempDevice;
+using platform::testing::write_host;
 
 constexpr DWORD kUnsetError = 0xBADC0DE;
-
-std::string read_host(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void write_host(const fs::path& path, std::string_view content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 // Every name beneath a host folder with its content and last write time, links not followed.
 std::map<std::string, std::string> snapshot(const fs::path& folder) {
