@@ -57,6 +57,7 @@ class PlayerPCMImpl final : public os::Thread {
   bool play_requested_ = false;
   bool finished_ = true;
   bool restart_requested_ = false;
+  std::optional<PlayerFailure> failure_;
 
  protected:
   void run() override;
@@ -73,6 +74,8 @@ class PlayerPCMImpl final : public os::Thread {
   void on_command();
   void after_return();
   void open_device();
+  // The sound cannot be played: it is finished, so whoever waits for it goes on.
+  void fail(const PlayerFailure& failure);
   bool refill();
   void begin_drain();
   void close_device();
@@ -173,12 +176,11 @@ void PlayerPCMImpl::open_device() {
   MMRESULT result =
       waveOutOpen(&device, WAVE_MAPPER, &format, thread_id_, reinterpret_cast<DWORD_PTR>(this), CALLBACK_THREAD);
   if (result != MMSYSERR_NOERROR) {
-    // The sound cannot be played at all: it is finished, so whoever waits for it goes on.
+    // The device takes the rates it can play (waveOutOpen answers WAVERR_BADFORMAT for the
+    // others), so nothing below is ever sized by a rate it refused.
     os::Log::get() << "PlayerPCM: waveOutOpen failed " << result << " for " << current_.rate << " Hz " << current_.bits
                    << " bits " << current_.channels << " channels\n";
-    current_ = AudioBlock();
-    play_requested_ = false;
-    finished_ = true;
+    fail({"waveOutOpen", result, current_.channels, current_.bits, current_.rate});
     return;
   }
   device_ = device;
@@ -187,7 +189,10 @@ void PlayerPCMImpl::open_device() {
   rate_ = current_.rate;
   state_ = kPlaying;
   paused_ = false;
-  std::uint32_t size = static_cast<std::uint32_t>(rate_ * kBufferMilliseconds / 1000) * align;
+  // At least a frame a buffer, so that every refill moves on.
+  const std::uint64_t frames =
+      std::max<std::uint64_t>(static_cast<std::uint64_t>(rate_) * kBufferMilliseconds / 1000, 1);
+  const auto size = static_cast<std::uint32_t>(frames * align);
   if (size != buffer_size_) {
     for (Buffer& buffer : buffers_) buffer.bytes.assign(size, 0);
     buffer_size_ = size;
@@ -262,13 +267,19 @@ bool PlayerPCMImpl::refill() {
       os::Log::get() << "PlayerPCM: waveOutWrite failed " << result << "\n";
       waveOutUnprepareHeader(device_, &buffer.header, sizeof buffer.header);
       buffer.header.dwUser = 0;
-      play_requested_ = false;
-      finished_ = true;
+      fail({"waveOutWrite", result, channels_, bits_, rate_});
       return false;
     }
     if (length < buffer_size_) return false;
   }
   return true;
+}
+
+void PlayerPCMImpl::fail(const PlayerFailure& failure) {
+  failure_ = failure;
+  current_ = AudioBlock();
+  play_requested_ = false;
+  finished_ = true;
 }
 
 // Stops playing: the device returns every queued buffer, and the last return closes it.
@@ -313,6 +324,7 @@ bool PlayerPCM::play() {
     impl_->play_requested_ = true;
     impl_->pause_requested_ = false;
     impl_->finished_ = false;
+    impl_->failure_.reset();
   }
   return impl_->post_request();
 }
@@ -325,6 +337,7 @@ bool PlayerPCM::stop() {
     impl_->pause_requested_ = false;
     impl_->finished_ = true;
     impl_->restart_requested_ = true;
+    impl_->failure_.reset();
   }
   return impl_->post_request();
 }
@@ -332,6 +345,11 @@ bool PlayerPCM::stop() {
 bool PlayerPCM::is_finished() {
   os::MutexLock lock(mutex());
   return impl_->finished_;
+}
+
+std::optional<PlayerFailure> PlayerPCM::get_failure() {
+  os::MutexLock lock(mutex());
+  return impl_->failure_;
 }
 
 bool PlayerPCM::is_paused() {

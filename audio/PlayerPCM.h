@@ -6,13 +6,25 @@
 // The output volume is the device's, shared by every program on it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "audio/AudioBlock.h"
 #include "audio/AudioSink.h"
 
 class PlayerPCMImpl;
+
+// Why the device could not play a sound: the wave-out call that failed, its result (an
+// MMRESULT) and the format of the data the device was asked to take.
+struct PlayerFailure {
+  std::string_view call;
+  std::uint32_t result = 0;
+  std::int32_t channels = 0;
+  std::int32_t bits = 0;
+  std::int32_t rate = 0;
+};
 
 class PlayerPCM final : public AudioSink {
  public:
@@ -30,6 +42,10 @@ class PlayerPCM final : public AudioSink {
   // when the device could not play at all (it failed to open or to take a buffer).
   bool is_finished();
   bool is_paused();
+  // What ended the sound of the last play early: a device that did not open for its
+  // format (a rate outside what the device takes among them) or refused a buffer.
+  // Nothing while it plays, and after a sound that played to its end or was stopped.
+  std::optional<PlayerFailure> get_failure();
 
   // A player pulls and is never pushed into: a push is a programming error that ends the
   // process through the fatal-error routine.

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Our readers beside the bare decoders' own tools (madplay, oggdec, mpcdec), on the same
-# 10-minute files in the same run. Makes the files, runs audio_decode_bench, times each
-# tool (best of three runs, decoding to /dev/null) and prints both speeds as multiples of
-# real time, with the ratio tool speed / our speed (1.0 = as fast as the tool).
-#   audio/bench/compare.sh [BUILD_DIR]     (default: build)
+# Our readers beside their yardsticks, the codec libraries' bare decode loops over the same
+# bytes (both in audio_decode_bench), on the same 10-minute files. Makes the files, runs
+# the benchmark pinned to one processor with repetitions interleaved at random (so that
+# both sides of a pair see the same machine), and prints the median time of each reader
+# and of its bare loop, with the ratio reader / bare loop (1.00 = as fast as the library
+# alone).
+#   audio/bench/compare.sh [BUILD_DIR] [CPU] [REPETITIONS]     (defaults: build, 1, 15)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
+cpu=${2:-1}
+repetitions=${3:-15}
 bench="$build/audio/bench/audio_decode_bench"
 [ -x "$bench" ] || { echo "no $bench: build the target audio_decode_bench first" >&2; exit 1; }
 
@@ -29,41 +33,27 @@ mpcenc --silent --overwrite source44.wav stereo44.mpc &
 wait
 rm -f ./*.wav
 
-echo "Running the benchmark..." >&2
-BELLWICK_BENCH_AUDIO="$work" "$bench" --benchmark_format=json >bench.json
+echo "Running the benchmark on processor $cpu, $repetitions repetitions..." >&2
+BELLWICK_BENCH_AUDIO="$work" taskset -c "$cpu" "$bench" --benchmark_repetitions="$repetitions" \
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+  --benchmark_format=json >bench.json
 
-# x_realtime of the benchmark whose name contains $1.
-ours() {
-  awk -v key="$1" '
-    /"name":/ { hit = index($0, key) > 0 }
-    hit && /"x_realtime":/ { gsub(/[^0-9.eE+-]/, "", $2); print $2; exit }
+# The median real time in milliseconds of the benchmark named $1 (decode/... or bare/...).
+median() {
+  awk -v key="\"$1/" '
+    /"name":/ { hit = index($0, key) > 0 && index($0, "_median\"") > 0 }
+    hit && /"real_time":/ { gsub(/[^0-9.eE+-]/, "", $2); print $2; exit }
   ' FS=: bench.json
 }
 
-# Best wall time of three runs of the command, in seconds.
-best_time() {
-  local best="" start end took
-  for _ in 1 2 3; do
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
-    if [ -z "$best" ] || awk -v t="$took" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$took; fi
-  done
-  echo "$best"
-}
-
-printf "%-24s %12s   %-8s %12s %8s\n" "file" "ours (x RT)" "tool" "tool (x RT)" "ratio"
+printf "%-24s %12s %12s %8s\n" "file" "reader (ms)" "bare (ms)" "ratio"
 row() {
-  local label=$1 key=$2 tool=$3
-  shift 3
-  local our_speed tool_speed
-  our_speed=$(ours "$key")
-  tool_speed=$(awk -v t="$(best_time "$@")" 'BEGIN { printf "%.1f", 600 / t }')
-  awk -v l="$label" -v o="$our_speed" -v tool="$tool" -v t="$tool_speed" \
-    'BEGIN { printf "%-24s %12.1f   %-8s %12.1f %8.2f\n", l, o, tool, t, t / o }'
+  local label=$1 key=$2 ours bare
+  ours=$(median "decode/$key")
+  bare=$(median "bare/$key")
+  awk -v l="$label" -v o="$ours" -v b="$bare" 'BEGIN { printf "%-24s %12.1f %12.1f %8.3f\n", l, o, b, o / b }'
 }
-row "MP3 22050 mono 32k" mp3_mono_22050_32k madplay madplay -q -o raw:/dev/null mono22.mp3
-row "MP3 44100 stereo 128k" mp3_stereo_44100_128k madplay madplay -q -o raw:/dev/null stereo44.mp3
-row "Vorbis 44100 stereo" vorbis_stereo_44100 oggdec oggdec -Q -R -o /dev/null stereo44.ogg
-row "Musepack 44100 stereo" musepack_stereo_44100 mpcdec mpcdec stereo44.mpc /dev/null
+row "MP3 22050 mono 32k" mp3_mono_22050_32k
+row "MP3 44100 stereo 128k" mp3_stereo_44100_128k
+row "Vorbis 44100 stereo" vorbis_stereo_44100
+row "Musepack 44100 stereo" musepack_stereo_44100

@@ -92,41 +92,78 @@ void Mp3Decoder::reset() {
   state_ = std::make_unique<State>();
 }
 
+namespace {
+
+// One sample in 4.28 fixed point to `bits` (at most 24 kept), clipped, with the truncation
+// error of the channel's sample before it added and its own kept for the next one.
+template <int bits>
+[[gnu::always_inline]] inline std::int32_t truncate(std::int32_t sample, std::int64_t& carried) {
+  constexpr int kept = std::min(bits, 24);
+  constexpr int shift = 29 - kept;
+  constexpr std::int64_t one = MAD_F_ONE;
+  constexpr std::int64_t low_mask = (std::int64_t{1} << shift) - 1;
+  std::int64_t clipped = sample + carried;
+  // Clipping is rare, and a sample inside these bounds needs none whatever the carry: the
+  // test on the sample alone keeps the clamp out of the chain from carry to carry.
+  if (__builtin_expect(sample < -one || sample > one - 1 - low_mask, 0))
+    clipped = std::clamp<std::int64_t>(clipped, -one, one - 1);
+  // Only the truncation is carried on: carrying what clipping cut off would push the
+  // samples after a loud stretch out of place.
+  carried = clipped & low_mask;
+  return static_cast<std::int32_t>((clipped - carried) >> shift);
+}
+
+template <int bits>
+void put(std::int32_t value, std::uint8_t* out) {
+  if constexpr (bits == 8) {
+    out[0] = static_cast<std::uint8_t>(value + 128);
+  } else if constexpr (bits == 32) {
+    const std::uint32_t wide = static_cast<std::uint32_t>(value) << 8;
+    for (int b = 0; b < 4; ++b) out[b] = static_cast<std::uint8_t>(wide >> (8 * b));
+  } else {
+    for (int b = 0; b < bits / 8; ++b) out[b] = static_cast<std::uint8_t>(value >> (8 * b));
+  }
+}
+
+// `count` neighbouring channels of the `channels` in `out`, sample by sample. The carries
+// make each channel a chain of dependent steps; converting two channels in one loop lets
+// the processor run their chains side by side, and a body per width keeps the choice of
+// width out of the loop.
+template <int bits, int count>
+void convert_channels(const std::int32_t* const* channel_samples, int channels, int length, std::uint8_t* out) {
+  constexpr int bytes = bits / 8;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(channels) * bytes;
+  // Copied out, since the bytes written could alias the table as far as the compiler knows.
+  const std::int32_t* samples[count];
+  std::copy_n(channel_samples, count, samples);
+  std::int64_t carried[count] = {};
+  for (int i = 0; i < length; ++i, out += stride)
+    for (int channel = 0; channel < count; ++channel)
+      put<bits>(truncate<bits>(samples[channel][i], carried[channel]), out + channel * bytes);
+}
+
+template <int count>
+void convert_channels(const std::int32_t* const* samples, int channels, int length, int bits, std::uint8_t* out) {
+  switch (bits) {
+    case 8:
+      return convert_channels<8, count>(samples, channels, length, out);
+    case 16:
+      return convert_channels<16, count>(samples, channels, length, out);
+    case 24:
+      return convert_channels<24, count>(samples, channels, length, out);
+    default:
+      return convert_channels<32, count>(samples, channels, length, out);
+  }
+}
+
+}  // namespace
+
 void Mp3Decoder::convert_samples(const std::int32_t* const* channel_samples, int channels, int length, int bits,
                                  std::uint8_t* out) {
-  const int kept = std::min(bits, 24);
-  const int shift = 29 - kept;
-  const std::int64_t one = MAD_F_ONE;
-  const std::int64_t low_mask = (std::int64_t{1} << shift) - 1;
   const int bytes = bits / 8;
-  for (int channel = 0; channel < channels; ++channel) {
-    std::int64_t carried = 0;
-    std::uint8_t* target = out + channel * bytes;
-    for (int i = 0; i < length; ++i, target += channels * bytes) {
-      const std::int64_t clipped = std::clamp<std::int64_t>(channel_samples[channel][i] + carried, -one, one - 1);
-      const std::int64_t kept_bits = clipped & ~low_mask;
-      // Only the truncation is carried on: carrying what clipping cut off would push the
-      // samples after a loud stretch out of place.
-      carried = clipped - kept_bits;
-      const std::int32_t value = static_cast<std::int32_t>(kept_bits >> shift);
-      switch (bits) {
-        case 8:
-          target[0] = static_cast<std::uint8_t>(value + 128);
-          break;
-        case 16:
-          target[0] = static_cast<std::uint8_t>(value);
-          target[1] = static_cast<std::uint8_t>(value >> 8);
-          break;
-        case 24:
-          target[0] = static_cast<std::uint8_t>(value);
-          target[1] = static_cast<std::uint8_t>(value >> 8);
-          target[2] = static_cast<std::uint8_t>(value >> 16);
-          break;
-        default: {
-          const std::uint32_t wide = static_cast<std::uint32_t>(value) << 8;
-          for (int b = 0; b < 4; ++b) target[b] = static_cast<std::uint8_t>(wide >> (8 * b));
-        }
-      }
-    }
-  }
+  int channel = 0;
+  for (; channel + 2 <= channels; channel += 2)
+    convert_channels<2>(channel_samples + channel, channels, length, bits, out + channel * bytes);
+  for (; channel < channels; ++channel)
+    convert_channels<1>(channel_samples + channel, channels, length, bits, out + channel * bytes);
 }

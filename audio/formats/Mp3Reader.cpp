@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/ByteBuffer.h"
-
 namespace {
 
 // The decoder needs the frame plus the start of the next one (its header and the
@@ -13,6 +11,21 @@ constexpr std::int32_t kGuardBytes = 8;
 
 std::int32_t block_bytes(const Mp3FrameHeader& header) {
   return std::max<std::int32_t>(Mp3Reader::kFrameBlockBytes, header.frame_length + kGuardBytes);
+}
+
+// An encoder's information frame: a Layer III frame whose side information is followed
+// by "Xing" or "Info" (LAME), or whose data starts with "VBRI" (Fraunhofer). Its audio
+// part is empty, so a decoder would make a frame of silence of it.
+bool is_information_frame(const std::uint8_t* frame, const Mp3FrameHeader& header) {
+  if (header.layer != 3) return false;
+  const bool check_word = (frame[1] & 1) == 0;
+  const int side_information = header.version == 1 ? (header.channels == 1 ? 17 : 32) : (header.channels == 1 ? 9 : 17);
+  const int tag = 4 + (check_word ? 2 : 0) + side_information;
+  constexpr int kVbriAt = 4 + 32;
+  if (header.frame_length >= tag + 4 &&
+      (std::memcmp(frame + tag, "Xing", 4) == 0 || std::memcmp(frame + tag, "Info", 4) == 0))
+    return true;
+  return header.frame_length >= kVbriAt + 4 && std::memcmp(frame + kVbriAt, "VBRI", 4) == 0;
 }
 
 }  // namespace
@@ -33,10 +46,12 @@ Mp3Reader::Mp3Reader(std::u16string_view path) : file_(path, 0) {
       continue;
     }
     if (next + 4 <= fill_) {
-      std::optional<Mp3FrameHeader> second = Mp3FrameHeader::parse(buffer_.data() + next);
+      const std::uint8_t* bytes = buffer_.cdata();
+      std::optional<Mp3FrameHeader> second = Mp3FrameHeader::parse(bytes + next);
       if (second && second->agrees_with(*header)) {
-        first_ = *header;
-        first_frame_offset_ = offset();
+        const bool information = is_information_frame(bytes + position_, *header);
+        first_ = information ? *second : *header;
+        first_frame_offset_ = offset() + (information ? header->frame_length : 0);
         break;
       }
     }
@@ -107,15 +122,14 @@ AudioBlock Mp3Reader::get_data(std::uint32_t) {
       ++position_;
       continue;
     }
-    const std::int32_t available = fill_ - position_;
     // A frame cut off by the end of the file cannot be decoded whole.
-    if (available < header->frame_length) break;
-    liba::ByteBuffer bytes(static_cast<std::uint32_t>(size));
-    const std::int32_t copied = std::min(size, available);
-    std::memcpy(bytes.data(), buffer_.data() + position_, copied);
-    std::memset(bytes.data() + copied, 0, size - copied);
+    if (fill_ - position_ < header->frame_length) break;
+    if (fill_ - position_ < size) pad_end(size);
+    AudioBlock block(
+        liba::ByteBuffer::slice(buffer_, static_cast<std::uint32_t>(position_), static_cast<std::uint32_t>(size)),
+        first_.channels, 0, first_.rate, header->frame_length);
     position_ += header->frame_length;
-    return AudioBlock(bytes, first_.channels, 0, first_.rate, header->frame_length);
+    return block;
   }
   position_ = fill_;
   return {};
@@ -129,20 +143,30 @@ void Mp3Reader::move_to(std::int64_t units) {
 void Mp3Reader::refill(bool force) {
   if (!force && fill_ - position_ >= static_cast<std::int32_t>(kFrameBlockBytes)) return;
   const std::int32_t unread = fill_ - position_;
-  std::memmove(buffer_.data(), buffer_.data() + position_, unread);
+  // A block handed out earlier and still held keeps the bytes it had: data() copies
+  // the buffer first then.
+  std::uint8_t* bytes = buffer_.data();
+  std::memmove(bytes, bytes + position_, unread);
   buffer_start_ += position_;
   fill_ = unread;
   position_ = 0;
   if (exhausted()) return;
-  const std::uint32_t read = file_.read(buffer_.data() + fill_, kBufferBytes - fill_);
+  const std::uint32_t read = file_.read(bytes + fill_, kBufferBytes - fill_);
   if (read == 0) end_of_file_ = true;
   fill_ += static_cast<std::int32_t>(read);
 }
 
+void Mp3Reader::pad_end(std::int32_t size) {
+  if (position_ + size > kBufferBytes) refill(true);
+  std::uint8_t* bytes = buffer_.data();
+  std::memset(bytes + fill_, 0, position_ + size - fill_);
+}
+
 std::optional<Mp3FrameHeader> Mp3Reader::sync() {
+  const std::uint8_t* bytes = buffer_.cdata();
   for (std::int32_t at = position_; at + 4 <= fill_; ++at) {
-    if (buffer_[at] != 0xFF) continue;
-    if (std::optional<Mp3FrameHeader> header = Mp3FrameHeader::parse(buffer_.data() + at)) {
+    if (bytes[at] != 0xFF) continue;
+    if (std::optional<Mp3FrameHeader> header = Mp3FrameHeader::parse(bytes + at)) {
       position_ = at;
       return header;
     }

@@ -1,14 +1,16 @@
 // Finds the MPEG audio frames of a file by their headers and hands them out one frame
-// per block, for the Mp3Decoder. Its unit is the byte of the file.
+// per block, for the Mp3Decoder. Its unit is the byte of the file. An encoder's
+// information frame (Xing, Info, VBRI) at the start is a header, not sound: it is passed
+// over as if it were part of a tag.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "audio/SoundReader.h"
 #include "audio/formats/Mp3FrameHeader.h"
+#include "base/ByteBuffer.h"
 #include "base/File.h"
 
 class Mp3Reader final : public SoundReader {
@@ -38,7 +40,9 @@ class Mp3Reader final : public SoundReader {
 
   // The next frame that agrees with the first one: a block of at least kFrameBlockBytes
   // starting at the frame (zeros past the end of the file), the frame length as its unit
-  // size, the stream's channels and rate, bits 0. The count asked for plays no part.
+  // size, the stream's channels and rate, bits 0. The count asked for plays no part. The
+  // block shares the reader's buffer; the reader copies that buffer before it changes
+  // it while a block is still held.
   AudioBlock get_data(std::uint32_t frames) override;
 
   const Mp3FrameHeader& first_header() const { return first_; }
@@ -54,6 +58,9 @@ class Mp3Reader final : public SoundReader {
   // Moves the unread bytes to the front and reads behind them, when fewer than a frame
   // block's worth remain or when forced.
   void refill(bool force);
+  // At the end of the file: zeros from the end of the data to `size` bytes after the read
+  // position, so that the last frames' blocks are whole.
+  void pad_end(std::int32_t size);
   // The first valid header from the read position on, which becomes the read position.
   // Without one, the read position stops before the last three bytes, which may start a
   // header that the next refill completes.
@@ -63,7 +70,7 @@ class Mp3Reader final : public SoundReader {
 
   os::File file_;
   std::int64_t file_size_ = 0;
-  std::array<std::uint8_t, kBufferBytes> buffer_{};
+  liba::ByteBuffer buffer_{kBufferBytes};
   std::int32_t fill_ = 0;
   std::int32_t position_ = 0;
   // The file offset of buffer_[0].

@@ -3,7 +3,6 @@
 #include <mpc/mpcdec.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "base/ByteBuffer.h"
@@ -112,7 +111,21 @@ void MpcReader::move_to(std::int64_t units) {
   ended_ = mpc_demux_seek_sample(state_->demux, static_cast<mpc_uint64_t>(position_)) != MPC_STATUS_OK;
 }
 
+// Clamped first, a value that is no number going to the bottom as a failed conversion
+// would; then rounded to the nearest (ties to even, as lrintf does) by adding 1.5 * 2^23,
+// which leaves the integer in the sum's low mantissa bits. Unlike lrintf, which the
+// library of the C runtime serves one call a sample, this loop runs at the speed of
+// plain arithmetic.
 void MpcReader::convert_samples(const float* samples, std::uint32_t count, std::int16_t* out) {
-  for (std::uint32_t i = 0; i < count; ++i)
-    out[i] = static_cast<std::int16_t>(std::clamp<long>(std::lrintf(samples[i] * 32768.0f), -32768, 32767));
+  constexpr float kRounder = 12582912.0f;
+  constexpr std::int32_t kRounderBits = 0x4B400000;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    float scaled = samples[i] * 32768.0f;
+    scaled = scaled > -32768.0f ? scaled : -32768.0f;
+    scaled = scaled < 32767.0f ? scaled : 32767.0f;
+    const float shifted = scaled + kRounder;
+    std::int32_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    out[i] = static_cast<std::int16_t>(bits - kRounderBits);
+  }
 }

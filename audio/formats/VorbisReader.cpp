@@ -46,13 +46,23 @@ VorbisReader::VorbisReader(std::u16string_view path) : file_(path, 0), state_(st
   const ov_callbacks callbacks = {read_file, seek_file, close_file, tell_file};
   if (ov_open_callbacks(&file_, &state_->vorbis, nullptr, 0, callbacks) != 0) return;
   open_ = true;
-  const vorbis_info* info = ov_info(&state_->vorbis, -1);
+  OggVorbis_File& vorbis = state_->vorbis;
+  const vorbis_info* info = ov_info(&vorbis, 0);
   channels_ = info->channels;
   rate_ = static_cast<std::int32_t>(info->rate);
+  const int links = static_cast<int>(ov_streams(&vorbis));
+  while (last_link_ + 1 < links) {
+    const vorbis_info* next = ov_info(&vorbis, last_link_ + 1);
+    if (!next || next->channels != info->channels || next->rate != info->rate) break;
+    ++last_link_;
+  }
+  for (int link = 0; link <= last_link_; ++link) length_ += std::max<std::int64_t>(ov_pcm_total(&vorbis, link), 0);
+  // Finding the streams of a chain leaves the library in the last one.
+  if (links > 1) ended_ = ov_pcm_seek(&vorbis, 0) != 0;
   // The library divides by the playing time: a file whose only audio page is damaged
   // has none, and would stop the process.
-  if (ov_time_total(&state_->vorbis, -1) > 0)
-    bitrate_ = static_cast<std::int32_t>(ov_bitrate(&state_->vorbis, -1));
+  if (ov_time_total(&vorbis, -1) > 0)
+    bitrate_ = static_cast<std::int32_t>(ov_bitrate(&vorbis, -1));
   else
     bitrate_ = static_cast<std::int32_t>(std::max<long>(info->bitrate_nominal, 0));
 }
@@ -63,12 +73,12 @@ VorbisReader::~VorbisReader() {
 
 bool VorbisReader::at_end() {
   os::MutexLock lock(mutex());
-  return !open_ || ended_ || ov_pcm_tell(&state_->vorbis) >= ov_pcm_total(&state_->vorbis, -1);
+  return !open_ || ended_ || ov_pcm_tell(&state_->vorbis) >= length_;
 }
 
 std::int64_t VorbisReader::get_length() {
   os::MutexLock lock(mutex());
-  return open_ ? std::max<std::int64_t>(ov_pcm_total(&state_->vorbis, -1), 0) : 0;
+  return length_;
 }
 
 std::int64_t VorbisReader::get_position() {
@@ -84,7 +94,9 @@ AudioBlock VorbisReader::get_data(std::uint32_t frames) {
   int stream = 0;
   const long read =
       ov_read(&state_->vorbis, reinterpret_cast<char*>(bytes.data()), static_cast<int>(bytes.size()), &stream);
-  if (read <= 0) {
+  // What the library read from a stream of another format is dropped, never labelled
+  // with the first one's.
+  if (read <= 0 || stream > last_link_) {
     ended_ = true;
     return {};
   }
@@ -93,5 +105,5 @@ AudioBlock VorbisReader::get_data(std::uint32_t frames) {
 
 void VorbisReader::move_to(std::int64_t units) {
   if (!open_) return;
-  ended_ = ov_pcm_seek(&state_->vorbis, std::max<std::int64_t>(units, 0)) != 0;
+  ended_ = ov_pcm_seek(&state_->vorbis, std::clamp<std::int64_t>(units, 0, length_)) != 0;
 }

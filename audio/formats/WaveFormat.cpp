@@ -38,17 +38,39 @@ bool read_id(liba::ResourceReader& file, const char (&id)[5]) {
   return file.read(bytes, 4) == 4 && std::memcmp(bytes, id, 4) == 0;
 }
 
+// A chunk header could start at `at`: its id is four printable characters, and its body
+// lies inside the file unless it is the chunk sought (whose size a writer that never
+// finished may have left too large). Moves the file.
+bool chunk_header_at(liba::ResourceReader& file, std::uint64_t at, const char (&sought)[5]) {
+  char id[4];
+  std::uint32_t size = 0;
+  if (at + 8 > file.size() || !file.seek(static_cast<std::uint32_t>(at)) || file.read(id, 4) != 4 ||
+      !read_u32(file, size))
+    return false;
+  if (!std::all_of(id, id + 4, [](char c) { return c >= 0x20 && c <= 0x7E; })) return false;
+  return std::memcmp(id, sought, 4) == 0 || at + 8 + size <= file.size();
+}
+
+// Where the chunk after a body of `size` bytes from `body` starts. RIFF pads a chunk of
+// odd size to an even length (the pad byte is not in the size), but some writers leave
+// the pad byte out: when no chunk header stands behind the pad byte and one stands right
+// behind the body, the next chunk is taken from there.
+std::uint64_t next_chunk(liba::ResourceReader& file, std::uint64_t body, std::uint32_t size, const char (&sought)[5]) {
+  const std::uint64_t end = body + size;
+  if ((size & 1) && !chunk_header_at(file, end + 1, sought) && chunk_header_at(file, end, sought)) return end;
+  return end + (size & 1);
+}
+
 }  // namespace
 
-// RIFF pads a chunk of odd size to an even length; the pad byte is not in the size. A
-// chunk that claims to reach past the end of the file ends the search, which also keeps
+// A chunk that claims to reach past the end of the file ends the search, which also keeps
 // every step moving forward whatever the sizes say.
 bool WaveFormat::find_chunk(liba::ResourceReader& file, const char (&id)[5], std::uint32_t& size) {
   for (;;) {
     char found[4];
     if (file.read(found, 4) != 4 || !read_u32(file, size)) return false;
     if (std::memcmp(found, id, 4) == 0) return true;
-    std::uint64_t next = static_cast<std::uint64_t>(file.tell()) + size + (size & 1);
+    const std::uint64_t next = next_chunk(file, file.tell(), size, id);
     if (next > file.size() || !file.seek(static_cast<std::uint32_t>(next))) return false;
   }
 }

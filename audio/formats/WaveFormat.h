@@ -62,9 +62,10 @@ class WaveFormat {
   virtual void add_units(std::uint32_t units) { data_size += units * block_align; }
 
   // Searches chunk id from the file's position: reads an id and a size, passes over the
-  // chunk (and its pad byte when the size is odd) until the id is the one sought, and
-  // fails on a short read or a chunk that claims to reach past the end of the file. On
-  // success the file is at the chunk's first byte and size holds its size.
+  // chunk (and its pad byte when the size is odd, unless the writer left it out) until
+  // the id is the one sought, and fails on a short read or a chunk that claims to reach
+  // past the end of the file. On success the file is at the chunk's first byte and size
+  // holds its size.
   static bool find_chunk(liba::ResourceReader& file, const char (&id)[5], std::uint32_t& size);
 
  protected:

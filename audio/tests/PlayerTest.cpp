@@ -210,6 +210,7 @@ TEST_F(PlayerTest, plays_a_sound_file_to_the_end_as_decoded_and_scaled_by_the_ou
     ASSERT_TRUE(player.play());
     EXPECT_FALSE(player.is_finished());
     ASSERT_TRUE(eventually([&] { return player.is_finished(); })) << "the sound never finished";
+    EXPECT_FALSE(player.get_failure()) << "a sound played to its end counts as failed";
     double seconds = static_cast<double>(expected.size()) / (rate * channels * bits / 8) / 20;
     EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), seconds)
         << "played faster than the sample rate";
@@ -325,26 +326,46 @@ TEST_F(PlayerTest, play_after_stop_and_rewind_starts_afresh_without_stale_audio)
 }
 
 TEST_F(PlayerTest, a_device_that_cannot_play_finishes_the_sound_and_is_closed) {
+  const std::function<void()> nothing = [] {};
   struct Case {
     const char* name;
     std::function<void()> break_device;
     int bits;
+    int rate;
+    const char* failed_call;
+    MMRESULT result;
   };
   const Case cases[] = {
-      {"the device does not open", [] { platform::audio::testing::fail_opens(1, MMSYSERR_ALLOCATED); }, 16},
-      {"the device refuses the format", [] {}, 24},
-      {"the first buffer is refused", [] { platform::audio::testing::fail_writes(1, MMSYSERR_NOMEM); }, 16},
-      {"a buffer is refused while others play", [] { platform::audio::testing::fail_writes(1, MMSYSERR_NOMEM, 8); },
-       16},
+      {"the device does not open", [] { platform::audio::testing::fail_opens(1, MMSYSERR_ALLOCATED); }, 16, 8000,
+       "waveOutOpen", MMSYSERR_ALLOCATED},
+      {"the device refuses the format", nothing, 24, 8000, "waveOutOpen", WAVERR_BADFORMAT},
+      // Rates the device does not take, among them those that would leave a buffer no
+      // frame long or overflow its size.
+      {"a rate of 4 Hz", nothing, 16, 4, "waveOutOpen", WAVERR_BADFORMAT},
+      {"a rate just below the lowest", nothing, 16, 999, "waveOutOpen", WAVERR_BADFORMAT},
+      {"a rate just above the highest", nothing, 16, 192001, "waveOutOpen", WAVERR_BADFORMAT},
+      {"a rate of 20 MHz", nothing, 16, 20000000, "waveOutOpen", WAVERR_BADFORMAT},
+      {"the first buffer is refused", [] { platform::audio::testing::fail_writes(1, MMSYSERR_NOMEM); }, 16, 8000,
+       "waveOutWrite", MMSYSERR_NOMEM},
+      {"a buffer is refused while others play", [] { platform::audio::testing::fail_writes(1, MMSYSERR_NOMEM, 8); }, 16,
+       8000, "waveOutWrite", MMSYSERR_NOMEM},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.break_device();
-    PcmSource source({{1, c.bits, 8000, ramp(80000)}});
+    PcmSource source({{1, c.bits, c.rate, ramp(80000)}});
     PlayerPCM player;
     source.connect(&player);
     ASSERT_TRUE(player.play());
     ASSERT_TRUE(eventually([&] { return player.is_finished(); })) << "a sound that cannot play never finishes";
+    // It says why, with the format the device was asked to take.
+    std::optional<PlayerFailure> failure = player.get_failure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->call, c.failed_call);
+    EXPECT_EQ(failure->result, c.result);
+    EXPECT_EQ(failure->channels, 1);
+    EXPECT_EQ(failure->bits, c.bits);
+    EXPECT_EQ(failure->rate, c.rate);
     // Every device that opened is closed again, without playing out the sound.
     std::vector<std::string> lines;
     ASSERT_TRUE(eventually([&] {

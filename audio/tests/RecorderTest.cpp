@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,18 +14,19 @@
 
 #include "audio/AudioSink.h"
 #include "audio/RecorderPCM.h"
+#include "platform/testing/support/ThreadSnapshot.h"
 #include "platform/audio/WaveInTestHooks.h"
 #include "platform/testing/support/ScopedVariable.h"
 #include "platform/testing/support/TempDevice.h"
-#include "win32/audio.h"
 #include "platform/testing/support/WavFile.h"
+#include "win32/audio.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-using platform::testing::write_wav;
 using platform::testing::noise;
+using platform::testing::write_wav;
 using Clock = std::chrono::steady_clock;
 
 using platform::testing::ScopedVariable;
@@ -71,26 +71,6 @@ class CollectingSink final : public AudioSink {
   Bytes bytes_;
   std::vector<Block> blocks_;
 };
-
-int thread_count() {
-  int count = 0;
-  if (DIR* tasks = opendir("/proc/self/task")) {
-    while (dirent* entry = readdir(tasks))
-      if (entry->d_name[0] != '.') ++count;
-    closedir(tasks);
-  }
-  return count;
-}
-
-// Threads end a little after they were joined: the count is waited for, within a bound.
-bool threads_back_to(int count) {
-  Clock::time_point deadline = Clock::now() + std::chrono::seconds(3);
-  while (thread_count() != count) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 class RecorderTest : public ::testing::Test {
  protected:
@@ -250,7 +230,7 @@ TEST_F(RecorderTest, device_failures_leave_a_recorder_that_records_nothing_and_s
 
 TEST_F(RecorderTest, start_pause_and_destroy_in_any_order_end_with_no_thread_left) {
   use_input(1, 16, 22050, 44100);
-  const int threads_before = thread_count();
+  const platform::testing::ThreadSnapshot threads;
   const std::vector<std::string> sequences[] = {
       {},
       {"start"},
@@ -280,7 +260,7 @@ TEST_F(RecorderTest, start_pause_and_destroy_in_any_order_end_with_no_thread_lef
           if (step == "unlink") recorder.connect(nullptr);
         }
       }
-      EXPECT_TRUE(threads_back_to(threads_before)) << thread_count() << " threads, " << threads_before << " before";
+      EXPECT_TRUE(threads.none_left()) << threads.started_since() << " threads left";
     }
   }
 }

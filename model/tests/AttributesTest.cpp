@@ -82,7 +82,8 @@ TEST(AttributesTest, decimals_read_fractions_and_exponents) {
 
 TEST(AttributesTest, texts_keep_the_target_only_when_missing) {
   std::u16string value = u"before";
-  EXPECT_FALSE(read_text_attribute(element_with(std::nullopt), u"a", value));
+  const std::optional<std::u16string> missing;  // a named value: GCC's -O2 misreads the temporary
+  EXPECT_FALSE(read_text_attribute(element_with(missing), u"a", value));
   EXPECT_EQ(value, u"before");
   EXPECT_TRUE(read_text_attribute(element_with(u""), u"a", value));
   EXPECT_EQ(value, u"");

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "audio/SoundFormats.h"
 #include "audio/formats/Mp3FrameHeader.h"
 #include "audio/formats/tests/LossyFixtures.h"
+#include "platform/testing/support/ThreadSnapshot.h"
 #include "base/Path.h"
 #include "model/SoundRecorder.h"
 #include "model/tests/ModelTestSupport.h"
@@ -59,16 +59,6 @@ std::optional<unsigned long> captured_bytes(const fs::path& log, const std::stri
     if (std::sscanf(line.c_str(), ("recorded " + input_name + " %lu bytes").c_str(), &count) == 1) bytes = count;
   }
   return bytes;
-}
-
-int thread_count() {
-  int count = 0;
-  if (DIR* tasks = opendir("/proc/self/task")) {
-    while (dirent* entry = readdir(tasks))
-      if (entry->d_name[0] != '.') ++count;
-    closedir(tasks);
-  }
-  return count;
 }
 
 // Waits for the condition itself, at most for the bound.
@@ -181,7 +171,7 @@ TEST_F(SoundRecorderTest, a_memo_whose_file_cannot_be_created_does_nothing_and_a
 
 TEST_F(SoundRecorderTest, start_pause_stop_and_destroy_in_any_order_end_cleanly_with_no_thread_left) {
   platform::audio::testing::use_input_file(lf::fixture("speech.wav"));
-  const int threads_before = thread_count();
+  const platform::testing::ThreadSnapshot threads;
   const std::vector<std::string> sequences[] = {
       {},
       {"start"},
@@ -219,8 +209,7 @@ TEST_F(SoundRecorderTest, start_pause_stop_and_destroy_in_any_order_end_cleanly_
           }
         }
       }
-      EXPECT_TRUE(eventually([&] { return thread_count() == threads_before; }))
-          << thread_count() << " threads, " << threads_before << " before";
+      EXPECT_TRUE(threads.none_left()) << threads.started_since() << " threads left";
       if (broken) {
         EXPECT_FALSE(fs::exists(memo)) << "a recording of nothing left a file";
       } else if (waited) {

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
+#include "platform/audio/AudioBackend.h"
 #include "win32/audio.h"
 
 namespace platform::audio {
@@ -30,14 +33,27 @@ struct PlannedFailures {
   }
 };
 
-// PCM of 8 or 16 bits, mono or stereo, whose block align and byte rate agree with it.
+// The sample rates the devices take, in Hz: from well below the telephone rate (8000) to
+// the highest rate a host sound card plays. Everything a caller sizes by the rate (a
+// buffer of some milliseconds, bytes per second) stays a sensible number inside them.
+inline constexpr DWORD kLowestRate = 1000;
+inline constexpr DWORD kHighestRate = 192000;
+
+// PCM of 8 or 16 bits, mono or stereo, at a rate from kLowestRate to kHighestRate, whose
+// block align and byte rate agree with it.
 inline bool supported_pcm(const WAVEFORMATEX& format) {
   if (format.wFormatTag != WAVE_FORMAT_PCM) return false;
   if (format.nChannels != 1 && format.nChannels != 2) return false;
   if (format.wBitsPerSample != 8 && format.wBitsPerSample != 16) return false;
-  if (format.nSamplesPerSec < 100 || format.nSamplesPerSec > 384000) return false;
+  if (format.nSamplesPerSec < kLowestRate || format.nSamplesPerSec > kHighestRate) return false;
   DWORD align = format.nChannels * format.wBitsPerSample / 8u;
   return format.nBlockAlign == align && format.nAvgBytesPerSec == align * format.nSamplesPerSec;
+}
+
+// The format of the samples as the back ends take it, from a format that supported_pcm
+// accepted.
+inline AudioFormat audio_format(const WAVEFORMATEX& format) {
+  return AudioFormat{format.nChannels, format.wBitsPerSample, static_cast<int>(format.nSamplesPerSec)};
 }
 
 // The checks of an open's arguments, made before anything is opened; clears the handle
@@ -61,6 +77,14 @@ struct WaveHandleTable {
   std::mutex mutex;
   std::map<Handle, std::shared_ptr<Device>> devices;
   std::uintptr_t next_handle;
+  // The opens a test has planned to fail.
+  PlannedFailures open_failures;
+
+  // True, with the error, when this open is one a test planned to fail.
+  bool take_open_failure(MMRESULT& error) {
+    std::lock_guard lock(mutex);
+    return open_failures.take(error);
+  }
 
   std::shared_ptr<Device> find(Handle handle) {
     std::lock_guard lock(mutex);
@@ -68,16 +92,23 @@ struct WaveHandleTable {
     return found == devices.end() ? nullptr : found->second;
   }
 
-  Handle new_handle() {
-    std::lock_guard lock(mutex);
-    auto handle = reinterpret_cast<Handle>(next_handle);
-    next_handle += 0x10;
-    return handle;
-  }
-
-  void add(Handle handle, std::shared_ptr<Device> device) {
-    std::lock_guard lock(mutex);
-    devices[handle] = std::move(device);
+  // A device made for a new handle from the handle and `arguments`, registered under it;
+  // the handle goes to `handle`.
+  template <class... Arguments>
+  std::shared_ptr<Device> add(Handle& handle, Arguments&&... arguments) {
+    Handle fresh;
+    {
+      std::lock_guard lock(mutex);
+      fresh = reinterpret_cast<Handle>(next_handle);
+      next_handle += 0x10;
+    }
+    auto device = std::make_shared<Device>(fresh, std::forward<Arguments>(arguments)...);
+    {
+      std::lock_guard lock(mutex);
+      devices[fresh] = device;
+    }
+    handle = fresh;
+    return device;
   }
 
   // Closes the device; its handle is forgotten only once the close succeeded.
@@ -98,10 +129,12 @@ struct WaveHandleTable {
     return device ? call(*device) : MMSYSERR_INVALHANDLE;
   }
 
+  // `call` is a member of the device (prepare, unprepare, queue) or a function of the
+  // device and the header.
   template <class Call>
   MMRESULT with_header(Handle handle, LPWAVEHDR header, UINT size, Call call) {
     if (!header || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-    return with_device(handle, [&](Device& device) { return call(device, *header); });
+    return with_device(handle, [&](Device& device) { return std::invoke(call, device, *header); });
   }
 };
 

@@ -1,10 +1,10 @@
 // Serves: waveInGetNumDevs, waveInOpen, waveInClose, waveInPrepareHeader,
 // waveInUnprepareHeader, waveInAddBuffer, waveInStart, waveInStop, waveInReset. One device
 // (index 0, also reached through WAVE_MAPPER) captures PCM of 8 or 16 bits, mono or stereo,
-// from the back end that BELLWICK_AUDIO chooses (platform/audio/WaveInBackend.h); buffers
-// are filled in the order they were added, at the sample rate, and reported by MM_WIM_*
-// messages posted to the callback thread. waveInStop returns the buffer being filled with
-// the bytes it holds.
+// at 1000 to 192000 Hz, from the back end that BELLWICK_AUDIO chooses
+// (platform/audio/WaveInBackend.h); buffers are filled in the order they were added, at
+// the sample rate, and reported by MM_WIM_* messages posted to the callback thread.
+// waveInStop returns the buffer being filled with the bytes it holds.
 // Deliberately not supported: callbacks other than CALLBACK_THREAD, WAVE_FORMAT_QUERY and
 // the other open flags, formats other than PCM, position queries, device capabilities and
 // waveInMessage.
@@ -31,7 +31,6 @@ constexpr std::uintptr_t kFirstHandle = 0x00B10000;
 // Never destroyed: device threads may still post while the process exits.
 struct DeviceTable : platform::audio::WaveHandleTable<HWAVEIN, WaveInDevice> {
   DeviceTable() : WaveHandleTable(kFirstHandle) {}
-  platform::audio::PlannedFailures open_failures;
   platform::audio::PlannedFailures start_failures;
   DWORD open_delay_ms = 0;
 };
@@ -85,44 +84,37 @@ MMRESULT waveInOpen(LPHWAVEIN device, UINT deviceId, LPCWAVEFORMATEX format, DWO
   MMRESULT refused = platform::audio::check_open(device, deviceId, kDeviceCount, format, flags);
   if (refused != MMSYSERR_NOERROR) return refused;
   DeviceTable& devices = table();
+  MMRESULT failure;
+  if (devices.take_open_failure(failure)) return failure;
   DWORD open_delay_ms = 0;
   {
     std::lock_guard lock(devices.mutex);
-    MMRESULT failure;
-    if (devices.open_failures.take(failure)) return failure;
     open_delay_ms = devices.open_delay_ms;
   }
 
-  platform::audio::AudioFormat wanted{format->nChannels, format->wBitsPerSample,
-                                      static_cast<int>(format->nSamplesPerSec)};
+  const platform::audio::AudioFormat wanted = platform::audio::audio_format(*format);
   std::string error;
   std::unique_ptr<platform::audio::AudioInput> input = platform::audio::open_input(wanted, error);
   if (!input) {
     report_no_input(error);
     return MMSYSERR_NODRIVER;
   }
-  HWAVEIN handle = devices.new_handle();
-  auto opened = std::make_shared<WaveInDevice>(handle, wanted, static_cast<DWORD>(callback), std::move(input));
-  devices.add(handle, opened);
-  *device = handle;
-  opened->open(open_delay_ms);
+  devices.add(*device, wanted, static_cast<DWORD>(callback), std::move(input))->open(open_delay_ms);
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveInClose(HWAVEIN device) { return table().close(device); }
 
 MMRESULT waveInPrepareHeader(HWAVEIN device, LPWAVEHDR header, UINT headerSize) {
-  return table().with_header(device, header, headerSize,
-                             [](WaveInDevice& open, WAVEHDR& h) { return open.prepare(h); });
+  return table().with_header(device, header, headerSize, &WaveInDevice::prepare);
 }
 
 MMRESULT waveInUnprepareHeader(HWAVEIN device, LPWAVEHDR header, UINT headerSize) {
-  return table().with_header(device, header, headerSize,
-                             [](WaveInDevice& open, WAVEHDR& h) { return open.unprepare(h); });
+  return table().with_header(device, header, headerSize, &WaveInDevice::unprepare);
 }
 
 MMRESULT waveInAddBuffer(HWAVEIN device, LPWAVEHDR header, UINT headerSize) {
-  return table().with_header(device, header, headerSize, [](WaveInDevice& open, WAVEHDR& h) { return open.add(h); });
+  return table().with_header(device, header, headerSize, &WaveInDevice::queue);
 }
 
 MMRESULT waveInStart(HWAVEIN device) {

@@ -1,9 +1,10 @@
 // Serves: waveOutGetNumDevs, waveOutOpen, waveOutClose, waveOutPrepareHeader,
 // waveOutUnprepareHeader, waveOutWrite, waveOutReset, waveOutPause, waveOutRestart,
 // waveOutGetVolume, waveOutSetVolume. One device (index 0, also reached through
-// WAVE_MAPPER) plays PCM of 8 or 16 bits, mono or stereo, through the back end that
-// BELLWICK_AUDIO chooses (platform/audio/AudioBackend.h); buffers complete in order at the
-// sample rate and are reported by MM_WOM_* messages posted to the callback thread. The
+// WAVE_MAPPER) plays PCM of 8 or 16 bits, mono or stereo, at 1000 to 192000 Hz (any other
+// format is WAVERR_BADFORMAT at open), through the back end that BELLWICK_AUDIO chooses
+// (platform/audio/AudioBackend.h); buffers complete in order at the sample rate and are
+// reported by MM_WOM_* messages posted to the callback thread. The
 // device volume lives in the device's state/ and is shared by all its processes; each
 // handle has its own stream volume, and the two multiply.
 // Deliberately not supported: callbacks other than CALLBACK_THREAD, WAVE_FORMAT_QUERY and
@@ -31,7 +32,6 @@ constexpr std::uintptr_t kFirstHandle = 0x00A10000;
 // Never destroyed: device threads may still post while the process exits.
 struct DeviceTable : platform::audio::WaveHandleTable<HWAVEOUT, WaveOutDevice> {
   DeviceTable() : WaveHandleTable(kFirstHandle) {}
-  platform::audio::PlannedFailures open_failures;
   platform::audio::PlannedFailures write_failures;
 };
 
@@ -71,33 +71,23 @@ MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, D
   MMRESULT refused = platform::audio::check_open(device, deviceId, kDeviceCount, format, flags);
   if (refused != MMSYSERR_NOERROR) return refused;
   DeviceTable& devices = table();
-  {
-    std::lock_guard lock(devices.mutex);
-    MMRESULT failure;
-    if (devices.open_failures.take(failure)) return failure;
-  }
+  MMRESULT failure;
+  if (devices.take_open_failure(failure)) return failure;
 
-  platform::audio::AudioFormat wanted{format->nChannels, format->wBitsPerSample,
-                                      static_cast<int>(format->nSamplesPerSec)};
+  const platform::audio::AudioFormat wanted = platform::audio::audio_format(*format);
   std::unique_ptr<platform::audio::AudioOutput> output = platform::audio::open_output(wanted);
-  HWAVEOUT handle = devices.new_handle();
-  auto opened = std::make_shared<WaveOutDevice>(handle, wanted, static_cast<DWORD>(callback), std::move(output));
-  devices.add(handle, opened);
-  *device = handle;
-  opened->start();
+  devices.add(*device, wanted, static_cast<DWORD>(callback), std::move(output))->start();
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveOutClose(HWAVEOUT device) { return table().close(device); }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT headerSize) {
-  return table().with_header(device, header, headerSize,
-                             [](WaveOutDevice& open, WAVEHDR& h) { return open.prepare(h); });
+  return table().with_header(device, header, headerSize, &WaveOutDevice::prepare);
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT headerSize) {
-  return table().with_header(device, header, headerSize,
-                             [](WaveOutDevice& open, WAVEHDR& h) { return open.unprepare(h); });
+  return table().with_header(device, header, headerSize, &WaveOutDevice::unprepare);
 }
 
 MMRESULT waveOutWrite(HWAVEOUT device, LPWAVEHDR header, UINT headerSize) {
@@ -107,7 +97,7 @@ MMRESULT waveOutWrite(HWAVEOUT device, LPWAVEHDR header, UINT headerSize) {
       MMRESULT failure;
       if (table().write_failures.take(failure)) return failure;
     }
-    return open.write(h);
+    return open.queue(h);
   });
 }
 

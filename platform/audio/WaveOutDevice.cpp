@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "platform/audio/DeviceVolume.h"
-#include "platform/audio/WaveBuffers.h"
 
 namespace platform::audio {
 namespace {
 
-std::uint32_t whole_frames(std::uint32_t bytes, std::uint32_t align) { return std::max(bytes - bytes % align, align); }
+// Whole frames, and at least one.
+std::uint32_t rounded_to_frames(std::uint32_t bytes, std::uint32_t align) {
+  return std::max(bytes - bytes % align, align);
+}
 
 // The stream's and the device's volumes multiplied, for one channel (0..65535).
 std::uint32_t channel_gain(DWORD stream, DWORD device, int shift) {
@@ -44,69 +46,22 @@ void apply_gain(std::uint8_t* data, std::size_t size, const AudioFormat& format,
 
 WaveOutDevice::WaveOutDevice(HWAVEOUT handle, const AudioFormat& format, DWORD callback_thread,
                              std::unique_ptr<AudioOutput> output)
-    : handle_(handle),
-      format_(format),
-      callback_thread_(callback_thread),
-      piece_bytes_(whole_frames(format.bytes_per_second() / 50, format.block_align())),
-      lead_bytes_(whole_frames(format.bytes_per_second() / 10, format.block_align())),
+    : WaveDevice(reinterpret_cast<WPARAM>(handle), format, callback_thread, {MM_WOM_DONE, MM_WOM_CLOSE}),
+      piece_bytes_(rounded_to_frames(format.bytes_per_second() / 50, format.block_align())),
+      lead_bytes_(rounded_to_frames(format.bytes_per_second() / 10, format.block_align())),
       output_(std::move(output)),
       device_volume_(device_volume()) {}
 
-WaveOutDevice::~WaveOutDevice() {
-  {
-    std::lock_guard lock(mutex_);
-    closing_ = true;
-  }
-  changed_.notify_all();
-  if (thread_.joinable()) thread_.join();
-}
+WaveOutDevice::~WaveOutDevice() { stop_thread(); }
 
 void WaveOutDevice::start() {
-  post(MM_WOM_OPEN, 0);
-  thread_ = std::thread([this] { run(); });
+  post(MM_WOM_OPEN);
+  start_thread();
 }
 
-void WaveOutDevice::post(UINT message, LPARAM lParam) {
-  post_to_callback_thread(callback_thread_, handle_, message, lParam);
-}
-
-std::uint32_t WaveOutDevice::playable_length(const WAVEHDR& header) const {
-  // A trailing part of a frame cannot be played; it is dropped.
-  return header.dwBufferLength - header.dwBufferLength % format_.block_align();
-}
-
-MMRESULT WaveOutDevice::prepare(WAVEHDR& header) {
-  std::lock_guard lock(mutex_);
-  if (closing_) return MMSYSERR_INVALHANDLE;
-  return prepare_buffer(header);
-}
-
-MMRESULT WaveOutDevice::unprepare(WAVEHDR& header) {
-  std::lock_guard lock(mutex_);
-  if (closing_) return MMSYSERR_INVALHANDLE;
-  return unprepare_buffer(header);
-}
-
-MMRESULT WaveOutDevice::write(WAVEHDR& header) {
-  std::lock_guard lock(mutex_);
-  if (closing_) return MMSYSERR_INVALHANDLE;
-  DWORD flags = flags_of(header);
-  if (!(flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-  // A buffer already queued would be played twice over memory its owner may reuse.
-  bool queued = std::any_of(queue_.begin(), queue_.end(), [&](const Queued& q) { return q.header == &header; });
-  if ((flags & WHDR_INQUEUE) || queued) return WAVERR_STILLPLAYING;
-  set_flags(header, (flags & ~WHDR_DONE) | WHDR_INQUEUE);
-  queue_.push_back(Queued{&header, 0, 0});
-  changed_.notify_all();
-  return MMSYSERR_NOERROR;
-}
-
-void WaveOutDevice::complete_front() {
-  WAVEHDR* header = queue_.front().header;
-  queue_.pop_front();
+void WaveOutDevice::return_front() {
+  complete_front();
   if (write_index_ > 0) --write_index_;
-  set_flags(*header, (flags_of(*header) & ~WHDR_INQUEUE) | WHDR_DONE);
-  post(MM_WOM_DONE, reinterpret_cast<LPARAM>(header));
 }
 
 MMRESULT WaveOutDevice::reset() {
@@ -114,7 +69,7 @@ MMRESULT WaveOutDevice::reset() {
   if (closing_) return MMSYSERR_INVALHANDLE;
   output_->discard();
   written_ = output_->played();
-  while (!queue_.empty()) complete_front();
+  while (!queue_.empty()) return_front();
   write_index_ = 0;
   changed_.notify_all();
   return MMSYSERR_NOERROR;
@@ -138,23 +93,6 @@ MMRESULT WaveOutDevice::restart() {
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT WaveOutDevice::close() {
-  {
-    std::lock_guard lock(mutex_);
-    if (closing_) return MMSYSERR_INVALHANDLE;
-    if (!queue_.empty()) return WAVERR_STILLPLAYING;
-    closing_ = true;
-  }
-  changed_.notify_all();
-  if (thread_.joinable()) thread_.join();
-  {
-    std::lock_guard lock(mutex_);
-    output_.reset();
-  }
-  post(MM_WOM_CLOSE, 0);
-  return MMSYSERR_NOERROR;
-}
-
 DWORD WaveOutDevice::volume() {
   std::lock_guard lock(mutex_);
   return stream_volume_;
@@ -169,18 +107,19 @@ void WaveOutDevice::set_volume(DWORD volume) {
 void WaveOutDevice::write_piece() {
   Queued& entry = queue_[write_index_];
   WAVEHDR& header = *entry.header;
-  std::uint32_t length = playable_length(header);
-  if (entry.offset == 0) device_volume_ = device_volume();
-  std::uint32_t size = std::min(piece_bytes_, length - entry.offset);
+  // A trailing part of a frame cannot be played; it is dropped.
+  const std::uint32_t length = whole_frames(header);
+  if (entry.done == 0) device_volume_ = device_volume();
+  const std::uint32_t size = std::min(piece_bytes_, length - entry.done);
   if (size > 0) {
-    piece_.assign(header.lpData + entry.offset, header.lpData + entry.offset + size);
+    piece_.assign(header.lpData + entry.done, header.lpData + entry.done + size);
     apply_gain(piece_.data(), piece_.size(), format_, channel_gain(stream_volume_, device_volume_, 0),
                channel_gain(stream_volume_, device_volume_, 16));
     output_->write(piece_);
-    entry.offset += size;
+    entry.done += size;
     written_ += size;
   }
-  if (entry.offset == length) {
+  if (entry.done == length) {
     entry.end = written_;
     ++write_index_;
   }
@@ -190,7 +129,7 @@ void WaveOutDevice::run() {
   std::unique_lock lock(mutex_);
   while (!closing_) {
     std::uint64_t played = output_->played();
-    while (!queue_.empty() && write_index_ > 0 && queue_.front().end <= played) complete_front();
+    while (!queue_.empty() && write_index_ > 0 && queue_.front().end <= played) return_front();
 
     bool more_to_write = !paused_ && write_index_ < queue_.size();
     if (more_to_write && written_ - played < lead_bytes_) {

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "audio/PlayerPCM.h"
@@ -56,6 +57,20 @@ class DeviceCopy final {
   std::u16string device_path_;
   fs::path copy_;
 };
+
+// "waveOutOpen refused 500 Hz 16-bit mono (the format is not supported)".
+std::string describe(const PlayerFailure& failure) {
+  std::string format = std::to_string(failure.rate) + " Hz " + std::to_string(failure.bits) + "-bit " +
+                       (failure.channels == 1   ? "mono"
+                        : failure.channels == 2 ? "stereo"
+                                                : std::to_string(failure.channels) + " channels");
+  std::string reason = failure.result == WAVERR_BADFORMAT     ? "the format is not supported"
+                       : failure.result == MMSYSERR_ALLOCATED ? "the device is in use"
+                       : failure.result == MMSYSERR_NODRIVER  ? "there is no device"
+                       : failure.result == MMSYSERR_NOMEM     ? "out of memory"
+                                                              : "error " + std::to_string(failure.result);
+  return std::string(failure.call) + " refused " + format + " (" + reason + ")";
+}
 
 std::optional<double> parse_volume(const std::string& text) {
   char* end = nullptr;
@@ -122,15 +137,19 @@ int play_command(const Arguments& arguments) {
   bool restore = volume && waveOutGetVolume(nullptr, &saved) == MMSYSERR_NOERROR;
   if (volume) set_output_volume(*volume);
   bool started = false;
+  std::optional<PlayerFailure> failure;
   {
     PlayerPCM player;
     sound->get_output().connect(&player);
     started = player.play();
     while (started && !player.is_finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    failure = player.get_failure();
     sound->get_output().connect(nullptr);
   }
   if (restore) waveOutSetVolume(nullptr, saved);
-  return started ? 0 : fail(kFailed, "play: the player did not start");
+  if (!started) return fail(kFailed, "play: the player did not start");
+  if (failure) return fail(kFailed, "play: the audio device cannot play '" + *file + "': " + describe(*failure));
+  return 0;
 }
 
 }  // namespace device_tool

@@ -50,6 +50,13 @@ inline const std::map<std::string, std::string>& recipes() {
       {"tone1.wav", "sox -R -n -r 44100 -c 2 -b 16 tone1.wav synth 1 sine 440 vol 0.5"},
       // One second: its audio fits in a single page.
       {"tone1.ogg", "oggenc -Q tone1.wav -o tone1.ogg"},
+      // Streams to chain after tone1.ogg: the same tone again (a stream of a chain needs a
+      // serial number of its own), at another rate, and a mono one.
+      {"tone1b.ogg", "oggenc -Q -s 2 tone1.wav -o tone1b.ogg"},
+      {"tone22.wav", "sox -R tone1.wav -r 22050 tone22.wav"},
+      {"tone22.ogg", "oggenc -Q tone22.wav -o tone22.ogg"},
+      {"mono1.wav", "sox -R -n -r 44100 -c 1 -b 16 mono1.wav synth 1 sine 660 vol 0.5"},
+      {"mono1.ogg", "oggenc -Q mono1.wav -o mono1.ogg"},
       {"stereo44.ogg", "oggenc -Q -q 3 stereo44.wav -o stereo44.ogg"},
       {"speech22.ogg", "oggenc -Q -q 2 speech.wav -o speech22.ogg"},
       {"stereo44.mpc", "mpcenc --silent --overwrite stereo44.wav stereo44.mpc"},

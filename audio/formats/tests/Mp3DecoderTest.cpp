@@ -35,6 +35,28 @@ TEST(Mp3DecoderTest, the_truncation_error_is_carried_into_the_next_sample) {
   EXPECT_EQ(convert16(std::vector<std::int32_t>(8, quarter_step)), (std::vector<std::int16_t>{0, 0, 0, 1, 0, 0, 0, 1}));
 }
 
+TEST(Mp3DecoderTest, each_channel_carries_its_own_truncation_error) {
+  const std::int32_t quarter_step = (kOne >> 15) / 4;
+  const std::vector<std::int32_t> quarters(8, quarter_step);
+  const std::vector<std::int32_t> silence(8, 0);
+  const std::vector<std::int32_t> halves(8, 2 * quarter_step);
+  const std::vector<std::int16_t> expected[] = {
+      {0, 0, 0, 1, 0, 0, 0, 1},
+      {0, 0, 0, 0, 0, 0, 0, 0},
+      {0, 1, 0, 1, 0, 1, 0, 1},
+  };
+  const std::int32_t* channels[3] = {quarters.data(), silence.data(), halves.data()};
+  for (int count : {2, 3}) {
+    std::vector<std::int16_t> out(8 * count);
+    Mp3Decoder::convert_samples(channels, count, 8, 16, reinterpret_cast<std::uint8_t*>(out.data()));
+    for (int channel = 0; channel < count; ++channel) {
+      std::vector<std::int16_t> one_channel;
+      for (int i = 0; i < 8; ++i) one_channel.push_back(out[i * count + channel]);
+      EXPECT_EQ(one_channel, expected[channel]) << count << " channels, channel " << channel;
+    }
+  }
+}
+
 TEST(Mp3DecoderTest, after_a_clipped_stretch_samples_come_out_at_their_own_level) {
   std::vector<std::int32_t> samples(100, kOne + kOne / 2);
   samples.insert(samples.end(), 4, kOne / 4);
@@ -88,13 +110,14 @@ TEST_F(Mp3DecodeTest, each_variant_decodes_like_the_outside_decoder) {
     const lf::Pcm decoded = lf::drain(file.get_output());
     EXPECT_EQ(decoded.channels, c.channels);
     EXPECT_EQ(decoded.rate, c.rate);
-    EXPECT_NEAR(static_cast<double>(decoded.frames()), static_cast<double>(expected.frames()), c.frame_samples);
-    // The outside decoder may leave out the encoder's information frame at the start.
+    // The encoder's information frame in front of every one of them is no sound: the
+    // sound starts and ends where the outside decoder's does.
+    EXPECT_EQ(decoded.frames(), expected.frames());
     const long most = 2 * c.frame_samples;
     const lf::Alignment found = lf::align(expected.channel(0), decoded.channel(0), -most, most, c.rate / 2, 4096);
-    EXPECT_EQ(found.lag % c.frame_samples, 0);
+    EXPECT_EQ(found.lag, 0);
     for (int channel = 0; channel < c.channels; ++channel) {
-      EXPECT_GT(lf::correlation_at(expected.channel(channel), decoded.channel(channel), found.lag), 0.99) << channel;
+      EXPECT_GT(lf::correlation_at(expected.channel(channel), decoded.channel(channel), 0), 0.99) << channel;
     }
     EXPECT_TRUE(file.get_reader().at_end());
   }

@@ -32,7 +32,19 @@ std::string frames(std::uint32_t word, int count, int first_index = 0) {
 struct Delivered {
   std::vector<std::int64_t> offsets;  // of each frame in the file
   std::vector<int> lengths;
+  std::vector<AudioBlock> blocks;  // kept while the reader reads on
 };
+
+// The bytes of a frame block as the file has them from `start`, zeros past its end.
+std::string file_bytes(const std::string& file, std::int64_t start, std::uint32_t size) {
+  std::string expected = file.substr(start, size);
+  expected.resize(size, '\0');
+  return expected;
+}
+
+std::string block_bytes(const AudioBlock& block) {
+  return std::string(reinterpret_cast<const char*>(block.bytes()), block.size());
+}
 
 // Every frame the reader gives, checked against the file's bytes: each block starts at
 // a frame and holds what follows it in the file, zeros past its end.
@@ -46,13 +58,12 @@ Delivered read_frames(Mp3Reader& reader, const std::string& file) {
     EXPECT_GE(start, offset);
     EXPECT_GE(block.size(), Mp3Reader::kFrameBlockBytes);
     EXPECT_GE(block.size(), static_cast<std::uint32_t>(block.unit_size + 8));
-    std::string expected = file.substr(start, block.size());
-    expected.resize(block.size(), '\0');
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.bytes()), block.size()), expected) << start;
+    EXPECT_EQ(block_bytes(block), file_bytes(file, start, block.size())) << start;
     EXPECT_EQ(block.channels, reader.get_channels());
     EXPECT_EQ(block.rate, reader.get_rate());
     delivered.offsets.push_back(start);
     delivered.lengths.push_back(block.unit_size);
+    delivered.blocks.push_back(block);
   }
   ADD_FAILURE() << "the reader did not end";
   return delivered;
@@ -92,7 +103,13 @@ TEST_F(Mp3ReaderTest, junk_between_frames_is_stepped_over_without_reading_outsid
   frame_count += 2;
   Mp3Reader reader(install_bytes(device_, "junk.mp3", file));
   ASSERT_TRUE(reader.is_open());
-  EXPECT_EQ(read_frames(reader, file).offsets.size(), static_cast<std::size_t>(frame_count));
+  const Delivered delivered = read_frames(reader, file);
+  EXPECT_EQ(delivered.offsets.size(), static_cast<std::size_t>(frame_count));
+  // Blocks share the reader's buffer; those a caller keeps do not change as it reads on.
+  for (std::size_t i = 0; i < delivered.blocks.size(); ++i) {
+    const AudioBlock& block = delivered.blocks[i];
+    EXPECT_EQ(block_bytes(block), file_bytes(file, delivered.offsets[i], block.size())) << delivered.offsets[i];
+  }
 }
 
 TEST_F(Mp3ReaderTest, frames_that_disagree_with_the_first_are_skipped) {
@@ -131,6 +148,48 @@ TEST_F(Mp3ReaderTest, a_leading_tag_with_a_false_header_does_not_hide_the_first_
   reader.set_position(0);
   EXPECT_EQ(reader.get_position(), static_cast<std::int64_t>(tag.size()));
   EXPECT_EQ(read_frames(reader, file).offsets, delivered.offsets);
+}
+
+TEST_F(Mp3ReaderTest, an_encoders_information_frame_at_the_start_is_passed_over_as_a_header) {
+  constexpr std::uint32_t kStereo160 = 0xFFFBA064;       // 522 bytes
+  constexpr std::uint32_t kStereo128Check = 0xFFFA9064;  // with a check word after the header
+  constexpr std::uint32_t kMono128 = 0xFFFB90C4;
+  constexpr std::uint32_t kMpeg2Mono32 = 0xFFF340C4;  // 22050 Hz, 104 bytes
+  constexpr std::uint32_t kMono8000LayerII = 0xFFE5E8C0;
+  struct Case {
+    const char* name;
+    std::uint32_t information;  // the header of the first frame
+    std::string tag;            // written at `at` in it
+    int at;
+    std::uint32_t audio;  // the header of the frames behind it
+    bool passed_over;
+  };
+  const Case cases[] = {
+      {"LAME's Info, MPEG-1 stereo", kStereo128, "Info", 36, kStereo160, true},
+      {"Xing, MPEG-1 mono", kMono128, "Xing", 21, kMono128, true},
+      {"Xing, MPEG-2 mono", kMpeg2Mono32, "Xing", 13, kMpeg2Mono32, true},
+      {"Xing behind a check word", kStereo128Check, "Xing", 38, kStereo128Check, true},
+      {"Fraunhofer's VBRI", kStereo128, "VBRI", 36, kStereo128, true},
+      {"Xing in the wrong place is sound", kStereo128, "Xing", 40, kStereo128, false},
+      {"Xing in a Layer II frame is sound", kMono8000LayerII, "Xing", 21, kMono8000LayerII, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string information = frame(c.information, 0);
+    information.replace(c.at, c.tag.size(), c.tag);
+    const std::string file = information + frames(c.audio, 6, 1);
+    Mp3Reader reader(install_bytes(device_, "tagged.mp3", file));
+    ASSERT_TRUE(reader.is_open());
+    const std::int64_t start = c.passed_over ? static_cast<std::int64_t>(information.size()) : 0;
+    EXPECT_EQ(reader.get_position(), start);
+    EXPECT_EQ(reader.get_bitrate(), Mp3FrameHeader::parse(c.passed_over ? c.audio : c.information)->bitrate * 1000);
+    Delivered delivered = read_frames(reader, file);
+    ASSERT_EQ(delivered.offsets.size(), c.passed_over ? 6u : 7u);
+    EXPECT_EQ(delivered.offsets[0], start);
+    // Rewinding goes back to the first frame of sound, not to the information.
+    reader.set_position(0);
+    EXPECT_EQ(reader.get_position(), start);
+  }
 }
 
 TEST_F(Mp3ReaderTest, a_frame_cut_off_by_the_end_of_the_file_is_not_handed_out) {

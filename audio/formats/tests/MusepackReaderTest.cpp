@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -80,10 +81,37 @@ TEST_F(MusepackReaderTest, set_position_lands_on_the_sample_asked_for_and_drops_
 }
 
 TEST_F(MusepackReaderTest, samples_are_rounded_and_clamped_to_16_bits) {
-  const std::vector<float> samples = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 2.0f, -3.0f, 1.0f / 65536};
+  const float step = 1.0f / 32768;
+  struct Case {
+    float sample;
+    std::int16_t expected;
+  };
+  const Case cases[] = {
+      {0.0f, 0},
+      {0.5f, 16384},
+      {-0.5f, -16384},
+      {1.0f, 32767},
+      {-1.0f, -32768},
+      {2.0f, 32767},
+      {-3.0f, -32768},
+      {32767.5f * step, 32767},
+      // Halves go to the even neighbour.
+      {step / 2, 0},
+      {1.5f * step, 2},
+      {2.5f * step, 2},
+      {-1.5f * step, -2},
+      // What is no number goes to the bottom.
+      {std::numeric_limits<float>::quiet_NaN(), -32768},
+  };
+  std::vector<float> samples;
+  std::vector<std::int16_t> expected;
+  for (const Case& c : cases) {
+    samples.push_back(c.sample);
+    expected.push_back(c.expected);
+  }
   std::vector<std::int16_t> out(samples.size());
   MpcReader::convert_samples(samples.data(), static_cast<std::uint32_t>(samples.size()), out.data());
-  EXPECT_EQ(out, (std::vector<std::int16_t>{0, 16384, -16384, 32767, -32768, 32767, -32768, 0}));
+  EXPECT_EQ(out, expected);
 }
 
 TEST_F(MusepackReaderTest, damaged_files_are_refused_or_end_early) {

@@ -115,6 +115,46 @@ TEST_F(VorbisReaderTest, a_file_cut_in_the_middle_plays_up_to_its_last_whole_pag
   EXPECT_TRUE(cut.get_reader().at_end());
 }
 
+TEST_F(VorbisReaderTest, a_chained_file_plays_its_streams_while_they_keep_the_first_ones_format) {
+  const std::string first = lf::read_bytes(lf::fixture("tone1.ogg"));
+  ASSERT_FALSE(first.empty());
+  const lf::Pcm alone = lf::drain(VorbisSoundFile(lf::install(device_, "tone1.ogg")).get_output());
+  ASSERT_GT(alone.frames(), 40000u);
+  struct Case {
+    const char* name;
+    std::string second;  // the stream chained behind tone1.ogg (44100 Hz stereo)
+    std::size_t streams_played;
+  };
+  const Case cases[] = {
+      {"the same format twice", lf::read_bytes(lf::fixture("tone1b.ogg")), 2},
+      {"then another rate", lf::read_bytes(lf::fixture("tone22.ogg")), 1},
+      {"then another channel count", lf::read_bytes(lf::fixture("mono1.ogg")), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.second.empty());
+    VorbisSoundFile file(lf::install_bytes(device_, "chained.ogg", first + c.second));
+    SoundReader& reader = file.get_reader();
+    ASSERT_TRUE(reader.is_open());
+    EXPECT_EQ(reader.get_channels(), 2);
+    EXPECT_EQ(reader.get_rate(), 44100);
+    const std::size_t frames = alone.frames() * c.streams_played;
+    EXPECT_EQ(reader.get_length(), static_cast<std::int64_t>(frames));
+    // Every block says 44100 Hz stereo (drain checks it); nothing of a stream of another
+    // format comes out under that label.
+    const lf::Pcm decoded = lf::drain(file.get_output());
+    EXPECT_EQ(decoded.frames(), frames);
+    EXPECT_TRUE(decoded.samples.size() >= alone.samples.size() &&
+                std::equal(alone.samples.begin(), alone.samples.end(), decoded.samples.begin()))
+        << "the first stream is not the start of the sound";
+    EXPECT_TRUE(reader.at_end());
+    // A seek past the played streams ends there too.
+    reader.set_position(static_cast<std::int64_t>(frames) + 1000);
+    EXPECT_EQ(reader.get_position(), static_cast<std::int64_t>(frames));
+    EXPECT_EQ(lf::drain(reader).frames(), 0u);
+  }
+}
+
 TEST_F(VorbisReaderTest, files_that_are_no_ogg_vorbis_are_refused) {
   const std::string ogg = lf::read_bytes(lf::fixture("stereo44.ogg"));
   const std::vector<std::pair<std::string, std::string>> files = {

@@ -84,6 +84,12 @@ TEST_F(WaveFormatTest, headers_are_accepted_or_refused_as_their_encoding_says) {
        true, 68, 8},
       {"odd chunk with its pad byte", Encoding::kPcm, riff(pcm + chunk("note", "abc") + std::string(1, '\0') + data(8)),
        true, 56, 8},
+      {"odd chunk without its pad byte", Encoding::kPcm, riff(pcm + chunk("note", "abc") + data(8)), true, 55, 8},
+      // Read one byte late, the LIST header is text ("ISTA") with a size past the file's end.
+      {"two odd chunks without their pad bytes", Encoding::kPcm,
+       riff(pcm + chunk("note", "abc") + chunk("LIST", std::string(0x41, 'x')) + data(8)), true, 128, 8},
+      {"odd chunk without its pad byte before fact", Encoding::kAdpcm,
+       riff(adpcm_fmt() + chunk("note", "abc") + fact(1000) + data(512)), true, 101, 2},
       {"data size 0 runs to the end of the file", Encoding::kPcm,
        riff(pcm + chunk_sized("data", 0, std::string(40, 'x'))), true, 44, 40},
       {"data size 0xFFFFFFFF runs to the end of the file", Encoding::kPcm,

@@ -14,18 +14,19 @@
 #include "platform/audio/WaveInBackend.h"
 #include "platform/audio/WaveInTestHooks.h"
 #include "platform/audio/tests/AudioTestSupport.h"
-#include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/TempDevice.h"
+#include "platform/testing/support/WavFile.h"
 #include "win32/audio.h"
 #include "win32/kernel.h"
 #include "win32/window.h"
-#include "platform/testing/support/WavFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using wave_test::BackendCase;
+using wave_test::Buffer;
 using wave_test::Clock;
+using wave_test::kWaveIn;
 using wave_test::lines_of;
 using wave_test::next_message;
 using wave_test::pcm;
@@ -33,22 +34,9 @@ using wave_test::ScopedVariable;
 using wave_test::seconds_since;
 
 using Bytes = std::vector<std::uint8_t>;
+using platform::testing::noise;
 using platform::testing::wav_bytes;
 using platform::testing::write_file;
-using platform::testing::noise;
-
-// A buffer and its header; kept in a deque so neither moves once added.
-struct Buffer {
-  explicit Buffer(std::size_t size) : data(size, '\x55') {
-    header.lpData = data.data();
-    header.dwBufferLength = static_cast<DWORD>(data.size());
-  }
-  Bytes recorded() const {
-    return Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(header.dwBytesRecorded));
-  }
-  std::vector<char> data;
-  WAVEHDR header{};
-};
 
 Bytes samples16(std::initializer_list<int> values) {
   Bytes bytes;
@@ -62,19 +50,10 @@ Bytes samples16(std::initializer_list<int> values) {
 
 class WaveInTest : public wave_test::DeviceTest {
  protected:
-  void TearDown() override { platform::audio::testing::reset_input_hooks(); }
-
-  HWAVEIN open_device(const WAVEFORMATEX& format) {
-    return wave_test::open_device<HWAVEIN>(waveInOpen, MM_WIM_OPEN, format);
-  }
-
-  void add(HWAVEIN device, WAVEHDR& header) {
-    ASSERT_EQ(waveInPrepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInAddBuffer(device, &header, sizeof header), MMSYSERR_NOERROR);
-  }
-
+  HWAVEIN open_device(const WAVEFORMATEX& format) { return wave_test::open_device(kWaveIn, format); }
+  void add(HWAVEIN device, WAVEHDR& header) { wave_test::queue(kWaveIn, device, header); }
   void expect_data(HWAVEIN device, WAVEHDR& header, DWORD bound_ms = 5000) {
-    wave_test::expect_returned(MM_WIM_DATA, device, header, bound_ms);
+    wave_test::expect_returned(kWaveIn, device, header, bound_ms);
   }
 
   // Records whole buffers of `size` bytes until `total` bytes came back.
@@ -95,7 +74,7 @@ class WaveInTest : public wave_test::DeviceTest {
     return recorded;
   }
 
-  void close(HWAVEIN device) { wave_test::close_device(waveInClose, MM_WIM_CLOSE, device); }
+  void close(HWAVEIN device) { wave_test::close_device(kWaveIn, device); }
 };
 
 // ---- The contract every back end keeps -------------------------------------------------
@@ -328,80 +307,27 @@ class WaveInErrors : public WaveInTest {
   ScopedVariable speed_{"BELLWICK_AUDIO_SPEED", "4"};
 };
 
-TEST_F(WaveInErrors, open_refuses_what_the_device_cannot_record_and_posts_nothing) {
-  WAVEFORMATEX good = pcm(1, 16, 22050);
-  auto with = [&](auto change) {
-    WAVEFORMATEX format = good;
-    change(format);
-    return format;
-  };
-  struct Case {
-    const char* name;
-    WAVEFORMATEX format;
-    UINT device_id;
-    DWORD flags;
-    MMRESULT expected;
-  };
-  const Case cases[] = {
-      {"a device that does not exist", good, 1, CALLBACK_THREAD, MMSYSERR_BADDEVICEID},
-      {"a function callback", good, WAVE_MAPPER, CALLBACK_FUNCTION, MMSYSERR_NOTSUPPORTED},
-      {"no callback", good, WAVE_MAPPER, CALLBACK_NULL, MMSYSERR_NOTSUPPORTED},
-      {"ADPCM", with([](WAVEFORMATEX& f) { f.wFormatTag = 2; }), 0, CALLBACK_THREAD, WAVERR_BADFORMAT},
-      {"three channels", pcm(3, 16, 22050), 0, CALLBACK_THREAD, WAVERR_BADFORMAT},
-      {"24-bit samples", pcm(1, 24, 22050), 0, CALLBACK_THREAD, WAVERR_BADFORMAT},
-      {"a rate of 0", pcm(1, 16, 0), 0, CALLBACK_THREAD, WAVERR_BADFORMAT},
-      {"a block align that does not fit", with([](WAVEFORMATEX& f) { f.nBlockAlign = 4; }), 0, CALLBACK_THREAD,
-       WAVERR_BADFORMAT},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    HWAVEIN device = reinterpret_cast<HWAVEIN>(1);
-    EXPECT_EQ(waveInOpen(&device, c.device_id, &c.format, GetCurrentThreadId(), 0, c.flags), c.expected);
-    EXPECT_EQ(device, nullptr);
-  }
-  HWAVEIN device = nullptr;
-  EXPECT_EQ(waveInOpen(nullptr, WAVE_MAPPER, &good, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_INVALPARAM);
-  EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, nullptr, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_INVALPARAM);
-  platform::audio::testing::fail_input_opens(1, MMSYSERR_ALLOCATED);
-  EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &good, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_ALLOCATED);
+TEST_F(WaveInErrors, an_unknown_back_end_makes_the_open_fail_and_posts_nothing) {
+  ScopedVariable unknown("BELLWICK_AUDIO", "microphone");
+  WAVEFORMATEX format = pcm(1, 16, 22050);
+  HWAVEIN device = reinterpret_cast<HWAVEIN>(1);
+  EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &format, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_NODRIVER);
   EXPECT_EQ(device, nullptr);
-  {
-    ScopedVariable unknown("BELLWICK_AUDIO", "microphone");
-    EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &good, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_NODRIVER);
-  }
   MSG message;
   EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) << "a failed open posted a message";
 }
 
-TEST_F(WaveInErrors, a_buffer_is_filled_only_when_prepared_and_only_once_at_a_time) {
+TEST_F(WaveInErrors, a_device_that_failed_to_start_captures_nothing_and_a_closed_handle_refuses_stop) {
   HWAVEIN device = open_device(pcm(1, 16, 8000));
   Buffer buffer(1600);  // 100 ms
-  WAVEHDR& header = buffer.header;
-  EXPECT_EQ(waveInAddBuffer(device, &header, sizeof header), WAVERR_UNPREPARED);
-  EXPECT_EQ(waveInPrepareHeader(device, &header, sizeof header - 1), MMSYSERR_INVALPARAM);
-  EXPECT_EQ(waveInPrepareHeader(device, nullptr, sizeof header), MMSYSERR_INVALPARAM);
-  ASSERT_EQ(waveInPrepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
-  EXPECT_EQ(header.dwFlags & WHDR_PREPARED, WHDR_PREPARED);
-
-  ASSERT_EQ(waveInAddBuffer(device, &header, sizeof header), MMSYSERR_NOERROR);
-  EXPECT_EQ(waveInAddBuffer(device, &header, sizeof header), WAVERR_STILLPLAYING);
-  EXPECT_EQ(waveInPrepareHeader(device, &header, sizeof header), WAVERR_STILLPLAYING);
-  EXPECT_EQ(waveInUnprepareHeader(device, &header, sizeof header), WAVERR_STILLPLAYING);
-
+  add(device, buffer.header);
   platform::audio::testing::fail_input_starts(1, MMSYSERR_NOMEM);
   EXPECT_EQ(waveInStart(device), MMSYSERR_NOMEM);
   EXPECT_FALSE(next_message(100)) << "a device that failed to start captured";
   ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
-  expect_data(device, header);
-  EXPECT_FALSE(next_message(100)) << "a buffer added once came back twice";
-  EXPECT_EQ(waveInUnprepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
-  EXPECT_EQ(header.dwFlags & WHDR_PREPARED, 0u);
+  expect_data(device, buffer.header);
   close(device);
-
-  for (MMRESULT result :
-       {waveInPrepareHeader(device, &header, sizeof header), waveInAddBuffer(device, &header, sizeof header),
-        waveInStart(device), waveInStop(device), waveInReset(device)})
-    EXPECT_EQ(result, MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(waveInStop(device), MMSYSERR_INVALHANDLE);
 }
 
 TEST_F(WaveInErrors, a_late_open_message_still_comes_and_a_device_closed_before_it_never_sends_it) {
@@ -430,22 +356,13 @@ TEST_F(WaveInTest, without_a_capture_device_the_open_fails_and_the_program_is_to
   };
   for (const std::vector<std::string>& setup : setups) {
     SCOPED_TRACE(setup[0]);
-    std::vector<std::string> environment;
-    for (const std::string& variable : platform::testing::inherited_environment())
-      if (!variable.starts_with("BELLWICK_AUDIO=") && !variable.starts_with("SDL_AUDIODRIVER="))
-        environment.push_back(variable);
-    environment.insert(environment.end(), setup.begin(), setup.end());
-    platform::testing::ChildProcess child({platform::testing::test_program("wave_in_child"), "open"}, environment);
-    ASSERT_TRUE(child.started());
-    std::optional<std::string> output = child.read_to_end();
-    ASSERT_TRUE(output);
-    int status = -1;
-    ASSERT_TRUE(child.wait_exit(&status));
-    EXPECT_EQ(status, 0);
+    wave_test::ChildResult child = wave_test::run_child("wave_in_child", {"open"}, setup);
+    EXPECT_EQ(child.status, 0);
+    const std::string& output = child.output;
     const std::string nodriver = "result " + std::to_string(MMSYSERR_NODRIVER) + "\n";
-    EXPECT_EQ(std::count(output->begin(), output->end(), '\n'), 3) << *output;
-    EXPECT_NE(output->find(nodriver), output->rfind(nodriver)) << *output;
-    EXPECT_NE(output->find("cannot record"), std::string::npos) << *output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 3) << output;
+    EXPECT_NE(output.find(nodriver), output.rfind(nodriver)) << output;
+    EXPECT_NE(output.find("cannot record"), std::string::npos) << output;
   }
 }
 

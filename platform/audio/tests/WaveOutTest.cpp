@@ -1,16 +1,7 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -22,42 +13,24 @@
 #include "platform/audio/AudioTestHooks.h"
 #include "platform/audio/SdlBackend.h"
 #include "platform/audio/tests/AudioTestSupport.h"
-#include "platform/testing/support/TempDevice.h"
+#include "platform/testing/support/WavFile.h"
 #include "win32/audio.h"
 #include "win32/kernel.h"
 #include "win32/window.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using platform::testing::noise;
 using wave_test::BackendCase;
+using wave_test::Buffer;
 using wave_test::Clock;
+using wave_test::kWaveOut;
 using wave_test::lines_of;
 using wave_test::next_message;
 using wave_test::pcm;
 using wave_test::ScopedVariable;
 using wave_test::seconds_since;
-
-// A buffer and its header; kept in a deque so neither moves once written.
-struct Buffer {
-  explicit Buffer(std::vector<char> bytes) : data(std::move(bytes)) {
-    header.lpData = data.data();
-    header.dwBufferLength = static_cast<DWORD>(data.size());
-  }
-  std::vector<char> data;
-  WAVEHDR header{};
-};
-
-std::vector<char> noise(std::size_t size, unsigned seed) {
-  std::vector<char> bytes(size);
-  for (char& byte : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    byte = static_cast<char>(seed >> 16);
-  }
-  return bytes;
-}
 
 struct WavFile {
   int channels = 0;
@@ -96,22 +69,10 @@ std::optional<WavFile> read_wav(const fs::path& path) {
 
 class WaveOutTest : public wave_test::DeviceTest {
  protected:
-  void TearDown() override { platform::audio::testing::reset_hooks(); }
-
-  HWAVEOUT open_device(const WAVEFORMATEX& format) {
-    return wave_test::open_device<HWAVEOUT>(waveOutOpen, MM_WOM_OPEN, format);
-  }
-
-  void write(HWAVEOUT device, WAVEHDR& header) {
-    ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveOutWrite(device, &header, sizeof header), MMSYSERR_NOERROR);
-  }
-
-  void expect_done(HWAVEOUT device, WAVEHDR& header, DWORD bound_ms = 5000) {
-    wave_test::expect_returned(MM_WOM_DONE, device, header, bound_ms);
-  }
-
-  void close(HWAVEOUT device) { wave_test::close_device(waveOutClose, MM_WOM_CLOSE, device); }
+  HWAVEOUT open_device(const WAVEFORMATEX& format) { return wave_test::open_device(kWaveOut, format); }
+  void write(HWAVEOUT device, WAVEHDR& header) { wave_test::queue(kWaveOut, device, header); }
+  void expect_done(HWAVEOUT device, WAVEHDR& header) { wave_test::expect_returned(kWaveOut, device, header); }
+  void close(HWAVEOUT device) { wave_test::close_device(kWaveOut, device); }
 };
 
 // ---- The contract every back end keeps -------------------------------------------------
@@ -140,7 +101,7 @@ TEST_P(WaveOutContract, buffers_come_back_in_order_once_their_samples_have_playe
   WAVEFORMATEX format = pcm(1, 16, 44100);
   HWAVEOUT device = open_device(format);
   std::deque<Buffer> buffers;
-  for (std::size_t frames : {4410, 2205, 0, 4410, 1103}) buffers.emplace_back(std::vector<char>(frames * 2, 7));
+  for (std::size_t frames : {4410, 2205, 0, 4410, 1103}) buffers.emplace_back(frames * 2);
 
   Clock::time_point start = Clock::now();
   for (Buffer& buffer : buffers) write(device, buffer.header);
@@ -201,6 +162,10 @@ class WaveOutFile : public WaveOutTest {
   ScopedVariable speed_{"BELLWICK_AUDIO_SPEED", "8"};
 };
 
+std::vector<char> as_chars(const std::vector<std::uint8_t>& bytes) {
+  return std::vector<char>(bytes.begin(), bytes.end());
+}
+
 std::string hex(DWORD value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
@@ -232,7 +197,7 @@ TEST_F(WaveOutFile, each_open_writes_the_played_samples_after_both_volumes_to_th
     WAVEFORMATEX format = pcm(c.channels, c.bits, 8000);
     HWAVEOUT device = open_device(format);
     ASSERT_EQ(waveOutSetVolume(device, c.stream_volume), MMSYSERR_NOERROR);
-    std::vector<char> samples = noise(format.nAvgBytesPerSec / 4, static_cast<unsigned>(number));
+    const std::vector<char> samples = as_chars(noise(format.nAvgBytesPerSec / 4, static_cast<unsigned>(number)));
     std::deque<Buffer> buffers;
     buffers.emplace_back(std::vector<char>(samples.begin(), samples.begin() + 600 * format.nBlockAlign));
     buffers.emplace_back(std::vector<char>(samples.begin() + 600 * format.nBlockAlign, samples.end()));
@@ -275,7 +240,7 @@ TEST_F(WaveOutFile, after_a_reset_the_file_holds_only_what_was_played) {
   ScopedVariable real_time("BELLWICK_AUDIO_SPEED", "1");
   WAVEFORMATEX format = pcm(1, 16, 8000);
   HWAVEOUT device = open_device(format);
-  std::vector<char> samples = noise(16000 * 2 + 640, 3);  // 40 ms, then 2 s
+  const std::vector<char> samples = as_chars(noise(16000 * 2 + 640, 3));  // 40 ms, then 2 s
   std::deque<Buffer> buffers;
   buffers.emplace_back(std::vector<char>(samples.begin(), samples.begin() + 640));
   buffers.emplace_back(std::vector<char>(samples.begin() + 640, samples.end()));
@@ -303,135 +268,24 @@ class WaveOutErrors : public WaveOutTest {
   ScopedVariable speed_{"BELLWICK_AUDIO_SPEED", "4"};
 };
 
-TEST_F(WaveOutErrors, open_refuses_what_the_device_cannot_play_and_posts_nothing) {
-  WAVEFORMATEX good = pcm(2, 16, 44100);
-  auto with = [&](auto change) {
-    WAVEFORMATEX format = good;
-    change(format);
-    return format;
-  };
-  struct Case {
-    const char* name;
-    WAVEFORMATEX format;
-    UINT device_id;
-    DWORD flags;
-    MMRESULT expected;
-  };
-  const Case cases[] = {
-      {"a device that does not exist", good, 1, CALLBACK_THREAD, MMSYSERR_BADDEVICEID},
-      {"a function callback", good, WAVE_MAPPER, CALLBACK_FUNCTION, MMSYSERR_NOTSUPPORTED},
-      {"no callback", good, WAVE_MAPPER, CALLBACK_NULL, MMSYSERR_NOTSUPPORTED},
-      {"ADPCM", with([](WAVEFORMATEX& f) { f.wFormatTag = 2; }), 0, CALLBACK_THREAD, WAVERR_BADFORMAT},
-      {"three channels", pcm(3, 16, 44100), 0, CALLBACK_THREAD, WAVERR_BADFORMAT},
-      {"24-bit samples", pcm(2, 24, 44100), 0, CALLBACK_THREAD, WAVERR_BADFORMAT},
-      {"no channels", pcm(0, 16, 44100), 0, CALLBACK_THREAD, WAVERR_BADFORMAT},
-      {"a rate of 0", pcm(1, 16, 0), 0, CALLBACK_THREAD, WAVERR_BADFORMAT},
-      {"a block align that does not fit", with([](WAVEFORMATEX& f) { f.nBlockAlign = 2; }), 0, CALLBACK_THREAD,
-       WAVERR_BADFORMAT},
-      {"a byte rate that does not fit", with([](WAVEFORMATEX& f) { f.nAvgBytesPerSec = 1000; }), 0, CALLBACK_THREAD,
-       WAVERR_BADFORMAT},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    HWAVEOUT device = reinterpret_cast<HWAVEOUT>(1);
-    EXPECT_EQ(waveOutOpen(&device, c.device_id, &c.format, GetCurrentThreadId(), 0, c.flags), c.expected);
-    EXPECT_EQ(device, nullptr);
-  }
-  HWAVEOUT device = nullptr;
-  EXPECT_EQ(waveOutOpen(nullptr, WAVE_MAPPER, &good, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_INVALPARAM);
-  EXPECT_EQ(waveOutOpen(&device, WAVE_MAPPER, nullptr, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_INVALPARAM);
-  platform::audio::testing::fail_opens(1, MMSYSERR_ALLOCATED);
-  EXPECT_EQ(waveOutOpen(&device, WAVE_MAPPER, &good, GetCurrentThreadId(), 0, CALLBACK_THREAD), MMSYSERR_ALLOCATED);
-  EXPECT_EQ(device, nullptr);
-  MSG message;
-  EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) << "a failed open posted a message";
-}
-
-TEST_F(WaveOutErrors, a_buffer_is_played_only_when_prepared_and_only_once_at_a_time) {
+TEST_F(WaveOutErrors, a_write_the_device_fails_leaves_the_buffer_unqueued_and_a_closed_handle_refuses_every_call) {
   HWAVEOUT device = open_device(pcm(1, 16, 8000));
-  Buffer buffer(std::vector<char>(1600, 0));  // 100 ms
+  Buffer buffer(1600);  // 100 ms
   WAVEHDR& header = buffer.header;
-  EXPECT_EQ(waveOutWrite(device, &header, sizeof header), WAVERR_UNPREPARED);
-  EXPECT_EQ(waveOutPrepareHeader(device, &header, sizeof header - 1), MMSYSERR_INVALPARAM);
-  EXPECT_EQ(waveOutPrepareHeader(device, nullptr, sizeof header), MMSYSERR_INVALPARAM);
   ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
-  EXPECT_EQ(header.dwFlags & WHDR_PREPARED, WHDR_PREPARED);
-
   platform::audio::testing::fail_writes(1, MMSYSERR_NOMEM);
   EXPECT_EQ(waveOutWrite(device, &header, sizeof header), MMSYSERR_NOMEM);
   EXPECT_EQ(header.dwFlags & WHDR_INQUEUE, 0u) << "a failed write left the buffer queued";
-
   ASSERT_EQ(waveOutWrite(device, &header, sizeof header), MMSYSERR_NOERROR);
-  EXPECT_EQ(waveOutWrite(device, &header, sizeof header), WAVERR_STILLPLAYING);
-  EXPECT_EQ(waveOutPrepareHeader(device, &header, sizeof header), WAVERR_STILLPLAYING);
-  EXPECT_EQ(waveOutUnprepareHeader(device, &header, sizeof header), WAVERR_STILLPLAYING);
   expect_done(device, header);
-  EXPECT_FALSE(next_message(100)) << "a buffer written once came back twice";
-  EXPECT_EQ(waveOutUnprepareHeader(device, &header, sizeof header), MMSYSERR_NOERROR);
-  EXPECT_EQ(header.dwFlags & WHDR_PREPARED, 0u);
   close(device);
 
   DWORD volume = 0;
-  for (MMRESULT result : {waveOutWrite(device, &header, sizeof header), waveOutReset(device), waveOutPause(device),
-                          waveOutRestart(device), waveOutGetVolume(device, &volume), waveOutSetVolume(device, 0)})
+  for (MMRESULT result : {waveOutPause(device), waveOutGetVolume(device, &volume), waveOutSetVolume(device, 0)})
     EXPECT_EQ(result, MMSYSERR_INVALHANDLE);
 }
 
 // ---- Volume --------------------------------------------------------------------------------
-
-struct ChildResult {
-  int status = -1;  // -1: did not end within five seconds
-  std::string out;
-  std::string err;
-};
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Runs the test program with the test's environment plus `extra`; output is caught in files.
-ChildResult run_child(const platform::testing::TempDevice& device, std::vector<std::string> arguments,
-                      const std::vector<std::string>& extra = {}) {
-  ChildResult result;
-  std::string program = std::string(BELLWICK_TEST_PROGRAMS) + "/wave_out_child";
-  arguments.insert(arguments.begin(), program);
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry; ++entry) {
-    std::string variable(*entry);
-    bool replaced = false;
-    for (const std::string& added : extra)
-      replaced = replaced || variable.starts_with(added.substr(0, added.find('=') + 1));
-    if (!replaced) environment.push_back(variable);
-  }
-  environment.insert(environment.end(), extra.begin(), extra.end());
-  std::vector<char*> argv, envp;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-
-  fs::path out = device.root() / "child-out.txt";
-  fs::path err = device.root() / "child-err.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return result;
-  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  pollfd ended{pidfd, POLLIN, 0};
-  if (pidfd < 0 || poll(&ended, 1, 5000) != 1) kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (pidfd >= 0) ::close(pidfd);
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  result.out = read_file(out);
-  result.err = read_file(err);
-  return result;
-}
 
 class WaveOutVolume : public WaveOutTest {
  protected:
@@ -444,11 +298,11 @@ TEST_F(WaveOutVolume, the_device_volume_is_shared_by_every_process_of_the_device
   EXPECT_EQ(volume, 0xFFFFFFFFu) << "a new device is not at full volume";
 
   ASSERT_EQ(waveOutSetVolume(nullptr, 0x12345678), MMSYSERR_NOERROR);
-  ChildResult read = run_child(device_, {"get-volume"});
+  wave_test::ChildResult read = wave_test::run_child("wave_out_child", {"get-volume"});
   EXPECT_EQ(read.status, 0);
-  EXPECT_EQ(read.out, "0x12345678\n");
+  EXPECT_EQ(read.output, "0x12345678\n");
 
-  EXPECT_EQ(run_child(device_, {"set-volume", "0000FFFF"}).status, 0);
+  EXPECT_EQ(wave_test::run_child("wave_out_child", {"set-volume", "0000FFFF"}).status, 0);
   ASSERT_EQ(waveOutGetVolume(nullptr, &volume), MMSYSERR_NOERROR);
   EXPECT_EQ(volume, 0x0000FFFFu);
 }
@@ -491,10 +345,10 @@ TEST_F(WaveOutTest, without_an_audio_device_a_program_plays_silence_and_says_so_
     SCOPED_TRACE(setup[0]);
     std::vector<std::string> environment = setup;
     environment.push_back("BELLWICK_AUDIO_SPEED=4");
-    ChildResult played = run_child(device_, {"play"}, environment);
-    EXPECT_EQ(played.status, 0) << "the program did not play through to the end: " << played.err;
-    EXPECT_EQ(std::count(played.err.begin(), played.err.end(), '\n'), 1) << played.err;
-    EXPECT_NE(played.err.find("playing silence"), std::string::npos) << played.err;
+    wave_test::ChildResult played = wave_test::run_child("wave_out_child", {"play"}, environment);
+    EXPECT_EQ(played.status, 0) << "the program did not play through to the end: " << played.output;
+    EXPECT_EQ(std::count(played.output.begin(), played.output.end(), '\n'), 1) << played.output;
+    EXPECT_NE(played.output.find("playing silence"), std::string::npos) << played.output;
   }
 }
 

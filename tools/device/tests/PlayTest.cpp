@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,16 +14,16 @@
 
 #include "platform/testing/support/ScopedVariable.h"
 #include "platform/testing/support/TempDevice.h"
+#include "platform/testing/support/WavFile.h"
 #include "tools/device/tests/ToolProcess.h"
 #include "win32/audio.h"
-#include "platform/testing/support/WavFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-using platform::testing::write_wav;
 using platform::testing::noise;
+using platform::testing::write_wav;
 
 using platform::testing::ScopedVariable;
 
@@ -130,6 +131,9 @@ TEST_F(PlayTest, what_cannot_be_played_is_refused_with_a_clear_message) {
   fs::create_directories(outside(""));
   std::ofstream(outside("notes.txt")) << "not a sound at all\n";
   write_wav(outside("ok.wav"), 1, 16, 8000, noise(160, 4));
+  // Files that open, at rates outside what the audio device takes.
+  write_wav(outside("slow.wav"), 1, 16, 500, noise(160, 5));
+  write_wav(outside("fast.wav"), 2, 8, 400000, noise(4000, 6));
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -139,6 +143,11 @@ TEST_F(PlayTest, what_cannot_be_played_is_refused_with_a_clear_message) {
       {{"play", outside("missing.wav").string()}, 1, "no such file"},
       {{"play", "\\Sounds\\missing.wav"}, 1, "no such file in the device"},
       {{"play", outside("notes.txt").string()}, 1, "is not a sound file"},
+      {{"play", outside("slow.wav").string()},
+       1,
+       "the audio device cannot play '" + outside("slow.wav").string() +
+           "': waveOutOpen refused 500 Hz 16-bit mono (the format is not supported)"},
+      {{"play", outside("fast.wav").string()}, 1, "waveOutOpen refused 400000 Hz 8-bit stereo"},
       {{"play"}, 2, "no sound file given"},
       {{"play", outside("ok.wav").string(), "--volume", "2"}, 2, "--volume takes a number from 0 to 1"},
       {{"play", outside("ok.wav").string(), "--volume=loud"}, 2, "--volume takes a number from 0 to 1"},
@@ -150,6 +159,7 @@ TEST_F(PlayTest, what_cannot_be_played_is_refused_with_a_clear_message) {
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_NE(outcome.err.find("bellwick-device: play: "), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
   }
   EXPECT_FALSE(fs::exists(device_.state() / "audio-out")) << "a refused file opened the audio device";
   tool_process::Outcome help = tool_process::run_tool({"play", "--help"});

@@ -3,7 +3,10 @@
 //                                back end, waits for both to come back, closes
 //   wave_out_child set-volume V  sets the device volume to V (hexadecimal)
 //   wave_out_child get-volume    prints the device volume as 0xXXXXXXXX
-// Exits 0 when everything happened, 1 otherwise; every wait is bounded.
+// Standard error joins standard output. Exits 0 when everything happened, 1 otherwise;
+// every wait is bounded.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +62,8 @@ int play() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  dup2(1, 2);
+  setvbuf(stdout, nullptr, _IONBF, 0);
   if (argc == 2 && std::strcmp(argv[1], "play") == 0) return play();
   if (argc == 3 && std::strcmp(argv[1], "set-volume") == 0)
     return waveOutSetVolume(nullptr, static_cast<DWORD>(std::strtoul(argv[2], nullptr, 16))) == MMSYSERR_NOERROR ? 0
