@@ -11,14 +11,16 @@
 namespace {
 
 // An element holding one attribute "a" with the text, or none.
-os::XmlNode element_with(std::optional<std::u16string> text) {
+os::XmlNode element_with(const std::u16string* text) {
   const os::XmlNode element = os::XmlDocument::create().add_child(u"E");
   if (text) element.set_attribute(u"a", *text);
   return element;
 }
+os::XmlNode element_with(const std::optional<std::u16string>& text) { return element_with(text ? &*text : nullptr); }
+os::XmlNode element_without_attribute() { return element_with(nullptr); }
 
 std::u16string written(const std::function<void(const os::XmlNode&)>& write) {
-  const os::XmlNode element = element_with(std::nullopt);
+  const os::XmlNode element = element_without_attribute();
   write(element);
   std::u16string text;
   element.attribute(u"a", text);
@@ -82,10 +84,10 @@ TEST(AttributesTest, decimals_read_fractions_and_exponents) {
 
 TEST(AttributesTest, texts_keep_the_target_only_when_missing) {
   std::u16string value = u"before";
-  const std::optional<std::u16string> missing;  // a named value: GCC's -O2 misreads the temporary
-  EXPECT_FALSE(read_text_attribute(element_with(missing), u"a", value));
+  EXPECT_FALSE(read_text_attribute(element_without_attribute(), u"a", value));
   EXPECT_EQ(value, u"before");
-  EXPECT_TRUE(read_text_attribute(element_with(u""), u"a", value));
+  const std::u16string empty;
+  EXPECT_TRUE(read_text_attribute(element_with(&empty), u"a", value));
   EXPECT_EQ(value, u"");
 }
 
