@@ -70,6 +70,7 @@ void apply(Profile& p, const std::string& key, const std::string& value) {
   else if (key == "screen_height" && parse_int(value, number, 1)) p.screen_height = number;
   else if (key == "screen_bits" && parse_int(value, number, 1)) p.screen_bits = number;
   else if (key == "screen_dpi" && parse_int(value, number, 1)) p.screen_dpi = number;
+  else if (key == "font") p.font = value;
   else if (key == "oem_info") p.oem_info = value;
   else if (key == "processor") p.processor = value;
   else if (key == "code_page" && parse_int(value, number, 1)) p.code_page = static_cast<unsigned>(number);
@@ -96,6 +97,16 @@ std::string Profile::value(std::string_view key, std::string_view fallback) cons
   return found == values.end() ? std::string(fallback) : found->second;
 }
 
+RECT Profile::work_area() const {
+  int bar = screen_width >= 480 ? 52 : 26;
+  if (platform_type == "SmartPhone") {
+    static const std::map<int, int> bars = {{176, 20}, {240, 27}, {352, 40}, {480, 54}};
+    auto found = bars.find(screen_width);
+    bar = found == bars.end() ? 0 : found->second;
+  }
+  return {0, bar, screen_width, screen_height - bar};
+}
+
 std::string Profile::to_ini() const {
   std::ostringstream out;
   out << "# Bellwick emulated device profile\n";
@@ -108,6 +119,7 @@ std::string Profile::to_ini() const {
   out << "screen_height = " << screen_height << "\n";
   out << "screen_bits = " << screen_bits << "\n";
   out << "screen_dpi = " << screen_dpi << "\n";
+  out << "font = " << font << "\n";
   out << "oem_info = " << oem_info << "\n";
   out << "processor = " << processor << "\n";
   out << "code_page = " << code_page << "\n";
@@ -118,7 +130,7 @@ std::string Profile::to_ini() const {
   out << "\n";
   for (const auto& [csidl, folder] : special_folders) out << "folder." << csidl << " = " << folder << "\n";
   static const char* typed[] = {"preset", "name", "platform", "os_major", "os_minor", "screen_width",
-                                "screen_height", "screen_bits", "screen_dpi", "oem_info", "processor",
+                                "screen_height", "screen_bits", "screen_dpi", "font", "oem_info", "processor",
                                 "code_page", "locale", "time_zone", "storage_cards"};
   for (const auto& [key, text] : values) {
     bool is_typed = key.rfind("folder.", 0) == 0;
@@ -134,7 +146,7 @@ const std::vector<Profile>& presets() {
     v.push_back(make_preset("pocketpc-240x320", "PocketPC", 240, 320, 96, 4));
     v.push_back(make_preset("pocketpc-480x640", "PocketPC", 480, 640, 192, 4));
     v.push_back(make_preset("smartphone-176x220", "SmartPhone", 176, 220, 96, 4));
-    v.push_back(make_preset("smartphone-240x320", "SmartPhone", 240, 320, 131, 5));
+    v.push_back(make_preset("smartphone-240x320", "SmartPhone", 240, 320, 96, 5));
     return v;
   }();
   return list;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "win32/types.h"
+
 namespace platform::device {
 
 struct Profile {
@@ -22,6 +24,9 @@ struct Profile {
   int screen_height = 320;
   int screen_bits = 16;
   int screen_dpi = 96;
+  // Fonts for text: "host" (fontconfig and FreeType) or "test" (the built-in fixed-advance
+  // boxes of layout tests).
+  std::string font = "host";
   std::string oem_info = "Bellwick Emulated PocketPC";
   std::string processor = "ARM920T";
   unsigned code_page = 1252;
@@ -37,6 +42,10 @@ struct Profile {
   std::map<std::string, std::string> values;
 
   std::string value(std::string_view key, std::string_view fallback = {}) const;
+  // The screen less the shell's bars: on a Pocket PC the title bar and the menu bar, 26
+  // pixels each (52 at widths of 480 and more); on a Smartphone the status bar and the
+  // soft-key bar, 20, 27, 40 or 54 pixels each at widths 176, 240, 352 and 480.
+  RECT work_area() const;
   std::string to_ini() const;
 };
 

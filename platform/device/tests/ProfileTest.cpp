@@ -26,7 +26,7 @@ TEST(Profile, presets_describe_their_devices) {
       {"pocketpc-240x320", "PocketPC", 240, 320, 96, true},
       {"pocketpc-480x640", "PocketPC", 480, 640, 192, true},
       {"smartphone-176x220", "SmartPhone", 176, 220, 96, false},
-      {"smartphone-240x320", "SmartPhone", 240, 320, 131, false},
+      {"smartphone-240x320", "SmartPhone", 240, 320, 96, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -36,6 +36,8 @@ TEST(Profile, presets_describe_their_devices) {
     EXPECT_EQ(p->screen_width, c.width);
     EXPECT_EQ(p->screen_height, c.height);
     EXPECT_EQ(p->screen_dpi, c.dpi);
+    EXPECT_EQ(p->screen_bits, 16);
+    EXPECT_EQ(p->font, "host");
     EXPECT_EQ(p->code_page, 1252u);
     EXPECT_EQ(p->storage_cards.empty(), !c.storage_card);
     EXPECT_EQ(p->special_folders.at(5), "\\My Documents");
@@ -44,6 +46,30 @@ TEST(Profile, presets_describe_their_devices) {
   }
   EXPECT_EQ(platform::device::default_profile().name, "pocketpc-240x320");
   EXPECT_EQ(parse_profile("")->name, "pocketpc-240x320");
+}
+
+TEST(Profile, the_work_area_leaves_room_for_the_shell_bars) {
+  struct Case {
+    const char* lines;
+    RECT area;
+  };
+  const Case cases[] = {
+      {"preset = pocketpc-240x320", {0, 26, 240, 294}},
+      {"preset = pocketpc-480x640", {0, 52, 480, 588}},
+      {"preset = smartphone-176x220", {0, 20, 176, 200}},
+      {"preset = smartphone-240x320", {0, 27, 240, 293}},
+      {"preset = smartphone-240x320\nscreen_width = 352\nscreen_height = 416", {0, 40, 352, 376}},
+      {"preset = smartphone-240x320\nscreen_width = 480\nscreen_height = 640", {0, 54, 480, 586}},
+      {"preset = smartphone-240x320\nscreen_width = 320", {0, 0, 320, 320}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    RECT area = parse_profile(c.lines)->work_area();
+    EXPECT_EQ(area.left, c.area.left);
+    EXPECT_EQ(area.top, c.area.top);
+    EXPECT_EQ(area.right, c.area.right);
+    EXPECT_EQ(area.bottom, c.area.bottom);
+  }
 }
 
 TEST(Profile, an_unknown_preset_is_an_error_naming_it) {
@@ -66,6 +92,7 @@ TEST(Profile, keys_override_the_preset) {
       "folder.5 = \\Documents\n"
       "folder.36 =\n"
       "display.lcd = s1d13806\n"
+      "font = test\n"
       "a line without an equals sign\n");
   ASSERT_TRUE(p);
   EXPECT_EQ(p->name, "smartphone-176x220");
@@ -78,6 +105,7 @@ TEST(Profile, keys_override_the_preset) {
   EXPECT_EQ(p->special_folders.at(5), "\\Documents");
   EXPECT_EQ(p->special_folders.count(36), 0u);
   EXPECT_EQ(p->value("display.lcd"), "s1d13806");
+  EXPECT_EQ(p->font, "test");
   EXPECT_EQ(p->value("display.missing", "none"), "none");
 }
 
@@ -110,13 +138,14 @@ TEST(Profile, written_profile_reads_back_the_same) {
   for (const Profile& preset : platform::device::presets()) {
     SCOPED_TRACE(preset.name);
     std::optional<Profile> changed = parse_profile("preset = " + preset.name +
-                                                   "\nscreen_bits = 32\nfolder.5 = \\Docs\nstorage_cards =\n"
+                                                   "\nscreen_bits = 32\nfont = test\nfolder.5 = \\Docs\nstorage_cards =\n"
                                                    "display.frame = 0x12000000\n");
     ASSERT_TRUE(changed);
     std::optional<Profile> again = parse_profile(changed->to_ini());
     ASSERT_TRUE(again);
     EXPECT_EQ(again->to_ini(), changed->to_ini());
     EXPECT_EQ(again->screen_bits, 32);
+    EXPECT_EQ(again->font, "test");
     EXPECT_TRUE(again->storage_cards.empty());
     EXPECT_EQ(again->special_folders, changed->special_folders);
     EXPECT_EQ(again->value("display.frame"), "0x12000000");

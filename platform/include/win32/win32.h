@@ -3,6 +3,8 @@
 
 #include "win32/types.h"
 #include "win32/audio.h"
+#include "win32/gdi.h"
+#include "win32/imgdecmp.h"
 #include "win32/kernel.h"
 #include "win32/locale.h"
 #include "win32/notify.h"

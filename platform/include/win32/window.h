@@ -167,6 +167,16 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 
+// ---- Screen metrics and system parameters (answered from the device profile) --------------
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+int GetSystemMetrics(int index);
+
+// Text into pvParam, a buffer of uiParam bytes.
+constexpr UINT SPI_GETPLATFORMTYPE = 257;
+constexpr UINT SPI_GETOEMINFO = 258;
+BOOL SystemParametersInfoW(UINT action, UINT uiParam, LPVOID pvParam, UINT fWinIni);
+
 // ---- Errors of this family -----------------------------------------------------------------
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;

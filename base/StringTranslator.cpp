@@ -1,0 +1,58 @@
+#include "base/StringTranslator.h"
+
+#include "base/File.h"
+#include "base/Text.h"
+
+namespace liba {
+namespace {
+
+bool is_space(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+bool is_line_end(char16_t c) { return c == u'\r' || c == u'\n'; }
+
+}  // namespace
+
+StringTranslator::StringTranslator(std::u16string_view path) : path_(path) { load(path); }
+
+bool StringTranslator::load(std::u16string_view path) {
+  os::File file(path, 0);
+  if (file.has_error()) return false;
+  table_.clear();
+  parse(read_text_file(file));
+  path_ = path;
+  return true;
+}
+
+std::u16string StringTranslator::translate(std::u16string_view key, std::u16string_view default_text) const {
+  auto found = table_.find(key);
+  return std::u16string(found != table_.end() ? std::u16string_view(found->second) : default_text);
+}
+
+// One entry per pass: a key token up to white space, then its text up to the line end.
+// A key alone on its line takes the next non-empty line as its text, and "key=" keeps
+// the blank after the '=' in its text; language files are written for exactly this.
+void StringTranslator::parse(std::u16string_view text) {
+  const std::size_t end = text.size();
+  std::size_t position = 0;
+  while (true) {
+    while (position < end && is_space(text[position])) ++position;
+    if (position == end) return;
+    const std::size_t key_start = position;
+    while (position < end && !is_space(text[position])) ++position;
+    std::u16string_view key = text.substr(key_start, position - key_start);
+
+    const bool comment = key.starts_with(u"//");
+    if (comment) {
+      key = {};
+    } else if (key.ends_with(u'=')) {
+      key.remove_suffix(1);
+    } else {
+      while (position < end && is_space(text[position])) ++position;
+    }
+    const std::size_t text_start = position;
+    while (position < end && !is_line_end(text[position])) ++position;
+    if (!key.empty())
+      table_.insert_or_assign(std::u16string(key), std::u16string(text.substr(text_start, position - text_start)));
+  }
+}
+
+}  // namespace liba
