@@ -10,11 +10,9 @@
 
 #include "audio/AudioSink.h"
 #include "audio/SoundFormats.h"
-#include "platform/testing/support/TempDevice.h"
+#include "platform/testing/support/FuzzInput.h"
 
 namespace {
-
-constexpr char16_t kPath[] = u"\\Fuzz\\input";
 
 // Reads to the end of the data. A finite file gives finite data: a reader still giving
 // blocks after many more reads than the input has bytes is a loop without end.
@@ -31,18 +29,10 @@ class DroppingSink final : public AudioSink {};
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static platform::testing::TempDevice device;
-  std::filesystem::create_directories(device.host("\\Fuzz"));
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  {
-    std::ofstream out(std::getenv("BELLWICK_DEVICE") + std::string("/fs/Fuzz/input"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-  std::unique_ptr<SoundFile> file = open_sound_file(kPath);
+  static const platform::testing::FuzzInput input("input");
+  const std::u16string& path = input.write(data, size);
+  std::unique_ptr<SoundFile> file = open_sound_file(path);
   if (!file) return 0;
   SoundReader& reader = file->get_reader();
   AudioSource& output = file->get_output();

@@ -3,26 +3,15 @@
 // line ends and tokens.
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "base/StringTranslator.h"
-#include "platform/testing/support/TempDevice.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static platform::testing::TempDevice device;
-  std::filesystem::create_directories(device.host("\\Fuzz"));
-  return 0;
-}
+#include "platform/testing/support/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  {
-    std::ofstream out(std::getenv("BELLWICK_DEVICE") + std::string("/fs/Fuzz/input.lng"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  static const platform::testing::FuzzInput input("input.lng");
   liba::StringTranslator translator;
-  if (!translator.load(u"\\Fuzz\\input.lng")) std::abort();
+  if (!translator.load(input.write(data, size))) std::abort();
   // Each entry takes a key character and a separator at least.
   if (translator.entries().size() > size / 2 + 1) std::abort();
   for (const auto& [key, text] : translator.entries()) {

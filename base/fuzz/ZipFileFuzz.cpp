@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "base/ZipFile.h"
-#include "platform/testing/support/TempDevice.h"
+#include "platform/testing/support/FuzzInput.h"
 
 namespace {
-
-constexpr char16_t kPath[] = u"\\Fuzz\\input.skin";
 
 void read_member(liba::ZipFile& zip) {
   const std::uint32_t size = zip.entry_size();
@@ -33,18 +31,10 @@ void read_member(liba::ZipFile& zip) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static platform::testing::TempDevice device;
-  std::filesystem::create_directories(device.host("\\Fuzz"));
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  {
-    std::ofstream out(std::getenv("BELLWICK_DEVICE") + std::string("/fs/Fuzz/input.skin"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-  liba::ZipFile zip(kPath);
+  static const platform::testing::FuzzInput input("input.skin");
+  const std::u16string& path = input.write(data, size);
+  liba::ZipFile zip(path);
   if (zip.has_error()) std::abort();
   // Every header is at least 30 bytes, so a longer walk would be one without end.
   std::vector<std::u16string> names;
