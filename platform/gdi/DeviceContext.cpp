@@ -1,7 +1,7 @@
-// Serves: CreateCompatibleDC, DeleteDC, GetDC (the screen only: window DCs come with the
-// windows' backing surfaces), ReleaseDC, SelectObject, DeleteObject, GetDeviceCaps
-// (HORZRES, VERTRES, BITSPIXEL, LOGPIXELSX/Y), GetObjectW (bitmaps), SetTextColor,
-// SetBkMode, SelectClipRgn (NULL only), IntersectClipRect.
+// Serves: CreateCompatibleDC, DeleteDC, GetDC (the screen, or a window: the window family
+// makes the target on the window's backing surface), ReleaseDC, SelectObject, DeleteObject,
+// GetDeviceCaps (HORZRES, VERTRES, BITSPIXEL, LOGPIXELSX/Y), GetObjectW (bitmaps),
+// SetTextColor, SetBkMode, SelectClipRgn (NULL only), IntersectClipRect.
 // Not served: mapping modes and viewport origins (every DC is MM_TEXT at its origin),
 // region objects, SaveDC/RestoreDC.
 #include "platform/gdi/DeviceContext.h"
@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/device/Device.h"
+#include "platform/window/Screen.h"
 #include "win32/window.h"
 
 namespace platform::gdi {
@@ -107,6 +108,14 @@ RECT DeviceContext::to_surface(const RECT& rect) const {
           rect.bottom + target.origin.y};
 }
 
+void DeviceContext::prepare(bool reading) {
+  if (target.watcher) target.watcher->prepare(target, reading);
+}
+
+void DeviceContext::drawn(const RECT& surface_rect) const {
+  if (target.watcher) target.watcher->drawn(target, surface_rect);
+}
+
 PixelFormat device_format(int bits) {
   if (bits == 32) return PixelFormat::Rgb32;
   if (bits == 24) return PixelFormat::Rgb24;
@@ -139,10 +148,13 @@ HDC open_target_dc(DcTarget target) {
 using namespace platform::gdi;
 
 HDC GetDC(HWND window) {
-  // Window DCs draw onto the windows' backing surfaces, which the window family makes.
   if (window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
+    std::optional<DcTarget> target = platform::window::screen::window_dc_target(window, nullptr);
+    if (!target) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    return open_target_dc(std::move(*target));
   }
   std::shared_ptr<Surface> screen = screen_surface();
   if (!screen) {
@@ -153,6 +165,8 @@ HDC GetDC(HWND window) {
   target.visible = Region(screen->bounds());
   target.surface = std::move(screen);
   target.device_bits = platform::device::profile().screen_bits;
+  // What the DC reads is the windows composed; what it draws is shown.
+  target.watcher = platform::window::screen::screen_watcher();
   return open_target_dc(std::move(target));
 }
 

@@ -51,6 +51,20 @@ struct FontObject final : GdiObject {
   std::shared_ptr<FontFace> face;  // made on first use
 };
 
+struct DcTarget;
+
+// Watches the DCs that draw onto a surface the process shows (the screen, a window's
+// backing surface). Both calls come with gdi_mutex() held.
+class SurfaceWatcher {
+ public:
+  virtual ~SurfaceWatcher() = default;
+  // Before a DC draws on the target or reads it: the watcher may bring the target up to
+  // date (a window moved since the DC was made; windows drawn since the screen was composed).
+  virtual void prepare(DcTarget& target, bool reading) = 0;
+  // After a DC drew within `surface_rect`.
+  virtual void drawn(const DcTarget& target, const RECT& surface_rect) = 0;
+};
+
 // What a DC draws onto. `visible` is in surface coordinates; the DC's (0, 0) lies at
 // `origin` on the surface.
 struct DcTarget {
@@ -59,6 +73,7 @@ struct DcTarget {
   Region visible;
   int device_bits = 16;  // GetDeviceCaps(BITSPIXEL)
   HWND window = nullptr;
+  std::shared_ptr<SurfaceWatcher> watcher;  // none for memory DCs
 };
 
 struct DeviceContext final : GdiObject {
@@ -78,6 +93,9 @@ struct DeviceContext final : GdiObject {
   Region drawable() const;
   // A DC rectangle in surface coordinates.
   RECT to_surface(const RECT& rect) const;
+  // Every call that draws or reads pixels brackets its work with these, for the watcher.
+  void prepare(bool reading);
+  void drawn(const RECT& surface_rect) const;
 };
 
 // The caller holds gdi_mutex() for these.

@@ -2,6 +2,7 @@
 // (solid, one pixel), FillRect, Polyline, GetPixel.
 // Not served: raster operations other than those three, mirroring by negative extents,
 // patterned or hatched brushes, system-colour brushes, wide or dashed pens, SetPixel.
+#include <algorithm>
 #include <optional>
 
 #include "platform/gdi/DeviceContext.h"
@@ -39,10 +40,13 @@ BOOL StretchBlt(HDC target_handle, int x, int y, int width, int height, HDC sour
   std::shared_ptr<DeviceContext> source = find_dc(source_handle);
   if (!target || !source) return fail(ERROR_INVALID_HANDLE);
   if (width == 0 || height == 0 || source_width == 0 || source_height == 0) return TRUE;
+  source->prepare(true);
+  target->prepare(false);
   RECT to = target->to_surface({x, y, x + width, y + height});
   RECT from = source->to_surface({source_x, source_y, source_x + source_width, source_y + source_height});
   blit(*target->target.surface, to, *source->target.surface, from, *op, target->drawable(),
        source->target.visible.bounds());
+  target->drawn(to);
   return TRUE;
 }
 
@@ -74,7 +78,9 @@ int FillRect(HDC handle, const RECT* rect, HBRUSH brush_handle) {
   std::shared_ptr<DeviceContext> dc = find_dc(handle);
   std::shared_ptr<BrushObject> brush = find_as<BrushObject>(brush_handle);
   if (!dc || !brush) return fail(ERROR_INVALID_HANDLE);
+  dc->prepare(false);
   fill(*dc->target.surface, dc->to_surface(*rect), rgb_of(brush->colour), dc->drawable());
+  dc->drawn(dc->to_surface(*rect));
   return 1;
 }
 
@@ -83,12 +89,18 @@ BOOL Polyline(HDC handle, const POINT* points, int count) {
   std::lock_guard lock(gdi_mutex());
   std::shared_ptr<DeviceContext> dc = find_dc(handle);
   if (!dc) return fail(ERROR_INVALID_HANDLE);
+  dc->prepare(false);
   std::shared_ptr<PenObject> pen = find_as<PenObject>(dc->pen);
   Region clip = dc->drawable();
   POINT origin = dc->target.origin;
-  for (int i = 1; i < count; ++i)
+  RECT reach{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
+  for (int i = 1; i < count; ++i) {
     line(*dc->target.surface, {points[i - 1].x + origin.x, points[i - 1].y + origin.y},
          {points[i].x + origin.x, points[i].y + origin.y}, rgb_of(pen->colour), clip);
+    reach = {std::min(reach.left, points[i].x), std::min(reach.top, points[i].y),
+             std::max(reach.right, points[i].x + 1), std::max(reach.bottom, points[i].y + 1)};
+  }
+  dc->drawn(dc->to_surface(reach));
   return TRUE;
 }
 
@@ -99,6 +111,7 @@ COLORREF GetPixel(HDC handle, int x, int y) {
     SetLastError(ERROR_INVALID_HANDLE);
     return CLR_INVALID;
   }
+  dc->prepare(true);
   int surface_x = x + dc->target.origin.x, surface_y = y + dc->target.origin.y;
   const Surface& surface = *dc->target.surface;
   if (!dc->drawable().contains(surface_x, surface_y)) return CLR_INVALID;

@@ -74,6 +74,12 @@ void Region::subtract(const RECT& cut) {
   rects_ = std::move(kept);
 }
 
+void Region::unite(const RECT& rect) {
+  if (rect_empty(rect)) return;
+  subtract(rect);
+  rects_.push_back(rect);
+}
+
 void Region::offset(int dx, int dy) {
   for (RECT& r : rects_) {
     r.left += dx;

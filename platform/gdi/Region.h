@@ -23,6 +23,8 @@ class Region final {
   void intersect(const RECT& rect);
   void intersect(const Region& other);
   void subtract(const RECT& rect);
+  // Adds the rectangle's pixels (invalid regions of windows, damage of the screen grow so).
+  void unite(const RECT& rect);
   void offset(int dx, int dy);
 
  private:

@@ -181,6 +181,7 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, LPRECT rect, UINT format) {
   if (single && (format & DT_VCENTER)) top = rect->top + (box_height - line_height) / 2;
   if (single && (format & DT_BOTTOM)) top = rect->bottom - line_height;
 
+  dc->prepare(false);
   Surface& surface = *dc->target.surface;
   Region clip = dc->drawable();
   clip.intersect(dc->to_surface(*rect));
@@ -213,6 +214,7 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, LPRECT rect, UINT format) {
           {x, baseline + face.underline_offset(), pen, baseline + face.underline_offset() + face.underline_thickness()},
           colour, clip);
   }
+  dc->drawn(dc->to_surface(*rect));
   if (single && (format & (DT_VCENTER | DT_BOTTOM))) return top + line_height - rect->top;
   return total_height;
 }

@@ -27,6 +27,9 @@ constexpr std::uint32_t request_magic = 0x31574D42;  // "BMW1"
 constexpr std::uint32_t reply_magic = 0x52574D42;    // "BMWR"
 constexpr std::uint32_t kind_send = 1;
 constexpr std::uint32_t kind_post = 2;
+constexpr std::uint32_t kind_screen = 3;
+// A screen larger than this on either side is not believed.
+constexpr std::uint32_t max_screen_side = 8192;
 // A request larger than this is refused before anything is allocated for it.
 constexpr std::uint32_t max_copy_data_bytes = 16u << 20;
 // How long a connection may take to deliver its request, and a post to be answered.
@@ -52,6 +55,15 @@ struct Reply {
   std::uint32_t magic;
   std::uint32_t error;
   std::int64_t result;
+};
+
+// The answer to kind_screen: this header, then width x height little-endian 32-bit words
+// 0x00RRGGBB, the top row first.
+struct ScreenReply {
+  std::uint32_t magic;
+  std::uint32_t error;
+  std::uint32_t width;
+  std::uint32_t height;
 };
 
 std::string socket_name(int pid) { return std::to_string(pid) + ".sock"; }
@@ -213,8 +225,13 @@ class Endpoint final {
     set_timeout(fd, SO_SNDTIMEO, request_timeout_seconds);
     RequestHeader header;
     if (!read_all(fd, &header, sizeof(header)) || header.magic != request_magic ||
-        (header.kind != kind_send && header.kind != kind_post) || header.byte_count > max_copy_data_bytes ||
-        (!header.carries_copy_data && header.byte_count != 0)) {
+        (header.kind != kind_send && header.kind != kind_post && header.kind != kind_screen) ||
+        header.byte_count > max_copy_data_bytes || (!header.carries_copy_data && header.byte_count != 0)) {
+      ::close(fd);
+      return;
+    }
+    if (header.kind == kind_screen) {
+      serve_screen(fd);
       ::close(fd);
       return;
     }
@@ -248,6 +265,15 @@ class Endpoint final {
     message->complete = [connection](LRESULT result, DWORD error) { write_reply(connection->fd, error, result); };
     std::shared_ptr<SentMessage> refused = message;
     if (DWORD error = deliver_send(std::move(message))) refused->complete(0, error);
+  }
+
+  static void serve_screen(int fd) {
+    screen::ScreenImage image = screen::copy();
+    ScreenReply reply{reply_magic, 0, static_cast<std::uint32_t>(image.width),
+                      static_cast<std::uint32_t>(image.height)};
+    if (!write_all(fd, &reply, sizeof(reply))) return;
+    // The host is little-endian, as the format is.
+    write_all(fd, image.pixels.data(), image.pixels.size() * sizeof(std::uint32_t));
   }
 
   std::mutex mutex_;
@@ -333,6 +359,31 @@ bool read_reply(int fd, Reply& reply) {
 }  // namespace
 
 void ensure_endpoint() { Endpoint::get().ensure(); }
+
+std::optional<screen::ScreenImage> fetch_screen(const WindowRecord& target) {
+  int fd = connect_to(target);
+  if (fd < 0) return std::nullopt;
+  Connection connection(fd);
+  set_timeout(fd, SO_RCVTIMEO, post_timeout_seconds);
+  set_timeout(fd, SO_SNDTIMEO, request_timeout_seconds);
+  RequestHeader header{
+      request_magic, kind_screen, reinterpret_cast<std::uintptr_t>(target.handle), 0, 0, 0, 0, 0, 0, 0};
+  ScreenReply reply;
+  if (!write_request(fd, header, nullptr) || !read_all(fd, &reply, sizeof(reply)) || reply.magic != reply_magic ||
+      reply.error != 0 || reply.width > max_screen_side || reply.height > max_screen_side) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return std::nullopt;
+  }
+  screen::ScreenImage image;
+  image.width = static_cast<int>(reply.width);
+  image.height = static_cast<int>(reply.height);
+  image.pixels.resize(std::size_t{reply.width} * reply.height);
+  if (!image.pixels.empty() && !read_all(fd, image.pixels.data(), image.pixels.size() * sizeof(std::uint32_t))) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return std::nullopt;
+  }
+  return image;
+}
 
 std::optional<LRESULT> send(const WindowRecord& target, UINT message, WPARAM wParam, LPARAM lParam) {
   RequestHeader header;

@@ -1,14 +1,15 @@
 // Serves: GetMessageW, PeekMessageW, TranslateMessage, DispatchMessageW, PostMessageW
 // (HWND_BROADCAST included), PostThreadMessageW, SendMessageW, PostQuitMessage, SetTimer,
 // KillTimer. Retrieval order: messages sent from other threads and processes are served
-// first, then posted messages, the quit request, and last the timers, whose WM_TIMER is
-// made only when nothing else waits. Timers follow GetTickCount, so a test's virtual clock
-// drives them. A waiting GetMessageW sleeps until a message comes, the nearest timer it waits
-// for is due, or the clock jumps (the device clock set, a test clock moved): an idle
-// program costs no wake-ups. After a SendMessageW to another thread or process the last error
-// tells only whether the message was delivered (ERROR_SUCCESS) or why not.
-// Not supported: key translation in TranslateMessage (there is no key input yet), and
-// SendMessageW to HWND_BROADCAST.
+// first, then posted messages, input (Input.cpp), the quit request, WM_PAINT for an invalid
+// window (Painting.cpp), and last the timers, whose WM_TIMER is made only when nothing else
+// waits. Timers follow GetTickCount, so a test's virtual clock drives them. A waiting
+// GetMessageW sleeps until a message comes, the nearest timer it waits for is due, or the
+// clock jumps (the device clock set, a test clock moved): an idle program costs no wake-ups.
+// After a SendMessageW to another thread or process the last error tells only whether the
+// message was delivered (ERROR_SUCCESS) or why not. TranslateMessage posts WM_CHAR for the
+// keys that type (win32/window.h), Shift as injected (Input.cpp).
+// Not supported: WM_SYSCHAR and dead keys, and SendMessageW to HWND_BROADCAST.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <optional>
 
 #include "platform/kernel/Clock.h"
+#include "platform/window/Input.h"
 #include "platform/window/MessageServer.h"
 #include "platform/window/WindowSystem.h"
 #include "platform/window/WindowTable.h"
@@ -48,7 +50,8 @@ std::chrono::milliseconds until(DWORD deadline, DWORD now) {
 
 bool take_one(ThreadQueue& queue, const MessageFilter& filter, bool remove, MSG& out) {
   serve_all_sent(queue);
-  return queue.take_posted(filter, remove, out) || queue.take_quit(remove, out) ||
+  return queue.take_posted(filter, remove, out) || queue.take_input(filter, remove, out) ||
+         queue.take_quit(remove, out) || take_paint(queue.thread_id(), filter, out) ||
          queue.take_due_timer(filter, remove, GetTickCount(), out);
 }
 
@@ -135,7 +138,20 @@ BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UI
   return take_one(*queue, filter, (removeFlags & PM_REMOVE) != 0, *message) ? TRUE : FALSE;
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+BOOL TranslateMessage(const MSG* message) {
+  if (!message) return FALSE;
+  if (message->message == WM_KEYUP || message->message == WM_SYSKEYDOWN || message->message == WM_SYSKEYUP) return TRUE;
+  if (message->message != WM_KEYDOWN) return FALSE;
+  WPARAM key = message->wParam;
+  WPARAM character = 0;
+  if (key >= 'A' && key <= 'Z')
+    character = input::key_down(VK_SHIFT) ? key : key - 'A' + 'a';
+  else if ((key >= '0' && key <= '9') || key == VK_SPACE || key == VK_RETURN || key == VK_BACK || key == VK_TAB ||
+           key == VK_ESCAPE)
+    character = key;  // these keys type their own code
+  if (character) PostMessageW(message->hwnd, WM_CHAR, character, message->lParam);
+  return TRUE;
+}
 
 LRESULT DispatchMessageW(const MSG* message) {
   if (!message) return 0;

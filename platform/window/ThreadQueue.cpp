@@ -42,6 +42,14 @@ bool ThreadQueue::post(const MSG& message) {
   return true;
 }
 
+bool ThreadQueue::post_input(const MSG& message) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return false;
+  input_.push_back(message);
+  changed();
+  return true;
+}
+
 bool ThreadQueue::send(std::shared_ptr<SentMessage> message) {
   std::lock_guard lock(mutex_);
   if (closed_) return false;
@@ -68,14 +76,27 @@ std::shared_ptr<SentMessage> ThreadQueue::take_sent() {
   return message;
 }
 
+namespace {
+
+bool take_from(std::deque<MSG>& messages, const MessageFilter& filter, bool remove, MSG& out) {
+  auto found =
+      std::find_if(messages.begin(), messages.end(), [&](const MSG& m) { return filter.matches(m.hwnd, m.message); });
+  if (found == messages.end()) return false;
+  out = *found;
+  if (remove) messages.erase(found);
+  return true;
+}
+
+}  // namespace
+
 bool ThreadQueue::take_posted(const MessageFilter& filter, bool remove, MSG& out) {
   std::lock_guard lock(mutex_);
-  auto found =
-      std::find_if(posted_.begin(), posted_.end(), [&](const MSG& m) { return filter.matches(m.hwnd, m.message); });
-  if (found == posted_.end()) return false;
-  out = *found;
-  if (remove) posted_.erase(found);
-  return true;
+  return take_from(posted_, filter, remove, out);
+}
+
+bool ThreadQueue::take_input(const MessageFilter& filter, bool remove, MSG& out) {
+  std::lock_guard lock(mutex_);
+  return take_from(input_, filter, remove, out);
 }
 
 bool ThreadQueue::take_quit(bool remove, MSG& out) {
@@ -178,6 +199,7 @@ void ThreadQueue::close() {
     closed_ = true;
     waiting.swap(sent_);
     posted_.clear();
+    input_.clear();
     timers_.clear();
     changed();
   }

@@ -1,7 +1,9 @@
-// One thread's message queue: posted messages, messages sent to it by other threads or
-// processes (served inside its GetMessageW/PeekMessageW), its quit request and the timers
-// of its windows. Every change moves a counter that waiting threads watch; a waiting thread
-// sleeps until that counter moves or the nearest timer deadline it waits for comes.
+// One thread's message queue: posted messages, input (pen and keys, waiting apart from the
+// posted messages and taken after them, so that the WM_CHAR TranslateMessage posts comes
+// before the next key), messages sent to it by other threads or processes (served inside
+// its GetMessageW/PeekMessageW), its quit request and the timers of its windows. Every
+// change moves a counter that waiting threads watch; a waiting thread sleeps until that
+// counter moves or the nearest timer deadline it waits for comes.
 #pragma once
 
 #include <chrono>
@@ -54,13 +56,15 @@ class ThreadQueue final {
 
   DWORD thread_id() const { return thread_id_; }
 
-  // Both refuse (false) once the thread has ended.
+  // These refuse (false) once the thread has ended.
   bool post(const MSG& message);
+  bool post_input(const MSG& message);
   bool send(std::shared_ptr<SentMessage> message);
   void post_quit(int exit_code);
 
   std::shared_ptr<SentMessage> take_sent();
   bool take_posted(const MessageFilter& filter, bool remove, MSG& out);
+  bool take_input(const MessageFilter& filter, bool remove, MSG& out);
   bool take_quit(bool remove, MSG& out);
   // A due timer becomes one WM_TIMER however often it expired; taking it re-arms it.
   bool take_due_timer(const MessageFilter& filter, bool remove, DWORD now, MSG& out);
@@ -104,6 +108,7 @@ class ThreadQueue final {
   std::uint64_t changes_ = 0;
   bool closed_ = false;
   std::deque<MSG> posted_;
+  std::deque<MSG> input_;
   std::deque<std::shared_ptr<SentMessage>> sent_;
   std::optional<int> quit_code_;
   std::list<Timer> timers_;

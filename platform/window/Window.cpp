@@ -1,21 +1,30 @@
 // Serves: RegisterClassW, CreateWindowExW, DestroyWindow, DefWindowProcW, CallWindowProcW,
 // GetWindowLongW/SetWindowLongW (GWL_WNDPROC), GetClassNameW, GetWindowTextW, SetWindowTextW,
 // GetParent, IsWindow, ShowWindow, IsWindowVisible, SetForegroundWindow, GetForegroundWindow,
-// EnumWindows; the queue, timer and message calls are in Messages.cpp, cursors in Cursor.cpp.
+// EnumWindows; the queue, timer and message calls are in Messages.cpp, painting in
+// Painting.cpp, geometry in Geometry.cpp, pen capture and input in Input.cpp, cursors in
+// Cursor.cpp, the process's screen in Screen.cpp.
 // Top-level windows are published in the device's window table, so every process sees them
 // (EnumWindows, GetClassNameW, GetWindowTextW, GetParent, IsWindow, IsWindowVisible,
 // SetForegroundWindow); the other calls act on this process's windows only.
+// Showing, hiding, creating and destroying windows repaint what changes (Painting.cpp); the
+// first top-level window shown starts the presenter. DefWindowProcW validates on WM_PAINT
+// and erases with the class's background brush on WM_ERASEBKGND.
 // Not supported: WM_CREATE/WM_NCCREATE and creation parameters, class atoms in place of
 // names, cbClsExtra/cbWndExtra, window indexes other than GWL_WNDPROC, WM_ACTIVATE and focus
-// changes on activation (SetForegroundWindow only reorders), painting and geometry messages.
+// changes on activation (SetForegroundWindow only reorders), WM_SHOWWINDOW, WM_MOVE.
 #include <algorithm>
 #include <atomic>
 #include <functional>
 
 #include "platform/device/Device.h"
+#include "platform/present/Presenter.h"
+#include "platform/window/Input.h"
 #include "platform/window/MessageServer.h"
+#include "platform/window/Screen.h"
 #include "platform/window/WindowSystem.h"
 #include "platform/window/WindowTable.h"
+#include "win32/gdi.h"
 #include "win32/kernel.h"
 #include "win32/shell.h"
 
@@ -77,18 +86,55 @@ HWND top_level_of(std::shared_ptr<Window> window) {
 // Owned windows go first; the window gets WM_DESTROY before its children do.
 void destroy(const std::shared_ptr<Window>& window) {
   WindowSystem& system = WindowSystem::get();
+  bool was_visible;
+  RECT area;
   {
     std::lock_guard lock(system.mutex());
     if (window->destroying) return;  // already on its way out, e.g. called again from WM_DESTROY
     window->destroying = true;
+    was_visible = window->visible;
     window->visible = false;
+    area = window->rect;
   }
+  system.layout_changed();
+  if (was_visible) uncover(window, area);
   for (auto& owned : system.owned_by(window->handle))
     if (on_calling_thread(*owned)) destroy(owned);
   window->queue->kill_timers(window->handle);
   call_procedure(window, WM_DESTROY, 0, 0);
   for (auto& child : system.children_of(window->handle)) destroy(child);
   forget_window(window);
+}
+
+// CW_USEDEFAULT as the device resolves it: a top-level window at (0, 0); as a width, the
+// screen's size for a top-level window without WS_POPUP, nothing for other windows.
+RECT initial_rect(DWORD style, int x, int y, int width, int height) {
+  auto given = [](int value) { return value == CW_USEDEFAULT ? 0 : value; };
+  if (x == CW_USEDEFAULT) y = 0;
+  x = given(x);
+  y = given(y);
+  if (width == CW_USEDEFAULT) {
+    bool overlapped = (style & (WS_CHILD | WS_POPUP)) == 0;
+    const platform::device::Profile& profile = platform::device::profile();
+    width = overlapped ? profile.screen_width : 0;
+    height = overlapped ? profile.screen_height : 0;
+  }
+  width = std::max(given(width), 0);
+  height = std::max(given(height), 0);
+  return {x, y, x + width, y + height};
+}
+
+// A window that starts to show paints itself whole.
+void shown(const std::shared_ptr<Window>& window) {
+  invalidate(window, nullptr, true);
+  if (!window->top_level()) return;
+  RECT area;
+  {
+    std::lock_guard lock(WindowSystem::get().mutex());
+    area = window->rect;
+  }
+  screen::damage(area);
+  platform::present::window_shown();
 }
 
 }  // namespace
@@ -150,10 +196,14 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   }
   window->instance = instance;
   window->menu = menu;
-  window->x = x;
-  window->y = y;
-  window->width = width;
-  window->height = height;
+  window->rect = initial_rect(style, x, y, width, height);
+  if (window->top_level()) {
+    window->surface = backing_surface(window->width(), window->height());
+    if (!window->surface) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+  }
   window->queue = system.current_queue();
   window->procedure = window_class->procedure;
   window->title = text_of(windowName);
@@ -168,6 +218,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       window->published_generation = generation;
     }
   }
+  system.layout_changed();
+  if (window->visible) shown(window);
   return window->handle;
 }
 
@@ -210,6 +262,17 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
         title = window->title;
       }
       return copy_out(title, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(std::min<WPARAM>(wParam, INT32_MAX)));
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      if (BeginPaint(handle, &paint)) EndPaint(handle, &paint);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      std::shared_ptr<Window> window = local_window(handle);
+      RECT client;
+      if (!window || !window->window_class->background || !GetClientRect(handle, &client)) return 0;
+      return FillRect(reinterpret_cast<HDC>(wParam), &client, window->window_class->background) ? 1 : 0;
     }
     default:
       return 0;
@@ -291,12 +354,21 @@ BOOL ShowWindow(HWND handle, int command) {
   if (!window) return FALSE;
   bool visible = command != SW_HIDE;
   bool was_visible;
+  RECT area;
   {
     std::lock_guard lock(WindowSystem::get().mutex());
     was_visible = window->visible;
     window->visible = visible;
+    area = window->rect;
   }
-  if (visible != was_visible && window->top_level()) republish(*window, [&](WindowRecord& r) { r.visible = visible; });
+  if (visible != was_visible) {
+    WindowSystem::get().layout_changed();
+    if (window->top_level()) republish(*window, [&](WindowRecord& r) { r.visible = visible; });
+    if (visible)
+      shown(window);
+    else
+      uncover(window, area);
+  }
   return was_visible ? TRUE : FALSE;
 }
 
@@ -320,6 +392,11 @@ BOOL SetForegroundWindow(HWND handle) {
   if (!top || !table::bring_to_top(top)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
+  }
+  if (WindowSystem::get().find_window(top)) {
+    // The order of this process's windows may have changed: the whole screen is composed again.
+    const platform::device::Profile& profile = platform::device::profile();
+    screen::damage({0, 0, profile.screen_width, profile.screen_height});
   }
   return TRUE;
 }

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/device/Device.h"
+#include "platform/window/Input.h"
 #include "platform/window/WindowTable.h"
 #include "win32/kernel.h"
 #include "win32/locale.h"
@@ -110,6 +111,32 @@ std::uintptr_t WindowSystem::last_handle() {
   return state_->last_handle;
 }
 
+std::shared_ptr<Window> WindowSystem::find_window_locked(HWND handle) {
+  auto found = state_->windows.find(handle);
+  return found == state_->windows.end() ? nullptr : found->second;
+}
+
+std::vector<std::shared_ptr<Window>> WindowSystem::children_locked(HWND parent) {
+  std::vector<std::shared_ptr<Window>> result;
+  for (auto& [handle, window] : state_->windows)
+    if (window->parent == parent && !window->top_level()) result.push_back(window);
+  // A new child goes on top of its older siblings.
+  std::sort(result.begin(), result.end(), [](auto& a, auto& b) { return a->handle < b->handle; });
+  return result;
+}
+
+std::vector<std::shared_ptr<Window>> WindowSystem::top_level_locked() {
+  std::vector<std::shared_ptr<Window>> result;
+  for (auto& [handle, window] : state_->windows)
+    if (window->top_level()) result.push_back(window);
+  std::sort(result.begin(), result.end(), [](auto& a, auto& b) { return a->handle < b->handle; });
+  return result;
+}
+
+unsigned WindowSystem::layout_generation() const { return layout_generation_.load(std::memory_order_acquire); }
+
+void WindowSystem::layout_changed() { layout_generation_.fetch_add(1, std::memory_order_acq_rel); }
+
 std::shared_ptr<ThreadQueue> WindowSystem::current_queue() {
   if (!current.queue) {
     auto queue = std::make_shared<ThreadQueue>(GetCurrentThreadId());
@@ -193,14 +220,23 @@ DWORD deliver_send(std::shared_ptr<SentMessage> message) {
 void forget_window(const std::shared_ptr<Window>& window) {
   WindowSystem& system = WindowSystem::get();
   unsigned generation;
+  bool was_visible;
+  RECT area;
   {
     std::lock_guard lock(system.mutex());
     window->destroying = true;
     generation = window->published_generation;
     window->published_generation = 0;
+    was_visible = window->visible;
+    window->visible = false;
+    area = window->rect;
   }
   window->queue->kill_timers(window->handle);
+  input::forget(window->handle);
   system.remove_window(window->handle);
+  system.layout_changed();
+  // Still visible only when its thread ended without destroying it.
+  if (was_visible) uncover(window, area);
   if (generation != 0 && generation == device::generation()) table::remove(window->handle);
 }
 

@@ -315,5 +315,15 @@ HWND foreground() {
   return nullptr;
 }
 
+std::vector<HWND> own_order() {
+  TableLock lock(kernel::LockMode::shared);
+  if (!lock.ok()) return {};
+  const ProcessId self = this_process();
+  std::vector<HWND> order;
+  for (const WindowRecord& r : lock.read().windows)
+    if (r.process == self) order.push_back(r.handle);
+  return order;
+}
+
 }  // namespace table
 }  // namespace platform::window

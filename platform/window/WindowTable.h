@@ -65,6 +65,9 @@ void purge();
 std::vector<WindowRecord> list();
 std::optional<WindowRecord> find(HWND handle);
 HWND foreground();
+// This process's windows, the top of the z-order first: one read of the table, for
+// composing the screen.
+std::vector<HWND> own_order();
 
 }  // namespace table
 }  // namespace platform::window

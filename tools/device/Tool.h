@@ -36,5 +36,6 @@ int install_command(const Arguments& arguments);
 int say_command(const Arguments& arguments);
 int play_command(const Arguments& arguments);
 int record_command(const Arguments& arguments);
+int shot_command(const Arguments& arguments);
 
 }  // namespace device_tool

@@ -24,6 +24,7 @@ constexpr Command kCommands[] = {
     {"say", "speak a time through the speech script and the sound queue", say_command},
     {"play", "play a sound file on the device's audio", play_command},
     {"record", "record a voice memo as the alarm editor does", record_command},
+    {"shot", "save a running program's screen as a PNG file", shot_command},
 };
 
 void print_help(std::ostream& out) {

@@ -10,6 +10,8 @@ using HICON = struct HICON__*;
 using HCURSOR = HICON;
 using HBRUSH = struct HBRUSH__*;
 using HMENU = struct HMENU__*;
+using HDC = struct HDC__*;
+using LPRECT = RECT*;
 
 using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 using TIMERPROC = void (*)(HWND window, UINT message, UINT_PTR id, DWORD time);
@@ -48,6 +50,13 @@ constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_HOTKEY = 0x0312;
 constexpr UINT WM_USER = 0x0400;
+
+// Mouse messages: wParam holds the buttons down, lParam the point in client coordinates
+// (x in the low 16 bits, y in the high 16 bits, both signed).
+constexpr WPARAM MK_LBUTTON = 0x0001;
+
+// WM_SIZE's wParam.
+constexpr WPARAM SIZE_RESTORED = 0;
 
 // WM_ACTIVATE's low word.
 constexpr WORD WA_INACTIVE = 0;
@@ -129,6 +138,77 @@ HWND GetForegroundWindow();
 // Every top-level window of every process of the device, top of the z-order first.
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam);
 
+// ---- Geometry ------------------------------------------------------------------------------
+// Windows have no non-client area: the client rectangle is the window rectangle. A top-level
+// window's position is in screen coordinates, a child's in its parent's client coordinates.
+// CW_USEDEFAULT places a top-level window at (0, 0); as a width it gives a top-level window
+// without WS_POPUP the size of the screen, other windows a size of 0.
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOREDRAW = 0x0008;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_NOOWNERZORDER = 0x0200;
+
+BOOL GetWindowRect(HWND window, LPRECT rect);
+BOOL GetClientRect(HWND window, LPRECT rect);
+BOOL ClientToScreen(HWND window, POINT* point);
+// Both send WM_SIZE when the size changes. Only SWP_NOZORDER moves are served: the z-order
+// follows SetForegroundWindow.
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+
+// ---- Painting ------------------------------------------------------------------------------
+// WM_PAINT comes from a window's invalid region when nothing else is waiting; BeginPaint
+// validates it. A window without WS_CLIPCHILDREN invalidates its children with itself.
+struct PAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;  // the background still needs erasing: WM_ERASEBKGND answered 0
+  RECT rcPaint;
+  BOOL fRestore;
+  BOOL fIncUpdate;
+  BYTE rgbReserved[32];
+};
+using LPPAINTSTRUCT = PAINTSTRUCT*;
+
+// A NULL rectangle is the whole client area.
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+BOOL UpdateWindow(HWND window);
+HDC BeginPaint(HWND window, LPPAINTSTRUCT paint);
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+
+// ---- Pen capture -----------------------------------------------------------------------------
+// The capture belongs to the process: pen input goes to the capturing window wherever it
+// falls. The window losing it is sent WM_CAPTURECHANGED with the new one (or NULL) in lParam.
+HWND SetCapture(HWND window);
+BOOL ReleaseCapture();
+HWND GetCapture();
+
+// ---- Keys ------------------------------------------------------------------------------------
+constexpr UINT VK_BACK = 0x08;
+constexpr UINT VK_TAB = 0x09;
+constexpr UINT VK_RETURN = 0x0D;
+constexpr UINT VK_SHIFT = 0x10;
+constexpr UINT VK_CONTROL = 0x11;
+constexpr UINT VK_MENU = 0x12;  // Alt
+constexpr UINT VK_ESCAPE = 0x1B;
+constexpr UINT VK_SPACE = 0x20;
+constexpr UINT VK_PRIOR = 0x21;
+constexpr UINT VK_NEXT = 0x22;
+constexpr UINT VK_END = 0x23;
+constexpr UINT VK_HOME = 0x24;
+constexpr UINT VK_LEFT = 0x25;
+constexpr UINT VK_UP = 0x26;
+constexpr UINT VK_RIGHT = 0x27;
+constexpr UINT VK_DOWN = 0x28;
+constexpr UINT VK_INSERT = 0x2D;
+constexpr UINT VK_DELETE = 0x2E;
+constexpr UINT VK_APPS = 0x5D;
+constexpr UINT VK_F1 = 0x70;  // the left soft key
+constexpr UINT VK_F2 = 0x71;  // the right soft key
+constexpr UINT VK_F3 = 0x72;  // call
+constexpr UINT VK_F4 = 0x73;  // end
+
 // ---- Message queues ----------------------------------------------------------------------
 inline HWND const HWND_BROADCAST = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0xFFFF));
 
@@ -138,6 +218,8 @@ constexpr UINT PM_NOYIELD = 0x0002;
 
 BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax);
 BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+// Posts WM_CHAR after a WM_KEYDOWN of a key that types a character: letters (capital while
+// Shift is down), digits, Space, Enter (13), Backspace (8), Tab (9) and Escape (27).
 BOOL TranslateMessage(const MSG* message);
 LRESULT DispatchMessageW(const MSG* message);
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -15,6 +15,9 @@ TempDevice::TempDevice(const std::string& profile) {
   if (!device::init(root_, profile, &error)) throw std::runtime_error(error);
   if (const char* env = std::getenv("BELLWICK_DEVICE")) previous_env_ = env;
   setenv("BELLWICK_DEVICE", root_.c_str(), 1);
+  // Tests never open a window on the desktop they run on; one that wants a display says so
+  // for its child.
+  setenv("BELLWICK_DISPLAY", "headless", 1);
   device::set_root(root_);
 }
 

@@ -1,5 +1,6 @@
 // A fresh emulated device in a temporary folder for one test. It becomes the
-// process's device and, through BELLWICK_DEVICE, that of every child it starts.
+// process's device and, through BELLWICK_DEVICE, that of every child it starts. It also
+// makes the process and its children headless (BELLWICK_DISPLAY).
 #pragma once
 
 #include <filesystem>

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/support/ScopedVariable.h"
 #include "platform/testing/support/TempDevice.h"
 #include "win32/win32.h"
 
@@ -158,7 +159,11 @@ class WindowFixture : public ::testing::Test {
     windows_.push_back(made);
     return made;
   }
+  // Destroyed at the end of the test.
+  void own(HWND made) { windows_.push_back(made); }
 
+  // Shown windows would open a window on the test's display otherwise.
+  platform::testing::ScopedVariable display_{"BELLWICK_DISPLAY", "headless"};
   platform::testing::TempDevice device_;
 
  private:

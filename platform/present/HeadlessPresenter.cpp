@@ -1,0 +1,7 @@
+#include "platform/present/HeadlessPresenter.h"
+
+namespace platform::present {
+
+bool HeadlessPresenter::start(std::string&) { return true; }
+
+}  // namespace platform::present

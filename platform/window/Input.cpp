@@ -1,0 +1,219 @@
+// Serves: SetCapture, ReleaseCapture, GetCapture; the input injection of Input.h.
+// The capture belongs to the process, not to a thread. Key state is what was injected;
+// TranslateMessage (Messages.cpp) reads Shift from it.
+// Not supported: GetKeyState, focus (keys go to the active window), the right and middle
+// buttons, hover moves without the pen down.
+#include "platform/window/Input.h"
+
+#include <array>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+#include "platform/window/Screen.h"
+#include "platform/window/WindowSystem.h"
+#include "platform/window/WindowTable.h"
+#include "win32/kernel.h"
+
+namespace platform::window::input {
+namespace {
+
+// The second press of a double tap comes within this time and distance of the first.
+constexpr DWORD double_tap_ms = 500;
+constexpr int double_tap_distance = 4;
+
+struct State {
+  std::mutex mutex;
+  HWND capture = nullptr;
+  bool pen_down = false;
+  HWND last_press = nullptr;  // null once a press was taken as the second of a double tap
+  DWORD last_press_time = 0;
+  POINT last_press_point{0, 0};
+  std::array<bool, 256> keys{};
+};
+
+State& state() {
+  static auto* instance = new State;
+  return *instance;
+}
+
+LPARAM point_parameter(POINT point) {
+  return static_cast<LPARAM>((static_cast<DWORD>(point.y & 0xFFFF) << 16) | static_cast<DWORD>(point.x & 0xFFFF));
+}
+
+bool disabled(const Window& window) { return (window.style & WS_DISABLED) != 0; }
+
+struct Hit {
+  HWND window = nullptr;
+  POINT client{0, 0};
+};
+
+Hit window_at(POINT point) {
+  std::vector<screen::Layer> layers = screen::shown_layers();
+  for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
+    const RECT& r = layer->rect;
+    if (point.x < r.left || point.x >= r.right || point.y < r.top || point.y >= r.bottom) continue;
+    if (disabled(*layer->window)) return {};
+    WindowSystem& system = WindowSystem::get();
+    std::lock_guard lock(system.mutex());
+    std::shared_ptr<Window> reached = layer->window;
+    POINT origin{r.left, r.top};
+    for (bool deeper = true; deeper;) {
+      deeper = false;
+      std::vector<std::shared_ptr<Window>> children = system.children_locked(reached->handle);
+      for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        const Window& c = **child;
+        RECT at{origin.x + c.rect.left, origin.y + c.rect.top, origin.x + c.rect.right, origin.y + c.rect.bottom};
+        if (!c.visible || c.destroying || point.x < at.left || point.x >= at.right || point.y < at.top ||
+            point.y >= at.bottom)
+          continue;
+        if (disabled(c)) break;
+        reached = *child;
+        origin = {at.left, at.top};
+        deeper = true;
+        break;
+      }
+    }
+    return {reached->handle, {point.x - origin.x, point.y - origin.y}};
+  }
+  return {};
+}
+
+// Where a point lies in the window's client area.
+std::optional<POINT> client_point(HWND handle, POINT point) {
+  WindowSystem& system = WindowSystem::get();
+  std::shared_ptr<Window> window = system.find_window(handle);
+  if (!window) return std::nullopt;
+  std::lock_guard lock(system.mutex());
+  RECT at = screen_rect_locked(system, *window);
+  return POINT{point.x - at.left, point.y - at.top};
+}
+
+// Input waits in the window's queue apart from posted messages.
+void post_input(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, POINT at) {
+  if (std::shared_ptr<Window> window = WindowSystem::get().find_window(handle))
+    window->queue->post_input(MSG{handle, message, wParam, lParam, GetTickCount(), at});
+}
+
+bool wants_double_clicks(HWND handle) {
+  std::shared_ptr<Window> window = WindowSystem::get().find_window(handle);
+  return window && (window->window_class->style & CS_DBLCLKS);
+}
+
+}  // namespace
+
+HWND pen(Pen action, POINT point) {
+  State& s = state();
+  HWND capture;
+  {
+    std::lock_guard lock(s.mutex);
+    if (action == Pen::move && !s.pen_down) return nullptr;
+    s.pen_down = action != Pen::up;
+    capture = s.capture;
+  }
+  Hit hit;
+  if (capture) {
+    if (std::optional<POINT> client = client_point(capture, point)) hit = {capture, *client};
+  } else {
+    hit = window_at(point);
+  }
+  if (!hit.window) return nullptr;
+  UINT message = WM_MOUSEMOVE;
+  WPARAM buttons = MK_LBUTTON;
+  if (action == Pen::up) {
+    message = WM_LBUTTONUP;
+    buttons = 0;
+  } else if (action == Pen::down) {
+    message = WM_LBUTTONDOWN;
+    DWORD now = GetTickCount();
+    std::lock_guard lock(s.mutex);
+    if (s.last_press == hit.window && now - s.last_press_time <= double_tap_ms &&
+        std::abs(point.x - s.last_press_point.x) <= double_tap_distance &&
+        std::abs(point.y - s.last_press_point.y) <= double_tap_distance && wants_double_clicks(hit.window)) {
+      message = WM_LBUTTONDBLCLK;
+      s.last_press = nullptr;  // a third tap starts again
+    } else {
+      s.last_press = hit.window;
+      s.last_press_time = now;
+      s.last_press_point = point;
+    }
+  }
+  post_input(hit.window, message, buttons, point_parameter(hit.client), point);
+  return hit.window;
+}
+
+HWND key(UINT virtual_key, bool down, bool repeat) {
+  if (virtual_key == 0 || virtual_key > 0xFF) return nullptr;
+  State& s = state();
+  bool alt;
+  {
+    std::lock_guard lock(s.mutex);
+    s.keys[virtual_key] = down;
+    alt = s.keys[VK_MENU] || virtual_key == VK_MENU;
+  }
+  HWND target = active_window();
+  if (!target) return nullptr;
+  UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+  // Repeat count 1; bit 30 the key was down before; bit 31 it is being released.
+  DWORD flags = 1;
+  if (repeat || !down) flags |= 1u << 30;
+  if (!down) flags |= 1u << 31;
+  post_input(target, message, virtual_key, static_cast<LPARAM>(flags), POINT{0, 0});
+  return target;
+}
+
+bool key_down(UINT virtual_key) {
+  if (virtual_key > 0xFF) return false;
+  std::lock_guard lock(state().mutex);
+  return state().keys[virtual_key];
+}
+
+HWND active_window() {
+  std::vector<screen::Layer> layers = screen::shown_layers();
+  if (layers.empty()) return nullptr;
+  HWND foreground = table::foreground();
+  for (const screen::Layer& layer : layers)
+    if (layer.window->handle == foreground) return foreground;
+  return layers.back().window->handle;
+}
+
+void forget(HWND window) {
+  std::lock_guard lock(state().mutex);
+  if (state().capture == window) state().capture = nullptr;
+  if (state().last_press == window) state().last_press = nullptr;
+}
+
+}  // namespace platform::window::input
+
+using namespace platform::window;
+
+HWND SetCapture(HWND handle) {
+  if (!WindowSystem::get().find_window(handle)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  HWND previous;
+  {
+    std::lock_guard lock(input::state().mutex);
+    previous = input::state().capture;
+    input::state().capture = handle;
+  }
+  if (previous && previous != handle) SendMessageW(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(handle));
+  return previous;
+}
+
+BOOL ReleaseCapture() {
+  HWND previous;
+  {
+    std::lock_guard lock(input::state().mutex);
+    previous = input::state().capture;
+    input::state().capture = nullptr;
+  }
+  if (previous) SendMessageW(previous, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND GetCapture() {
+  std::lock_guard lock(input::state().mutex);
+  return input::state().capture;
+}

@@ -1,0 +1,61 @@
+// One loaded skin picture, shared by every picture handle with the same key: the picture
+// bitmap and, when the skin has one, a second bitmap that is either its mask ("name_1":
+// black where transparent, white where opaque) or its alpha picture ("name_8", grey, drawn
+// blended). At a scale other than 1 a prepared "name_x<scale>" picture (with its own "_1"
+// or "_8") is used as it is; otherwise the pictures are stretched by the scale.
+#pragma once
+
+#include <string>
+
+#include "win32/gdi.h"
+
+namespace skinner {
+
+struct PictureKey {
+  std::u16string archive;
+  std::u16string name;
+  int scale = 1;
+
+  // Scale first, then archive path, then entry name.
+  friend auto operator<=>(const PictureKey& a, const PictureKey& b) {
+    if (const auto order = a.scale <=> b.scale; order != 0) return order;
+    if (const auto order = a.archive <=> b.archive; order != 0) return order;
+    return a.name <=> b.name;
+  }
+  friend bool operator==(const PictureKey&, const PictureKey&) = default;
+};
+
+class PictureRep final {
+ public:
+  explicit PictureRep(PictureKey key);
+  ~PictureRep();
+  PictureRep(const PictureRep&) = delete;
+  PictureRep& operator=(const PictureRep&) = delete;
+
+  bool loaded() const { return picture_ != nullptr; }
+  HBITMAP picture() const { return picture_; }
+  // The mask or the alpha picture; null when there is neither.
+  HBITMAP second() const { return second_; }
+  bool has_mask() const { return second_ != nullptr && !alpha_; }
+  bool has_alpha() const { return second_ != nullptr && alpha_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const PictureKey& key() const { return key_; }
+
+  // How many reps exist in the process: the caches' sharing and freeing made visible.
+  static int live_count();
+
+ private:
+  // The main picture and its companions under one name; false when the main one is missing.
+  bool load_set(const std::u16string& name);
+  void scale_all();
+
+  PictureKey key_;
+  HBITMAP picture_ = nullptr;
+  HBITMAP second_ = nullptr;
+  bool alpha_ = false;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+}  // namespace skinner

@@ -1,0 +1,153 @@
+#include "skin/Properties.h"
+
+#include "skin/LiveForm.h"
+
+namespace skinner {
+
+Properties::Properties()
+    : store_(std::make_unique<PropertiesImpl>()), language_(std::make_unique<liba::StringTranslator>()) {}
+
+Properties::~Properties() {
+  language_.reset();
+  store_.reset();
+}
+
+Color Properties::get_color(std::u16string_view form, std::u16string_view name, std::u16string_view key,
+                            const Color& default_value) {
+  const RecordRef record = store_->find_record(form, name);
+  return store_->find_color(record, key).value_or(default_value);
+}
+
+std::u16string Properties::get_string(std::u16string_view form, std::u16string_view name, std::u16string_view key,
+                                      std::u16string_view default_value) {
+  const RecordRef record = store_->find_record(form, name);
+  const std::optional<std::u16string> stored = store_->find_string(record, key);
+  if (!stored) return std::u16string(default_value);
+  return language_->translate(*stored, *stored);
+}
+
+std::int32_t Properties::get_integer(std::u16string_view form, std::u16string_view name, std::u16string_view key,
+                                     std::int32_t default_value) {
+  const RecordRef record = store_->find_record(form, name);
+  return store_->find_integer(record, key).value_or(default_value);
+}
+
+std::int32_t Properties::get_scaled_integer(std::u16string_view form, std::u16string_view name, std::u16string_view key,
+                                            std::int32_t default_value) {
+  const RecordRef record = store_->find_record(form, name);
+  const std::optional<std::int32_t> stored = store_->find_integer(record, key);
+  // Wraps as the device's 32-bit arithmetic does rather than overflowing.
+  return stored ? static_cast<std::int32_t>(static_cast<std::uint32_t>(*stored) *
+                                            static_cast<std::uint32_t>(store_->scale()))
+                : default_value;
+}
+
+liba::Point Properties::get_point(std::u16string_view form, std::u16string_view name, std::u16string_view key,
+                                  const liba::Point& default_value) {
+  const RecordRef record = store_->find_record(form, name);
+  const std::optional<liba::Point> stored = store_->find_point(record, key);
+  return stored ? scale_point(*stored, store_->scale()) : default_value;
+}
+
+Cursor Properties::get_cursor(std::u16string_view form, std::u16string_view name, std::u16string_view key,
+                              const Cursor& default_value) {
+  const RecordRef record = store_->find_record(form, name);
+  const std::optional<std::u16string> stored = store_->find_string(record, key);
+  if (!stored) return default_value;
+  const Cursor cursor = Cursor::parse(*stored);
+  return cursor.empty() ? default_value : cursor;
+}
+
+Picture Properties::picture_of(const PictureNode& node, const Picture& default_value) const {
+  // The store's check keeps indexes inside the table; a store without a usable skin has
+  // an empty one.
+  if (node.picture >= store_->pictures().size()) return default_value;
+  Picture picture = store_->pictures()[node.picture];
+  const int scale = store_->scale();
+  const auto corner = [&](int index) {
+    return scale_point({node.geometry[2 * index], node.geometry[2 * index + 1]}, scale);
+  };
+  picture.set_outer_top_left(corner(0));
+  picture.set_inner_top_left(corner(1));
+  picture.set_inner_bottom_right(corner(2));
+  picture.set_outer_bottom_right(corner(3));
+  picture.set_middle_mode(node.flag);
+  return picture;
+}
+
+Picture Properties::get_picture(std::u16string_view form, std::u16string_view name, std::u16string_view key,
+                                const Picture& default_value) {
+  const RecordRef record = store_->find_record(form, name);
+  const std::optional<PictureNode> node = store_->find_picture(record, key);
+  return node ? picture_of(*node, default_value) : default_value;
+}
+
+Font Properties::get_font(std::u16string_view form, std::u16string_view name, std::u16string_view key,
+                          const Font& default_value) {
+  const RecordRef record = store_->find_record(form, name);
+  const std::optional<std::int32_t> index = store_->find_font(record, key);
+  if (!index || *index < 0 || static_cast<std::size_t>(*index) >= store_->fonts().size()) return default_value;
+  return store_->fonts()[static_cast<std::size_t>(*index)];
+}
+
+std::int32_t Properties::get_form_integer(std::u16string_view form, std::u16string_view key,
+                                          std::int32_t default_value) {
+  const RecordRef record = store_->find_form_record(form);
+  return store_->find_integer(record, key).value_or(default_value);
+}
+
+liba::Point Properties::get_form_point(std::u16string_view form, std::u16string_view key,
+                                       const liba::Point& default_value) {
+  const RecordRef record = store_->find_form_record(form);
+  const std::optional<liba::Point> stored = store_->find_point(record, key);
+  return stored ? scale_point(*stored, store_->scale()) : default_value;
+}
+
+Picture Properties::get_form_picture(std::u16string_view form, std::u16string_view key, const Picture& default_value) {
+  const RecordRef record = store_->find_form_record(form);
+  const std::optional<PictureNode> node = store_->find_picture(record, key);
+  return node ? picture_of(*node, default_value) : default_value;
+}
+
+std::uint32_t Properties::auto_control_count(std::u16string_view form) {
+  return store_->block().auto_control_count(store_->find_form_record(form));
+}
+
+std::pair<std::u16string, std::u16string> Properties::auto_control(std::u16string_view form, std::uint32_t index) {
+  return store_->block().auto_control(store_->find_form_record(form), index);
+}
+
+std::u16string Properties::translate(std::u16string_view key, std::u16string_view default_text) const {
+  return language_->translate(key, default_text);
+}
+
+std::u16string Properties::translate_key(std::u16string_view key) const { return language_->translate(key, key); }
+
+bool Properties::load_language(std::u16string_view path) {
+  auto language = std::make_unique<liba::StringTranslator>();
+  if (!language->load(path)) return false;
+  language_ = std::move(language);
+  notify_language_changed();
+  return true;
+}
+
+void Properties::notify_language_changed() {
+  store_->reset_counters();
+  // By index: a form's load may open or close other forms.
+  const std::vector<LiveForm*>& forms = live_forms();
+  for (std::size_t index = 0; index < forms.size(); ++index)
+    if (forms[index]->holder() == this) forms[index]->load();
+}
+
+std::unique_ptr<Properties> create_skin_engine() { return std::make_unique<Properties>(); }
+
+void load_skin(Properties& holder, std::u16string_view skin_path, std::u16string_view language_path,
+               const liba::Point& full_screen_size, const liba::Point& work_area_size) {
+  holder.language_ = std::make_unique<liba::StringTranslator>(language_path);
+  holder.store_ = std::make_unique<PropertiesImpl>(skin_path, full_screen_size, work_area_size);
+  holder.notify_language_changed();
+}
+
+void destroy_skin_engine(std::unique_ptr<Properties> holder) { holder.reset(); }
+
+}  // namespace skinner

@@ -1,0 +1,202 @@
+#include "skin/Surface32.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "skin/HDCSelector.h"
+#include "skin/Picture.h"
+#include "skin/PicturePainter.h"
+
+namespace skinner {
+namespace {
+
+int next_power_of_two(int value) {
+  int power = 1;
+  while (power < value && power < (1 << 30)) power <<= 1;
+  return power;
+}
+
+// The second pass of an alpha picture: the colour picture OR-ed below the alpha bytes that
+// the first pass left. A single-pixel part is written whole, colour and alpha together,
+// since a GDI fill would clear the alpha byte.
+class ColourPainter final : public NinePartPainter {
+ public:
+  ColourPainter(Surface32& surface, HDC target, HDC colour, HDC alpha)
+      : surface_(surface), target_(target), colour_(colour), alpha_(alpha) {}
+
+  void copy(const RECT& target, POINT source) override {
+    BitBlt(target_, target.left, target.top, target.right - target.left, target.bottom - target.top, colour_, source.x,
+           source.y, SRCPAINT);
+  }
+  void stretch(const RECT& target, const RECT& source) override {
+    StretchBlt(target_, target.left, target.top, target.right - target.left, target.bottom - target.top, colour_,
+               source.left, source.top, source.right - source.left, source.bottom - source.top, SRCPAINT);
+  }
+  void line(const RECT& target, POINT source, bool) override { fill(target, source); }
+  void fill(const RECT& target, POINT source) override {
+    const COLORREF colour = GetPixel(colour_, source.x, source.y);
+    const COLORREF alpha = GetPixel(alpha_, source.x, source.y);
+    if (colour == CLR_INVALID || alpha == CLR_INVALID) return;
+    const std::uint32_t word = static_cast<std::uint32_t>(GetBValue(alpha)) << 24 |
+                               static_cast<std::uint32_t>(GetRValue(colour)) << 16 |
+                               static_cast<std::uint32_t>(GetGValue(colour)) << 8 | GetBValue(colour);
+    const int right = std::min<int>(target.right, surface_.width());
+    const int bottom = std::min<int>(target.bottom, surface_.height());
+    for (int y = std::max<int>(target.top, 0); y < bottom; ++y)
+      std::fill(surface_.row(y) + std::max<int>(target.left, 0), surface_.row(y) + std::max(right, 0), word);
+  }
+
+ private:
+  Surface32& surface_;
+  HDC target_;
+  HDC colour_;
+  HDC alpha_;
+};
+
+int bits_of(HBITMAP bitmap) {
+  BITMAP info{};
+  return GetObjectW(bitmap, sizeof(info), &info) ? info.bmBitsPixel : 0;
+}
+
+}  // namespace
+
+void Surface32::RowTable::attach(std::uint8_t* pixels, int new_width, int new_height, std::ptrdiff_t new_stride) {
+  base = pixels;
+  width = new_width;
+  height = new_height;
+  stride = new_stride;
+  if (rows.size() < static_cast<std::size_t>(height)) rows.resize(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    rows[static_cast<std::size_t>(y)] = reinterpret_cast<std::uint32_t*>(base + y * stride);
+}
+
+Surface32::Surface32(Surface32&& other) noexcept
+    : bitmap_(std::exchange(other.bitmap_, nullptr)), rows_(std::move(other.rows_)) {
+  other.rows_ = {};
+}
+
+Surface32& Surface32::operator=(Surface32&& other) noexcept {
+  if (this != &other) {
+    release();
+    bitmap_ = std::exchange(other.bitmap_, nullptr);
+    rows_ = std::move(other.rows_);
+    other.rows_ = {};
+  }
+  return *this;
+}
+
+bool Surface32::create(int width, int height) {
+  release();
+  if (width <= 0 || height <= 0) return false;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* pixels = nullptr;
+  bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+  if (!bitmap_) return false;
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(width) * 4;
+  std::memset(pixels, 0, static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+  rows_.attach(static_cast<std::uint8_t*>(pixels), width, height, stride);
+  return true;
+}
+
+void Surface32::release() {
+  rows_.rows.clear();
+  rows_.rows.shrink_to_fit();
+  rows_.base = nullptr;
+  rows_.width = rows_.height = 0;
+  rows_.stride = 0;
+  if (bitmap_) DeleteObject(bitmap_);
+  bitmap_ = nullptr;
+}
+
+Surface32 Surface32::capture(const Canvas& canvas, const liba::Point& position, const liba::Point& size) {
+  Surface32 surface;
+  if (!surface.create(size.x, size.y)) return surface;
+  {
+    const HDCSelector target(canvas.dc(), surface.bitmap_);
+    BitBlt(target.dc(), 0, 0, size.x, size.y, canvas.dc(), position.x, position.y, SRCCOPY);
+  }
+  for (int y = 0; y < surface.height(); ++y)
+    for (int x = 0; x < surface.width(); ++x) surface.row(y)[x] |= 0xFF000000u;
+  return surface;
+}
+
+Surface32 Surface32::from_picture(const Picture& picture, const liba::Point& size, bool power_of_two) {
+  Surface32 surface;
+  const int width = power_of_two ? next_power_of_two(size.x) : size.x;
+  const int height = power_of_two ? next_power_of_two(size.y) : size.y;
+  if (size.x <= 0 || size.y <= 0 || !surface.create(width, height) || !picture.loaded()) return surface;
+  const PictureRep& rep = *picture.rep();
+  const RECT area{0, 0, size.x, size.y};
+  const int scale = rep.key().scale;
+  const HDCSelector target(nullptr, surface.bitmap_);
+  if (!rep.has_alpha()) {
+    const HDCSelector colour(target.dc(), rep.picture());
+    PicturePainter painter(target.dc(), colour.dc(), nullptr, SRCCOPY);
+    draw_nine_part(picture.geometry(), area, scale, painter);
+    for (int y = 0; y < size.y; ++y)
+      for (int x = 0; x < size.x; ++x) surface.row(y)[x] |= 0xFF000000u;
+    return surface;
+  }
+  const HDCSelector alpha(target.dc(), rep.second());
+  {
+    PicturePainter painter(target.dc(), alpha.dc(), nullptr, SRCCOPY);
+    draw_nine_part(picture.geometry(), area, scale, painter);
+  }
+  // The alpha picture is grey: its blue channel becomes the alpha byte.
+  std::vector<std::uint8_t> alphas;
+  alphas.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t& pixel = surface.row(y)[x];
+      pixel <<= 24;
+      alphas.push_back(static_cast<std::uint8_t>(pixel >> 24));
+    }
+  const HDCSelector colour(target.dc(), rep.picture());
+  ColourPainter painter(surface, target.dc(), colour.dc(), alpha.dc());
+  draw_nine_part(picture.geometry(), area, scale, painter);
+  // A 32-bit colour picture (a loose PNG) carries alpha bytes of its own, which the OR
+  // mixed into the alpha picture's.
+  if (bits_of(rep.picture()) == 32) {
+    std::size_t index = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x, ++index)
+        surface.row(y)[x] = (surface.row(y)[x] & 0x00FFFFFFu) | static_cast<std::uint32_t>(alphas[index]) << 24;
+  }
+  return surface;
+}
+
+void Surface32::blit(const Canvas& canvas, const liba::Point& position) const {
+  if (!bitmap_) return;
+  const HDCSelector source(canvas.dc(), bitmap_);
+  BitBlt(canvas.dc(), position.x, position.y, width(), height(), source.dc(), 0, 0, SRCCOPY);
+}
+
+void Surface32::blend(const Surface32& source) {
+  const int width = std::min(this->width(), source.width());
+  const int height = std::min(this->height(), source.height());
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* to = row(y);
+    const std::uint32_t* from = source.row(y);
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t d = to[x];
+      const std::uint32_t s = from[x];
+      const std::uint32_t a = s >> 24;
+      // Red and blue together, then green; unsigned wrap-around keeps each channel's
+      // floor((src - dst) x a / 256) exact once masked.
+      const std::uint32_t red_blue =
+          ((d & 0x00FF00FFu) + ((((s & 0x00FF00FFu) - (d & 0x00FF00FFu)) * a) >> 8)) & 0x00FF00FFu;
+      const std::uint32_t green =
+          ((d & 0x0000FF00u) + ((((s & 0x0000FF00u) - (d & 0x0000FF00u)) * a) >> 8)) & 0x0000FF00u;
+      to[x] = (d & 0xFF000000u) | red_blue | green;
+    }
+  }
+}
+
+}  // namespace skinner
