@@ -230,6 +230,11 @@ const Profile& profile() {
   return *cached_profile;
 }
 
+void reload_profile() {
+  std::lock_guard lock(state_mutex);
+  cached_generation = 0;  // no generation is 0
+}
+
 bool init(const std::filesystem::path& where, std::string_view preset_name, std::string* error) {
   std::optional<Profile> p = preset(preset_name);
   if (!p) {

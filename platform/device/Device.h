@@ -69,6 +69,9 @@ std::filesystem::path state_dir();  // root()/state, created when missing
 // The profile of the current device (profile.ini, read once per device; the default
 // preset when the file is missing).
 const Profile& profile();
+// profile.ini changed under the running process: the next profile() reads it again.
+// References to the profile read before stay valid.
+void reload_profile();
 
 // Lays out a device: fs/ with the profile's special folders and storage cards,
 // state/ and profile.ini. An existing device keeps its files; its profile is replaced.

@@ -1,10 +1,11 @@
-// Serves: GetSystemMetrics (SM_CXSCREEN, SM_CYSCREEN) and SystemParametersInfoW
-// (SPI_GETPLATFORMTYPE, SPI_GETOEMINFO), answered from the device profile.
+// Serves: GetSystemMetrics (SM_CXSCREEN, SM_CYSCREEN), SystemParametersInfoW
+// (SPI_GETPLATFORMTYPE, SPI_GETOEMINFO) and GetVersionExW, answered from the device profile.
 // Not served: every other metric (0) and parameter (FALSE, ERROR_INVALID_PARAMETER).
 #include <cstring>
 
 #include "platform/device/Device.h"
 #include "platform/kernel/Utf.h"
+#include "win32/kernel.h"
 #include "win32/window.h"
 
 int GetSystemMetrics(int index) {
@@ -36,5 +37,19 @@ BOOL SystemParametersInfoW(UINT action, UINT uiParam, LPVOID pvParam, UINT) {
     return FALSE;
   }
   std::memcpy(pvParam, text.c_str(), bytes);
+  return TRUE;
+}
+
+BOOL GetVersionExW(LPOSVERSIONINFOW info) {
+  if (!info || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  const platform::device::Profile& profile = platform::device::profile();
+  *info = OSVERSIONINFOW{};
+  info->dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
+  info->dwMajorVersion = static_cast<DWORD>(profile.os_major);
+  info->dwMinorVersion = static_cast<DWORD>(profile.os_minor);
+  info->dwPlatformId = VER_PLATFORM_WIN32_CE;
   return TRUE;
 }

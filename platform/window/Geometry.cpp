@@ -34,7 +34,7 @@ BOOL place(HWND handle, int x, int y, int width, int height, UINT flags) {
   if (!window) return FALSE;
   WindowSystem& system = WindowSystem::get();
   RECT before, after;
-  bool shown;
+  bool shown, minimized;
   {
     // The surface is replaced under both locks, GDI's first, as every DC's drawing takes them.
     std::lock_guard gdi_lock(gdi::gdi_mutex());
@@ -68,6 +68,7 @@ BOOL place(HWND handle, int x, int y, int width, int height, UINT flags) {
     // Invalid parts beyond the new size are gone with it.
     window->invalid.intersect(RECT{0, 0, window->width(), window->height()});
     shown = shown_locked(system, *window);
+    minimized = window->minimized();
   }
   system.layout_changed();
   bool resized =
@@ -84,7 +85,8 @@ BOOL place(HWND handle, int x, int y, int width, int height, UINT flags) {
     if (!(flags & SWP_NOREDRAW) && (resized || !window->top_level())) invalidate(window, nullptr, true);
   }
   if (resized)
-    SendMessageW(handle, WM_SIZE, SIZE_RESTORED, size_parameter(after.right - after.left, after.bottom - after.top));
+    SendMessageW(handle, WM_SIZE, minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
+                 size_parameter(after.right - after.left, after.bottom - after.top));
   return TRUE;
 }
 
@@ -104,12 +106,13 @@ RECT screen_rect_locked(WindowSystem& system, const Window& window) {
 
 bool shown_locked(WindowSystem& system, const Window& window) {
   if (!window.visible) return false;
-  for (const Window* inner = &window; !inner->top_level();) {
+  const Window* inner = &window;
+  while (!inner->top_level()) {
     std::shared_ptr<Window> parent = system.find_window_locked(inner->parent);
     if (!parent || !parent->visible) return false;
     inner = parent.get();
   }
-  return true;
+  return !inner->minimized();
 }
 
 std::shared_ptr<Window> top_of_locked(WindowSystem& system, const std::shared_ptr<Window>& window) {

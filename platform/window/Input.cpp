@@ -1,18 +1,26 @@
-// Serves: SetCapture, ReleaseCapture, GetCapture; the input injection of Input.h.
+// Serves: SetCapture, ReleaseCapture, GetCapture, GetKeyState, ImmGetContext,
+// ImmGetCompositionStringW, ImmReleaseContext; the input injection of Input.h.
 // The capture belongs to the process, not to a thread. Key state is what was injected;
-// TranslateMessage (Messages.cpp) reads Shift from it.
-// Not supported: GetKeyState, focus (keys go to the active window), the right and middle
-// buttons, hover moves without the pen down.
+// TranslateMessage (Messages.cpp) reads Shift from it. Keys go where Activation.cpp says.
+// A window's input context is named by the window's handle and holds the text composed for
+// it last: a composition the window has not read yet is replaced by the next one.
+// Not supported: the right and middle buttons, hover moves without the pen down, toggled key
+// states (the low bit of GetKeyState), composition strings other than the result.
 #include "platform/window/Input.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 
+#include "platform/window/Activation.h"
 #include "platform/window/Screen.h"
 #include "platform/window/WindowSystem.h"
-#include "platform/window/WindowTable.h"
 #include "win32/kernel.h"
 
 namespace platform::window::input {
@@ -30,6 +38,8 @@ struct State {
   DWORD last_press_time = 0;
   POINT last_press_point{0, 0};
   std::array<bool, 256> keys{};
+  std::map<HWND, std::u16string> composed;
+  std::atomic<KeyFilter> filter{nullptr};
 };
 
 State& state() {
@@ -100,6 +110,24 @@ bool wants_double_clicks(HWND handle) {
   return window && (window->window_class->style & CS_DBLCLKS);
 }
 
+// A press on a top-level window that is not active activates it first. The activation waits
+// in the window's thread as a sent message would, so that thread handles it before the
+// press, and the injecting thread never waits for a window's thread.
+void activate_for_press(HWND handle) {
+  WindowSystem& system = WindowSystem::get();
+  std::shared_ptr<Window> window = system.find_window(handle);
+  if (!window) return;
+  std::shared_ptr<Window> top;
+  {
+    std::lock_guard lock(system.mutex());
+    top = top_of_locked(system, window);
+  }
+  if (!top || top->handle == activation::active() || !activation::may_activate(*top)) return;
+  queue_work(*top->queue, [top] {
+    if (top->handle != activation::active() && activation::may_activate(*top)) activation::activate(top);
+  });
+}
+
 }  // namespace
 
 HWND pen(Pen action, POINT point) {
@@ -138,6 +166,7 @@ HWND pen(Pen action, POINT point) {
       s.last_press_point = point;
     }
   }
+  if (action == Pen::down && !capture) activate_for_press(hit.window);
   post_input(hit.window, message, buttons, point_parameter(hit.client), point);
   return hit.window;
 }
@@ -151,7 +180,8 @@ HWND key(UINT virtual_key, bool down, bool repeat) {
     s.keys[virtual_key] = down;
     alt = s.keys[VK_MENU] || virtual_key == VK_MENU;
   }
-  HWND target = active_window();
+  if (KeyFilter filter = s.filter.load(); filter && filter(virtual_key, down, repeat)) return nullptr;
+  HWND target = activation::key_window();
   if (!target) return nullptr;
   UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
   // Repeat count 1; bit 30 the key was down before; bit 31 it is being released.
@@ -168,12 +198,31 @@ bool key_down(UINT virtual_key) {
   return state().keys[virtual_key];
 }
 
+void set_key_filter(KeyFilter filter) { state().filter.store(filter); }
+
+HWND character(WCHAR typed) {
+  HWND target = activation::key_window();
+  if (target) post_input(target, WM_CHAR, typed, 1, POINT{0, 0});
+  return target;
+}
+
+HWND compose(std::u16string_view text) {
+  HWND target = activation::key_window();
+  if (!target) return nullptr;
+  {
+    std::lock_guard lock(state().mutex);
+    state().composed[target] = std::u16string(text);
+  }
+  post_input(target, WM_IME_COMPOSITION, 0, static_cast<LPARAM>(GCS_RESULTSTR), POINT{0, 0});
+  return target;
+}
+
 HWND active_window() {
   std::vector<screen::Layer> layers = screen::shown_layers();
   if (layers.empty()) return nullptr;
-  HWND foreground = table::foreground();
+  HWND active = activation::active();
   for (const screen::Layer& layer : layers)
-    if (layer.window->handle == foreground) return foreground;
+    if (layer.window->handle == active) return active;
   return layers.back().window->handle;
 }
 
@@ -181,6 +230,7 @@ void forget(HWND window) {
   std::lock_guard lock(state().mutex);
   if (state().capture == window) state().capture = nullptr;
   if (state().last_press == window) state().last_press = nullptr;
+  state().composed.erase(window);
 }
 
 }  // namespace platform::window::input
@@ -217,3 +267,34 @@ HWND GetCapture() {
   std::lock_guard lock(input::state().mutex);
   return input::state().capture;
 }
+
+SHORT GetKeyState(int virtualKey) {
+  if (virtualKey <= 0 || virtualKey > 0xFF) return 0;
+  return input::key_down(static_cast<UINT>(virtualKey)) ? static_cast<SHORT>(-0x8000) : 0;
+}
+
+HIMC ImmGetContext(HWND handle) {
+  if (!WindowSystem::get().find_window(handle)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return reinterpret_cast<HIMC>(handle);
+}
+
+LONG ImmGetCompositionStringW(HIMC context, DWORD index, LPVOID buffer, DWORD bytes) {
+  if (!context || index != GCS_RESULTSTR) return 0;
+  std::u16string text;
+  {
+    std::lock_guard lock(input::state().mutex);
+    auto found = input::state().composed.find(reinterpret_cast<HWND>(context));
+    if (found != input::state().composed.end()) text = found->second;
+  }
+  auto size = static_cast<DWORD>(std::min<std::size_t>(text.size() * sizeof(char16_t), 0x7FFFFFFE));
+  if (bytes == 0) return static_cast<LONG>(size);
+  if (!buffer) return 0;
+  DWORD copied = std::min(bytes, size) & ~DWORD{1};
+  std::memcpy(buffer, text.data(), copied);
+  return static_cast<LONG>(copied);
+}
+
+BOOL ImmReleaseContext(HWND, HIMC context) { return context ? TRUE : FALSE; }

@@ -1,6 +1,9 @@
 // Pen and key input of the process, as the presenter (and tests) inject it. The messages
-// wait in the window's queue as input, which GetMessageW takes after posted messages.
+// wait in the window's queue as input, which GetMessageW takes after posted messages. Every
+// call here may be made on any thread of the process.
 #pragma once
+
+#include <string_view>
 
 #include "win32/window.h"
 
@@ -13,19 +16,41 @@ enum class Pen { down, move, up };
 // shown child there; a disabled child leaves the event to its parent, a disabled top-level
 // window takes none), in its client coordinates. Moves count only while the pen is down.
 // A second press close to the first, in time and place, on a window whose class has
-// CS_DBLCLKS is WM_LBUTTONDBLCLK. Returns the window the message went to, null for none.
+// CS_DBLCLKS is WM_LBUTTONDBLCLK. A press outside the capture on a top-level window that is
+// not active (and may be activated) activates it first: the window's thread handles
+// WM_ACTIVATE before the press. Returns the window the message went to, null for none.
 HWND pen(Pen action, POINT screen_point);
 
-// A key pressed or released (`repeat`: held down), to the active window. With Alt down
-// the messages are WM_SYSKEYDOWN/WM_SYSKEYUP. Returns the window, null for none.
+// Offered every key before it is delivered, on the thread that injects it (the presenter's,
+// or the thread serving the process's message socket); true when it consumed the key, which
+// then goes nowhere. It may post messages (PostMessageW is safe on any thread) but must not
+// send them or wait for a window's thread.
+using KeyFilter = bool (*)(UINT virtual_key, bool down, bool repeat);
+// Null removes the filter.
+void set_key_filter(KeyFilter filter);
+
+// A key pressed or released (`repeat`: held down), unless the key filter takes it, to the
+// focus window (see activation::key_window in Activation.h: none while that window or one it
+// lies in is disabled). With Alt down the messages are WM_SYSKEYDOWN/WM_SYSKEYUP. The key
+// state (GetKeyState) follows in any case. Returns the window, null for none.
 HWND key(UINT virtual_key, bool down, bool repeat = false);
 bool key_down(UINT virtual_key);
 
-// The window keys go to: the foreground window when it is one of this process's and
-// shows, else the topmost shown top-level window of the process.
+// A typed character as WM_CHAR to the window keys go to (input panels, typed text that no key
+// makes). Returns the window, null for none.
+HWND character(WCHAR typed);
+
+// Text an input method composed: it becomes the result string of the window keys go to
+// (ImmGetCompositionStringW with GCS_RESULTSTR), which is posted WM_IME_COMPOSITION with
+// GCS_RESULTSTR in lParam. Returns the window, null for none.
+HWND compose(std::u16string_view text);
+
+// The top-level window that stands for the process (the presenter's title, its close
+// button): the active window when it shows, else the topmost shown top-level window.
 HWND active_window();
 
-// The window is going away: it loses the capture and its place in the double-click memory.
+// The window is going away: it loses the capture, its place in the double-click memory and
+// its composed text.
 void forget(HWND window);
 
 }  // namespace platform::window::input

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -28,10 +29,13 @@ constexpr std::uint32_t reply_magic = 0x52574D42;    // "BMWR"
 constexpr std::uint32_t kind_send = 1;
 constexpr std::uint32_t kind_post = 2;
 constexpr std::uint32_t kind_screen = 3;
+constexpr std::uint32_t kind_input = 4;
 // A screen larger than this on either side is not believed.
 constexpr std::uint32_t max_screen_side = 8192;
 // A request larger than this is refused before anything is allocated for it.
 constexpr std::uint32_t max_copy_data_bytes = 16u << 20;
+// Longer input is sent as several requests.
+constexpr std::size_t max_input_events = 1024;
 // How long a connection may take to deliver its request, and a post to be answered.
 constexpr int request_timeout_seconds = 2;
 constexpr int post_timeout_seconds = 5;
@@ -65,6 +69,84 @@ struct ScreenReply {
   std::uint32_t width;
   std::uint32_t height;
 };
+
+// The events of kind_input follow the header, byte_count / sizeof(WireInputEvent) of them;
+// the reply's result is how many reached a window.
+struct WireInputEvent {
+  std::uint32_t kind;   // InputEvent::Kind
+  std::uint32_t code;   // the virtual key, the pen action (input::Pen) or the character
+  std::uint32_t flags;  // key: wire_key_down, wire_key_repeat
+  std::int32_t x;
+  std::int32_t y;
+};
+constexpr std::uint32_t wire_key_down = 1;
+constexpr std::uint32_t wire_key_repeat = 2;
+
+WireInputEvent to_wire(const InputEvent& event) {
+  WireInputEvent wire{static_cast<std::uint32_t>(event.kind), 0, 0, 0, 0};
+  switch (event.kind) {
+    case InputEvent::Kind::key:
+      wire.code = event.virtual_key;
+      wire.flags = (event.down ? wire_key_down : 0) | (event.repeat ? wire_key_repeat : 0);
+      break;
+    case InputEvent::Kind::pen:
+      wire.code = static_cast<std::uint32_t>(event.pen);
+      wire.x = event.point.x;
+      wire.y = event.point.y;
+      break;
+    case InputEvent::Kind::character:
+      wire.code = event.character;
+      break;
+  }
+  return wire;
+}
+
+bool valid(const WireInputEvent& event) {
+  switch (event.kind) {
+    case static_cast<std::uint32_t>(InputEvent::Kind::key):
+      return event.code >= 1 && event.code <= 0xFF && (event.flags & ~(wire_key_down | wire_key_repeat)) == 0;
+    case static_cast<std::uint32_t>(InputEvent::Kind::pen):
+      return event.code <= static_cast<std::uint32_t>(input::Pen::up) && event.flags == 0;
+    case static_cast<std::uint32_t>(InputEvent::Kind::character):
+      return event.code <= 0xFFFF && event.flags == 0;
+    default:
+      return false;
+  }
+}
+
+// Queues one event as the presenter would; false when no window took it.
+bool inject(const WireInputEvent& event) {
+  switch (event.kind) {
+    case static_cast<std::uint32_t>(InputEvent::Kind::key):
+      return input::key(event.code, (event.flags & wire_key_down) != 0, (event.flags & wire_key_repeat) != 0) !=
+             nullptr;
+    case static_cast<std::uint32_t>(InputEvent::Kind::pen):
+      return input::pen(static_cast<input::Pen>(event.code), POINT{event.x, event.y}) != nullptr;
+    default: {
+      HWND target = input::active_window();
+      std::shared_ptr<Window> window = target ? WindowSystem::get().find_window(target) : nullptr;
+      // Repeat count 1, as for a typed key. Beside the keys, so that it keeps its place among them.
+      return window && window->queue->post_input(MSG{target, WM_CHAR, event.code, 1, GetTickCount(), {0, 0}});
+    }
+  }
+}
+
+// Whether a request header is one this server takes; anything else is hung up on.
+bool acceptable(const RequestHeader& header) {
+  if (header.magic != request_magic || header.byte_count > max_copy_data_bytes) return false;
+  switch (header.kind) {
+    case kind_send:
+    case kind_post:
+      return header.carries_copy_data || header.byte_count == 0;
+    case kind_screen:
+      return !header.carries_copy_data && header.byte_count == 0;
+    case kind_input:
+      return !header.carries_copy_data && header.byte_count % sizeof(WireInputEvent) == 0 &&
+             header.byte_count <= max_input_events * sizeof(WireInputEvent);
+    default:
+      return false;
+  }
+}
 
 std::string socket_name(int pid) { return std::to_string(pid) + ".sock"; }
 
@@ -224,9 +306,7 @@ class Endpoint final {
     set_timeout(fd, SO_RCVTIMEO, request_timeout_seconds);
     set_timeout(fd, SO_SNDTIMEO, request_timeout_seconds);
     RequestHeader header;
-    if (!read_all(fd, &header, sizeof(header)) || header.magic != request_magic ||
-        (header.kind != kind_send && header.kind != kind_post && header.kind != kind_screen) ||
-        header.byte_count > max_copy_data_bytes || (!header.carries_copy_data && header.byte_count != 0)) {
+    if (!read_all(fd, &header, sizeof(header)) || !acceptable(header)) {
       ::close(fd);
       return;
     }
@@ -237,6 +317,11 @@ class Endpoint final {
     }
     std::vector<std::uint8_t> bytes(header.byte_count);
     if (!bytes.empty() && !read_all(fd, bytes.data(), bytes.size())) {
+      ::close(fd);
+      return;
+    }
+    if (header.kind == kind_input) {
+      serve_input(fd, bytes);
       ::close(fd);
       return;
     }
@@ -265,6 +350,20 @@ class Endpoint final {
     message->complete = [connection](LRESULT result, DWORD error) { write_reply(connection->fd, error, result); };
     std::shared_ptr<SentMessage> refused = message;
     if (DWORD error = deliver_send(std::move(message))) refused->complete(0, error);
+  }
+
+  // The whole request is refused when one event is malformed, so that none of it is half done.
+  static void serve_input(int fd, const std::vector<std::uint8_t>& bytes) {
+    std::vector<WireInputEvent> events(bytes.size() / sizeof(WireInputEvent));
+    if (!events.empty()) std::memcpy(events.data(), bytes.data(), bytes.size());
+    if (!std::all_of(events.begin(), events.end(), valid)) {
+      write_reply(fd, ERROR_INVALID_PARAMETER, 0);
+      return;
+    }
+    LRESULT reached = 0;
+    for (const WireInputEvent& event : events)
+      if (inject(event)) ++reached;
+    write_reply(fd, 0, reached);
   }
 
   static void serve_screen(int fd) {
@@ -383,6 +482,46 @@ std::optional<screen::ScreenImage> fetch_screen(const WindowRecord& target) {
     return std::nullopt;
   }
   return image;
+}
+
+bool send_input(const WindowRecord& target, const std::vector<InputEvent>& events) {
+  std::vector<WireInputEvent> wire;
+  wire.reserve(events.size());
+  for (const InputEvent& event : events) {
+    wire.push_back(to_wire(event));
+    if (!valid(wire.back())) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+  }
+  // Even no events at all make one request, so that an unreachable process is reported.
+  std::size_t first = 0;
+  do {
+    std::size_t count = std::min(max_input_events, wire.size() - first);
+    int fd = connect_to(target);
+    if (fd < 0) return false;
+    Connection connection(fd);
+    set_timeout(fd, SO_RCVTIMEO, post_timeout_seconds);
+    set_timeout(fd, SO_SNDTIMEO, request_timeout_seconds);
+    RequestHeader header{request_magic,
+                         kind_input,
+                         reinterpret_cast<std::uintptr_t>(target.handle),
+                         0,
+                         0,
+                         0,
+                         0,
+                         0,
+                         static_cast<std::uint32_t>(count * sizeof(WireInputEvent)),
+                         0};
+    if (!write_request(fd, header, wire.data() + first)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
+    Reply reply;
+    if (!read_reply(fd, reply)) return false;
+    first += count;
+  } while (first < wire.size());
+  return true;
 }
 
 std::optional<LRESULT> send(const WindowRecord& target, UINT message, WPARAM wParam, LPARAM lParam) {

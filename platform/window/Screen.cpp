@@ -126,7 +126,7 @@ class WindowWatcher final : public gdi::SurfaceWatcher {
     RECT at;
     {
       std::lock_guard lock(WindowSystem::get().mutex());
-      if (!top_->visible || top_->destroying) return;
+      if (!top_->visible || top_->destroying || top_->minimized()) return;
       at = top_->rect;
     }
     damage_locked(moved(changed, at.left, at.top));
@@ -204,7 +204,7 @@ std::vector<Layer> shown_layers() {
   });
   std::vector<Layer> layers;
   for (const std::shared_ptr<Window>& window : tops)
-    if (window->visible && !window->destroying && window->width() > 0 && window->height() > 0)
+    if (window->visible && !window->destroying && !window->minimized() && window->width() > 0 && window->height() > 0)
       layers.push_back(Layer{window, window->rect, window->surface});
   return layers;
 }

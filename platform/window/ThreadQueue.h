@@ -45,6 +45,8 @@ struct SentMessage {
   // Called exactly once: with the procedure's result and error 0, or with the error that
   // kept the message from being served.
   std::function<void(LRESULT result, DWORD error)> complete;
+  // When set, served by running it on the receiving thread in place of a window procedure.
+  std::function<void()> work;
 };
 
 class ThreadQueue final {

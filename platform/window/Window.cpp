@@ -1,31 +1,41 @@
-// Serves: RegisterClassW, CreateWindowExW, DestroyWindow, DefWindowProcW, CallWindowProcW,
-// GetWindowLongW/SetWindowLongW (GWL_WNDPROC), GetClassNameW, GetWindowTextW, SetWindowTextW,
-// GetParent, IsWindow, ShowWindow, IsWindowVisible, SetForegroundWindow, GetForegroundWindow,
-// EnumWindows; the queue, timer and message calls are in Messages.cpp, painting in
-// Painting.cpp, geometry in Geometry.cpp, pen capture and input in Input.cpp, cursors in
-// Cursor.cpp, the process's screen in Screen.cpp.
+// Serves: RegisterClassW, UnregisterClassW, CreateWindowExW, DestroyWindow, DefWindowProcW,
+// CallWindowProcW, GetWindowLongW/SetWindowLongW (GWL_WNDPROC), GetClassNameW,
+// GetWindowTextW, SetWindowTextW, GetParent, SetParent, IsWindow, GetWindowThreadProcessId,
+// ShowWindow, IsWindowVisible, IsIconic, SetForegroundWindow, GetForegroundWindow,
+// EnumWindows, FindWindowW; the queue, timer and message calls are in Messages.cpp, painting
+// in Painting.cpp, geometry in Geometry.cpp, pen capture and input in Input.cpp, activation
+// and focus in Activation.cpp, settings broadcasts in Settings.cpp, cursors in Cursor.cpp,
+// the process's screen in Screen.cpp.
 // Top-level windows are published in the device's window table, so every process sees them
-// (EnumWindows, GetClassNameW, GetWindowTextW, GetParent, IsWindow, IsWindowVisible,
-// SetForegroundWindow); the other calls act on this process's windows only.
-// Showing, hiding, creating and destroying windows repaint what changes (Painting.cpp); the
-// first top-level window shown starts the presenter. DefWindowProcW validates on WM_PAINT
-// and erases with the class's background brush on WM_ERASEBKGND.
+// (EnumWindows, FindWindowW, GetClassNameW, GetWindowTextW, GetParent, IsWindow,
+// IsWindowVisible, IsIconic, IsWindowEnabled, GetWindowThreadProcessId, SetForegroundWindow);
+// the other calls act on this process's windows only.
+// Showing, hiding, creating and destroying windows repaint what changes (Painting.cpp) and
+// move the activation (Activation.cpp); the first top-level window shown starts the
+// presenter. DefWindowProcW validates on WM_PAINT, erases with the class's background brush
+// on WM_ERASEBKGND and focuses a window activated by WM_ACTIVATE. SetForegroundWindow on a
+// WS_EX_NOACTIVATE window raises it without activating it.
 // Not supported: WM_CREATE/WM_NCCREATE and creation parameters, class atoms in place of
-// names, cbClsExtra/cbWndExtra, window indexes other than GWL_WNDPROC, WM_ACTIVATE and focus
-// changes on activation (SetForegroundWindow only reorders), WM_SHOWWINDOW, WM_MOVE.
+// names, cbClsExtra/cbWndExtra, window indexes other than GWL_WNDPROC, WM_SHOWWINDOW,
+// WM_MOVE, minimising child windows (SW_MINIMIZE shows them), SetParent of a top-level window
+// to a parent.
 #include <algorithm>
 #include <atomic>
 #include <functional>
 
 #include "platform/device/Device.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/present/Presenter.h"
+#include "platform/window/Activation.h"
 #include "platform/window/Input.h"
 #include "platform/window/MessageServer.h"
 #include "platform/window/Screen.h"
+#include "platform/window/Settings.h"
 #include "platform/window/WindowSystem.h"
 #include "platform/window/WindowTable.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
+#include "win32/locale.h"
 #include "win32/shell.h"
 
 namespace platform::window {
@@ -54,33 +64,31 @@ std::shared_ptr<Window> local_window(HWND handle) {
 
 bool on_calling_thread(const Window& window) { return window.queue == WindowSystem::get().current_queue(); }
 
-WindowRecord record_of(const Window& window) {
+std::shared_ptr<Window> top_of(const std::shared_ptr<Window>& window) {
+  WindowSystem& system = WindowSystem::get();
+  std::lock_guard lock(system.mutex());
+  return top_of_locked(system, window);
+}
+
+HWND top_level_of(const std::shared_ptr<Window>& window) {
+  std::shared_ptr<Window> top = top_of(window);
+  return top ? top->handle : nullptr;
+}
+
+void publish(const std::shared_ptr<Window>& window) {
+  WindowSystem& system = WindowSystem::get();
+  remote::ensure_endpoint();
+  settings::watch_profile();
+  unsigned generation = platform::device::generation();
   WindowRecord record;
-  record.handle = window.handle;
-  record.process = this_process();
-  record.thread_id = window.queue->thread_id();
-  record.style = window.style;
-  record.owner = window.owner;
-  record.visible = window.visible;
-  record.enabled = (window.style & WS_DISABLED) == 0;
-  record.class_name = window.window_class->name;
-  record.title = window.title;
-  return record;
-}
-
-// Changes a published window's entry in the device's table.
-void republish(const Window& window, const std::function<void(WindowRecord&)>& change) {
-  unsigned generation;
   {
-    std::lock_guard lock(WindowSystem::get().mutex());
-    generation = window.published_generation;
+    std::lock_guard lock(system.mutex());
+    record = record_of(*window);
   }
-  if (generation != 0 && generation == device::generation()) table::update(window.handle, change);
-}
-
-HWND top_level_of(std::shared_ptr<Window> window) {
-  while (window && !window->top_level()) window = WindowSystem::get().find_window(window->parent);
-  return window ? window->handle : nullptr;
+  if (table::publish(record)) {
+    std::lock_guard lock(system.mutex());
+    window->published_generation = generation;
+  }
 }
 
 // Owned windows go first; the window gets WM_DESTROY before its children do.
@@ -98,6 +106,8 @@ void destroy(const std::shared_ptr<Window>& window) {
   }
   system.layout_changed();
   if (was_visible) uncover(window, area);
+  // It can still take messages: the activation and the focus leave it first.
+  activation::leave(window);
   for (auto& owned : system.owned_by(window->handle))
     if (on_calling_thread(*owned)) destroy(owned);
   window->queue->kill_timers(window->handle);
@@ -125,7 +135,7 @@ RECT initial_rect(DWORD style, int x, int y, int width, int height) {
 }
 
 // A window that starts to show paints itself whole.
-void shown(const std::shared_ptr<Window>& window) {
+void appear(const std::shared_ptr<Window>& window) {
   invalidate(window, nullptr, true);
   if (!window->top_level()) return;
   RECT area;
@@ -137,7 +147,111 @@ void shown(const std::shared_ptr<Window>& window) {
   platform::present::window_shown();
 }
 
+LPARAM size_parameter(const Window& window) {
+  std::lock_guard lock(WindowSystem::get().mutex());
+  return static_cast<LPARAM>((static_cast<DWORD>(window.height() & 0xFFFF) << 16) |
+                             static_cast<DWORD>(window.width() & 0xFFFF));
+}
+
+// A child becomes a top-level window where it lies on the screen, with a surface of its own.
+HWND detach(const std::shared_ptr<Window>& window) {
+  WindowSystem& system = WindowSystem::get();
+  HWND former;
+  RECT area;
+  bool was_shown;
+  {
+    std::lock_guard gdi_lock(platform::gdi::gdi_mutex());
+    std::lock_guard lock(system.mutex());
+    if (window->top_level() || window->destroying) return nullptr;
+    std::shared_ptr<platform::gdi::Surface> surface = backing_surface(window->width(), window->height());
+    if (!surface) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    former = window->parent;
+    area = window->rect;
+    was_shown = shown_locked(system, *window);
+    window->rect = screen_rect_locked(system, *window);
+    window->surface = std::move(surface);
+    window->parent = nullptr;
+    window->owner = nullptr;
+    window->style = (window->style & ~WS_CHILD) | WS_POPUP;
+  }
+  system.layout_changed();
+  publish(window);
+  if (std::shared_ptr<Window> parent = system.find_window(former); parent && was_shown) invalidate(parent, &area, true);
+  bool visible;
+  {
+    std::lock_guard lock(system.mutex());
+    visible = window->visible;
+  }
+  if (visible)
+    appear(window);
+  else
+    invalidate(window, nullptr, true);
+  return former;
+}
+
+// A child moves under another parent of this process, keeping its place in the client area.
+HWND adopt(const std::shared_ptr<Window>& window, HWND new_parent) {
+  WindowSystem& system = WindowSystem::get();
+  HWND former;
+  RECT area;
+  bool was_shown;
+  {
+    std::lock_guard lock(system.mutex());
+    std::shared_ptr<Window> parent = system.find_window_locked(new_parent);
+    bool cycle = false;
+    for (std::shared_ptr<Window> inner = parent; inner && !cycle;
+         inner = inner->top_level() ? nullptr : system.find_window_locked(inner->parent))
+      cycle = inner == window;
+    if (!parent || parent->destroying || cycle || window->top_level() || window->destroying) {
+      SetLastError(parent ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    former = window->parent;
+    area = window->rect;
+    was_shown = shown_locked(system, *window);
+    window->parent = new_parent;
+  }
+  system.layout_changed();
+  if (std::shared_ptr<Window> parent = system.find_window(former); parent && was_shown) invalidate(parent, &area, true);
+  invalidate(window, nullptr, true);
+  return former;
+}
+
+std::u16string upper(std::u16string_view text) {
+  std::u16string key(text);
+  CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+  return key;
+}
+
 }  // namespace
+
+WindowRecord record_of(const Window& window) {
+  WindowRecord record;
+  record.handle = window.handle;
+  record.process = this_process();
+  record.thread_id = window.queue->thread_id();
+  record.style = window.style;
+  record.ex_style = window.ex_style;
+  record.owner = window.owner;
+  record.visible = window.visible;
+  record.enabled = window.enabled();
+  record.class_name = window.window_class->name;
+  record.title = window.title;
+  return record;
+}
+
+void republish(const Window& window, const std::function<void(WindowRecord&)>& change) {
+  unsigned generation;
+  {
+    std::lock_guard lock(WindowSystem::get().mutex());
+    generation = window.published_generation;
+  }
+  if (generation != 0 && generation == device::generation()) table::update(window.handle, change);
+}
+
 }  // namespace platform::window
 
 using namespace platform::window;
@@ -161,6 +275,18 @@ ATOM RegisterClassW(const WNDCLASSW* windowClass) {
     return 0;
   }
   return next_atom++;
+}
+
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
+  if (!is_name(className)) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  if (DWORD error = WindowSystem::get().remove_class(className)) {
+    SetLastError(error);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
@@ -210,16 +336,12 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   window->visible = (style & WS_VISIBLE) != 0;
   window->handle = table::allocate_handle(system.last_handle());
   system.add_window(window);
-  if (window->top_level()) {
-    remote::ensure_endpoint();
-    unsigned generation = platform::device::generation();
-    if (table::publish(record_of(*window))) {
-      std::lock_guard lock(system.mutex());
-      window->published_generation = generation;
-    }
-  }
+  if (window->top_level()) publish(window);
   system.layout_changed();
-  if (window->visible) shown(window);
+  if (window->visible) {
+    appear(window);
+    if (window->top_level()) activation::shown(window);
+  }
   return window->handle;
 }
 
@@ -274,6 +396,12 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
       if (!window || !window->window_class->background || !GetClientRect(handle, &client)) return 0;
       return FillRect(reinterpret_cast<HDC>(wParam), &client, window->window_class->background) ? 1 : 0;
     }
+    case WM_ACTIVATE:
+      if ((wParam & 0xFFFF) != WA_INACTIVE && (wParam >> 16) == 0) SetFocus(handle);
+      return 0;
+    case WM_IME_COMPOSITION:
+      // Leaves the result to the window (win32/window.h says why).
+      return 0;
     default:
       return 0;
   }
@@ -336,6 +464,7 @@ BOOL SetWindowTextW(HWND handle, LPCWSTR text) {
 
 HWND GetParent(HWND handle) {
   if (std::shared_ptr<Window> window = WindowSystem::get().find_window(handle)) {
+    std::lock_guard lock(WindowSystem::get().mutex());
     if (!window->top_level()) return window->parent;
     return (window->style & WS_POPUP) ? window->owner : nullptr;
   }
@@ -344,31 +473,73 @@ HWND GetParent(HWND handle) {
   return nullptr;
 }
 
+HWND SetParent(HWND handle, HWND newParent) {
+  std::shared_ptr<Window> window = local_window(handle);
+  if (!window) return nullptr;
+  if (!on_calling_thread(*window)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return newParent ? adopt(window, newParent) : detach(window);
+}
+
 BOOL IsWindow(HWND handle) {
   if (!handle) return FALSE;
   return WindowSystem::get().find_window(handle) || table::find(handle) ? TRUE : FALSE;
 }
 
+DWORD GetWindowThreadProcessId(HWND handle, LPDWORD processId) {
+  if (std::shared_ptr<Window> window = WindowSystem::get().find_window(handle)) {
+    if (processId) *processId = GetCurrentProcessId();
+    return window->queue->thread_id();
+  }
+  if (auto record = table::find(handle)) {
+    if (processId) *processId = static_cast<DWORD>(record->process.pid);
+    return record->thread_id;
+  }
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return 0;
+}
+
 BOOL ShowWindow(HWND handle, int command) {
   std::shared_ptr<Window> window = local_window(handle);
   if (!window) return FALSE;
-  bool visible = command != SW_HIDE;
-  bool was_visible;
+  WindowSystem& system = WindowSystem::get();
+  const bool top = window->top_level();
+  const bool hide = command == SW_HIDE;
+  const bool minimize = command == SW_MINIMIZE && top;
+  bool was_visible, was_minimized;
   RECT area;
   {
-    std::lock_guard lock(WindowSystem::get().mutex());
+    std::lock_guard lock(system.mutex());
     was_visible = window->visible;
-    window->visible = visible;
+    was_minimized = window->minimized();
     area = window->rect;
+    window->visible = !hide;
+    if (minimize)
+      window->style |= WS_MINIMIZE;
+    else if (!hide)
+      window->style &= ~WS_MINIMIZE;  // every showing command restores
   }
-  if (visible != was_visible) {
-    WindowSystem::get().layout_changed();
-    if (window->top_level()) republish(*window, [&](WindowRecord& r) { r.visible = visible; });
-    if (visible)
-      shown(window);
-    else
-      uncover(window, area);
+  const bool was_shown = was_visible && !was_minimized;
+  const bool now_minimized = minimize || (hide && was_minimized);
+  const bool now_shown = !hide && !now_minimized;
+  if (was_visible == hide || was_minimized != now_minimized) {
+    system.layout_changed();
+    if (top) {
+      DWORD style = window->style;
+      republish(*window, [&](WindowRecord& r) {
+        r.visible = !hide;
+        r.style = style;
+      });
+    }
   }
+  if (was_shown && !now_shown) uncover(window, area);
+  if (!was_shown && now_shown) appear(window);
+  if (!now_shown) activation::leave(window);
+  if (now_minimized && !was_minimized) SendMessageW(handle, WM_SIZE, SIZE_MINIMIZED, size_parameter(*window));
+  if (was_minimized && now_shown) SendMessageW(handle, WM_SIZE, SIZE_RESTORED, size_parameter(*window));
+  if (now_shown && top) activation::shown(window);
   return was_visible ? TRUE : FALSE;
 }
 
@@ -386,19 +557,29 @@ BOOL IsWindowVisible(HWND handle) {
   return record && record->visible ? TRUE : FALSE;
 }
 
+BOOL IsIconic(HWND handle) {
+  if (std::shared_ptr<Window> window = WindowSystem::get().find_window(handle))
+    return window->minimized() ? TRUE : FALSE;
+  auto record = table::find(handle);
+  return record && (record->style & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
 BOOL SetForegroundWindow(HWND handle) {
-  HWND top = handle;
-  if (std::shared_ptr<Window> window = WindowSystem::get().find_window(handle)) top = top_level_of(window);
-  if (!top || !table::bring_to_top(top)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
+  if (std::shared_ptr<Window> window = WindowSystem::get().find_window(handle)) {
+    std::shared_ptr<Window> top = top_of(window);
+    if (!top) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    activation::activate(top);
+    return TRUE;
   }
-  if (WindowSystem::get().find_window(top)) {
-    // The order of this process's windows may have changed: the whole screen is composed again.
-    const platform::device::Profile& profile = platform::device::profile();
-    screen::damage({0, 0, profile.screen_width, profile.screen_height});
+  if (auto record = table::find(handle)) {
+    activation::activate_elsewhere(*record);
+    return TRUE;
   }
-  return TRUE;
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return FALSE;
 }
 
 HWND GetForegroundWindow() { return table::foreground(); }
@@ -411,4 +592,18 @@ BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam) {
   for (const WindowRecord& record : table::list())
     if (!callback(record.handle, lParam)) return FALSE;
   return TRUE;
+}
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+  if (className && !is_name(className)) {
+    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    return nullptr;
+  }
+  std::u16string wanted_class = className ? upper(className) : std::u16string();
+  for (const WindowRecord& record : table::list()) {
+    if (className && upper(record.class_name) != wanted_class) continue;
+    if (windowName && record.title != windowName) continue;
+    return record.handle;
+  }
+  return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/device/Device.h"
+#include "platform/window/Activation.h"
 #include "platform/window/Input.h"
 #include "platform/window/WindowTable.h"
 #include "win32/kernel.h"
@@ -40,6 +41,7 @@ WindowSystem::WindowSystem() : state_(std::make_unique<State>()) {
   auto dialog = std::make_shared<WindowClass>();
   dialog->name = u"#32770";
   dialog->procedure = DefWindowProcW;
+  dialog->built_in = true;
   state_->classes.emplace(class_key(dialog->name), std::move(dialog));
 }
 
@@ -57,6 +59,19 @@ std::shared_ptr<const WindowClass> WindowSystem::find_class(std::u16string_view 
   std::lock_guard lock(mutex_);
   auto found = state_->classes.find(class_key(name));
   return found == state_->classes.end() ? nullptr : found->second;
+}
+
+DWORD WindowSystem::remove_class(std::u16string_view name) {
+  std::shared_ptr<const WindowClass> removed;  // released outside the lock
+  std::lock_guard lock(mutex_);
+  auto found = state_->classes.find(class_key(name));
+  if (found == state_->classes.end()) return ERROR_CLASS_DOES_NOT_EXIST;
+  if (found->second->built_in) return ERROR_ACCESS_DENIED;
+  for (auto& [handle, window] : state_->windows)
+    if (window->window_class == found->second) return ERROR_CLASS_HAS_WINDOWS;
+  removed = std::move(found->second);
+  state_->classes.erase(found);
+  return 0;
 }
 
 void WindowSystem::add_window(std::shared_ptr<Window> window) {
@@ -183,6 +198,11 @@ LRESULT call_procedure(const std::shared_ptr<Window>& window, UINT message, WPAR
 }
 
 void serve_sent(SentMessage& message) {
+  if (message.work) {
+    message.work();
+    message.complete(0, 0);
+    return;
+  }
   WindowSystem& system = WindowSystem::get();
   std::shared_ptr<Window> window = system.find_window(message.window);
   if (!window || window->queue != system.current_queue()) {
@@ -205,10 +225,19 @@ void serve_all_sent(ThreadQueue& queue) {
   while (std::shared_ptr<SentMessage> message = queue.take_sent()) serve_sent(*message);
 }
 
+bool queue_work(ThreadQueue& queue, std::function<void()> work) {
+  auto message = std::make_shared<SentMessage>();
+  message->work = std::move(work);
+  message->complete = [](LRESULT, DWORD) {};
+  return queue.send(std::move(message));
+}
+
 DWORD deliver_post(const MSG& message) {
   std::shared_ptr<Window> window = WindowSystem::get().find_window(message.hwnd);
-  if (!window || !window->queue->post(message)) return ERROR_INVALID_WINDOW_HANDLE;
-  return 0;
+  if (!window) return ERROR_INVALID_WINDOW_HANDLE;
+  bool queued = message.message == foreground_notice ? queue_work(*window->queue, activation::follow_foreground)
+                                                     : window->queue->post(message);
+  return queued ? 0 : ERROR_INVALID_WINDOW_HANDLE;
 }
 
 DWORD deliver_send(std::shared_ptr<SentMessage> message) {
@@ -233,6 +262,7 @@ void forget_window(const std::shared_ptr<Window>& window) {
   }
   window->queue->kill_timers(window->handle);
   input::forget(window->handle);
+  activation::forget(window->handle);
   system.remove_window(window->handle);
   system.layout_changed();
   // Still visible only when its thread ended without destroying it.

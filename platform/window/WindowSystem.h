@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/gdi/Region.h"
 #include "platform/gdi/Surface.h"
 #include "platform/window/ThreadQueue.h"
+#include "platform/window/WindowTable.h"
 #include "win32/window.h"
 
 namespace platform::window {
@@ -25,20 +27,23 @@ struct WindowClass {
   HICON icon = nullptr;
   HCURSOR cursor = nullptr;
   HBRUSH background = nullptr;
+  bool built_in = false;  // the device's own, never unregistered
 };
 
 struct Window {
   HWND handle = nullptr;
   std::shared_ptr<const WindowClass> window_class;
-  DWORD style = 0;
+  // WS_DISABLED, WS_MINIMIZE and (SetParent) WS_CHILD and WS_POPUP change while the window
+  // lives; readers take the style as a whole.
+  std::atomic<DWORD> style{0};
   DWORD ex_style = 0;
-  HWND parent = nullptr;  // WS_CHILD windows
-  HWND owner = nullptr;   // other windows created with a parent
   HINSTANCE instance = nullptr;
   HMENU menu = nullptr;
   std::shared_ptr<ThreadQueue> queue;  // the creating thread's
 
   // Guarded by WindowSystem::mutex().
+  HWND parent = nullptr;  // WS_CHILD windows
+  HWND owner = nullptr;   // other windows created with a parent
   WNDPROC procedure = nullptr;
   std::u16string title;
   bool visible = false;
@@ -53,6 +58,8 @@ struct Window {
   std::shared_ptr<gdi::Surface> surface;
 
   bool top_level() const { return (style & WS_CHILD) == 0; }
+  bool minimized() const { return (style & WS_MINIMIZE) != 0; }
+  bool enabled() const { return (style & WS_DISABLED) == 0; }
   int width() const { return rect.right - rect.left; }
   int height() const { return rect.bottom - rect.top; }
 };
@@ -66,6 +73,9 @@ class WindowSystem final {
   // Class names compare without regard to case.
   bool add_class(std::shared_ptr<const WindowClass> window_class);
   std::shared_ptr<const WindowClass> find_class(std::u16string_view name);
+  // 0, or the error that keeps the class: it does not exist, is the device's own
+  // (ERROR_ACCESS_DENIED) or still has windows.
+  DWORD remove_class(std::u16string_view name);
 
   void add_window(std::shared_ptr<Window> window);
   void remove_window(HWND handle);
@@ -102,6 +112,17 @@ class WindowSystem final {
   std::atomic<unsigned> layout_generation_{1};
 };
 
+// ---- Hooks of the shell ----
+// Called after every change of the process's active window, with the window now active
+// (NULL: none), on the thread that made the change (Activation.cpp). It may post messages;
+// it should not change the activation itself.
+void set_activation_listener(void (*listener)(HWND active));
+// Sends WM_SETTINGCHANGE with `wParam` (lParam 0) to every top-level window of the process
+// (Settings.cpp): at once to those of the calling thread; those of other threads get it
+// inside their next GetMessageW or PeekMessageW, as a message sent to them, without the
+// caller waiting. The shell calls it when its input panel or a full-screen state changes.
+void broadcast_setting_change(WPARAM wParam);
+
 // Calls the window's current procedure (nothing for a window without one).
 LRESULT call_procedure(const std::shared_ptr<Window>& window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -109,6 +130,16 @@ LRESULT call_procedure(const std::shared_ptr<Window>& window, UINT message, WPAR
 void serve_sent(SentMessage& message);
 // Serves every message waiting in the calling thread's queue to be sent.
 void serve_all_sent(ThreadQueue& queue);
+
+// Runs the work on the queue's thread inside its next GetMessageW or PeekMessageW, where
+// messages sent to it are served, without waiting for it. False once the thread has ended.
+bool queue_work(ThreadQueue& queue, std::function<void()> work);
+
+// Posted to a window of a process whose window became or stopped being the device's
+// foreground window through another process: the process's active window follows the
+// window table again. Taken out on arrival; no window procedure sees it. A number of the
+// system's range that the device does not use.
+constexpr UINT foreground_notice = 0x03FF;
 
 // Hands a message from another process to the window's thread; returns the error that
 // kept it from being queued, or 0.
@@ -119,10 +150,17 @@ DWORD deliver_send(std::shared_ptr<SentMessage> message);
 // anything (its thread ended).
 void forget_window(const std::shared_ptr<Window>& window);
 
+// The record the device's window table holds of a top-level window of this process; the
+// caller holds WindowSystem::mutex().
+WindowRecord record_of(const Window& window);
+// Changes a published window's entry in the device's table.
+void republish(const Window& window, const std::function<void(WindowRecord&)>& change);
+
 // ---- Where windows lie (Geometry.cpp); the caller holds WindowSystem::mutex() ----
 // The window's rectangle in screen coordinates.
 RECT screen_rect_locked(WindowSystem& system, const Window& window);
-// The window and every window it lies in are visible.
+// The window and every window it lies in are visible, and its top-level window is not
+// minimised.
 bool shown_locked(WindowSystem& system, const Window& window);
 // The top-level window the window lies in (itself for a top-level window).
 std::shared_ptr<Window> top_of_locked(WindowSystem& system, const std::shared_ptr<Window>& window);

@@ -101,8 +101,9 @@ struct Table {
   std::vector<WindowRecord> windows;  // top of the z-order first
 };
 
+// The extended style, the last field, came later: a line without it has none.
 std::optional<WindowRecord> parse_window(const std::vector<std::string_view>& f) {
-  if (f.size() != 11) return std::nullopt;
+  if (f.size() != 11 && f.size() != 12) return std::nullopt;
   WindowRecord r;
   std::uintptr_t handle = 0, owner = 0;
   int visible = 0, enabled = 0;
@@ -116,6 +117,7 @@ std::optional<WindowRecord> parse_window(const std::vector<std::string_view>& f)
   r.enabled = enabled != 0;
   r.class_name = unescape(f[9]);
   r.title = unescape(f[10]);
+  if (f.size() == 12 && !parse_number(f[11], r.ex_style)) return std::nullopt;
   return r;
 }
 
@@ -143,7 +145,7 @@ std::string format(const Table& table) {
   for (const WindowRecord& r : table.windows) {
     out << "window\t" << to_number(r.handle) << '\t' << r.process.pid << '\t' << r.process.start_time << '\t'
         << r.thread_id << '\t' << r.style << '\t' << to_number(r.owner) << '\t' << (r.visible ? 1 : 0) << '\t'
-        << (r.enabled ? 1 : 0) << '\t' << escape(r.class_name) << '\t' << escape(r.title) << "\n";
+        << (r.enabled ? 1 : 0) << '\t' << escape(r.class_name) << '\t' << escape(r.title) << '\t' << r.ex_style << "\n";
   }
   return out.str();
 }
@@ -256,7 +258,7 @@ bool update(HWND handle, const std::function<void(WindowRecord&)>& change) {
   });
 }
 
-bool bring_to_top(HWND handle) {
+bool bring_to_top(HWND handle, bool make_foreground) {
   return change_table([&](Table& table) {
     auto found = std::find_if(table.windows.begin(), table.windows.end(),
                               [&](const WindowRecord& r) { return r.handle == handle; });
@@ -276,7 +278,15 @@ bool bring_to_top(HWND handle) {
     }
     std::stable_partition(table.windows.begin(), table.windows.end(),
                           [&](const WindowRecord& r) { return std::count(group.begin(), group.end(), r.handle) > 0; });
-    table.foreground = handle;
+    if (make_foreground) table.foreground = handle;
+    return true;
+  });
+}
+
+void clear_foreground(HWND handle) {
+  change_table([&](Table& table) {
+    if (table.foreground != handle) return false;
+    table.foreground = nullptr;
     return true;
   });
 }

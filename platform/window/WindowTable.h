@@ -31,7 +31,8 @@ struct WindowRecord {
   HWND handle = nullptr;
   ProcessId process;
   DWORD thread_id = 0;
-  DWORD style = 0;
+  DWORD style = 0;  // WS_MINIMIZE while minimised
+  DWORD ex_style = 0;
   HWND owner = nullptr;
   bool visible = false;
   bool enabled = true;
@@ -55,8 +56,10 @@ void remove(HWND handle);
 // Changes the entry of a window of this process; false when it is not in the table.
 bool update(HWND handle, const std::function<void(WindowRecord&)>& change);
 // Moves the window, and the windows it owns above it, to the top; records it as the
-// foreground window. False when it is not in the table.
-bool bring_to_top(HWND handle);
+// foreground window unless `make_foreground` is false. False when it is not in the table.
+bool bring_to_top(HWND handle, bool make_foreground = true);
+// No window is the foreground window any more, if this one still was.
+void clear_foreground(HWND handle);
 
 // Drops the entries of processes that have ended.
 void purge();

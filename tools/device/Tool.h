@@ -37,5 +37,9 @@ int say_command(const Arguments& arguments);
 int play_command(const Arguments& arguments);
 int record_command(const Arguments& arguments);
 int shot_command(const Arguments& arguments);
+int key_command(const Arguments& arguments);
+int tap_command(const Arguments& arguments);
+int type_command(const Arguments& arguments);
+int ps_command(const Arguments& arguments);
 
 }  // namespace device_tool

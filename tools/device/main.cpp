@@ -25,6 +25,10 @@ constexpr Command kCommands[] = {
     {"play", "play a sound file on the device's audio", play_command},
     {"record", "record a voice memo as the alarm editor does", record_command},
     {"shot", "save a running program's screen as a PNG file", shot_command},
+    {"key", "press keys in the foreground program", key_command},
+    {"tap", "tap the pen on the foreground program's screen", tap_command},
+    {"type", "type text into the foreground program", type_command},
+    {"ps", "list the windows of the device's running programs", ps_command},
 };
 
 void print_help(std::ostream& out) {

@@ -44,4 +44,18 @@ TEST(SystemParameters, a_short_buffer_or_another_query_fails) {
   EXPECT_EQ(GetSystemMetrics(2), 0);
 }
 
+TEST(SystemParameters, the_version_comes_from_the_profile_and_needs_the_record_size) {
+  platform::testing::TempDevice device("smartphone-240x320");
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof(version);
+  ASSERT_TRUE(GetVersionExW(&version));
+  EXPECT_EQ(version.dwMajorVersion, 5u);
+  EXPECT_EQ(version.dwPlatformId, VER_PLATFORM_WIN32_CE);
+  OSVERSIONINFOW wrong{};
+  wrong.dwOSVersionInfoSize = sizeof(wrong) - 1;
+  EXPECT_FALSE(GetVersionExW(&wrong));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_FALSE(GetVersionExW(nullptr));
+}
+
 }  // namespace

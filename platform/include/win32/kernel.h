@@ -155,6 +155,22 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode);
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 [[noreturn]] void ExitProcess(UINT exitCode);
 
+// ---- System version (answered from the device profile) ---------------------------------
+constexpr DWORD VER_PLATFORM_WIN32_CE = 3;
+
+struct OSVERSIONINFOW {
+  DWORD dwOSVersionInfoSize;  // set by the caller
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  WCHAR szCSDVersion[128];
+};
+using LPOSVERSIONINFOW = OSVERSIONINFOW*;
+
+// FALSE with ERROR_INSUFFICIENT_BUFFER when dwOSVersionInfoSize is not the structure's size.
+BOOL GetVersionExW(LPOSVERSIONINFOW info);
+
 // ---- COM (apartments are a no-op here) -------------------------------------------------
 HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
 void CoUninitialize();

@@ -1,4 +1,5 @@
-// Windows, window classes, message queues, timers and cursors of the device (USER).
+// Windows, window classes, message queues, timers, activation and focus, input method and
+// cursors of the device (USER).
 // Implemented in platform/window; windows of every process of the device meet there.
 #pragma once
 
@@ -12,6 +13,7 @@ using HBRUSH = struct HBRUSH__*;
 using HMENU = struct HMENU__*;
 using HDC = struct HDC__*;
 using LPRECT = RECT*;
+using SHORT = std::int16_t;
 
 using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 using TIMERPROC = void (*)(HWND window, UINT message, UINT_PTR id, DWORD time);
@@ -57,8 +59,10 @@ constexpr WPARAM MK_LBUTTON = 0x0001;
 
 // WM_SIZE's wParam.
 constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
 
-// WM_ACTIVATE's low word.
+// WM_ACTIVATE's low word; the high word is non-zero when the window is minimised, and
+// lParam is the other window of the change (the one activated or the one deactivated).
 constexpr WORD WA_INACTIVE = 0;
 constexpr WORD WA_ACTIVE = 1;
 
@@ -88,10 +92,15 @@ constexpr UINT CS_DBLCLKS = 0x0008;
 
 constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_MINIMIZE = 0x20000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
+
+// A window that is never activated nor made the foreground window: showing it or a tap on it
+// leaves the active window as it is (menu bars, popup menus, the input panel).
+constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 
@@ -109,6 +118,9 @@ struct WNDCLASSW {
 };
 
 ATOM RegisterClassW(const WNDCLASSW* windowClass);
+// Fails with ERROR_CLASS_HAS_WINDOWS while a window of the class exists. Class names are
+// unique in the process, so the instance is not compared.
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter);
 BOOL DestroyWindow(HWND window);
@@ -124,19 +136,53 @@ LONG_PTR SetWindowLongW(HWND window, int index, LONG_PTR value);
 int GetClassNameW(HWND window, LPWSTR className, int maxCount);
 int GetWindowTextW(HWND window, LPWSTR text, int maxCount);
 BOOL SetWindowTextW(HWND window, LPCWSTR text);
+// The parent of a child window, the owner of a WS_POPUP window, else NULL.
 HWND GetParent(HWND window);
+// A NULL parent makes a child window a top-level WS_POPUP window where it lies on the screen;
+// another window of this process becomes a child's new parent, the child keeping its place in
+// the client area. Returns the former parent. Top-level windows cannot become children here.
+HWND SetParent(HWND window, HWND newParent);
 BOOL IsWindow(HWND window);
+// The id of the thread that made the window; its process id goes to `processId` when given.
+DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
 
-// SW_HIDE, SW_SHOWNORMAL and SW_SHOW are declared with ShellExecuteEx in win32/shell.h.
+// SW_HIDE, SW_SHOWNORMAL and SW_SHOW are declared with ShellExecuteEx in win32/shell.h; every
+// other command shows the window, 13 (the device's "bring to the front") included. Showing a
+// top-level window restores it when minimised and activates it (a WS_EX_NOACTIVATE window is
+// only raised). Hiding or minimising the active window activates the next one. A minimised
+// window is not drawn and takes no input, but counts as visible.
 constexpr int SW_MINIMIZE = 6;
+constexpr int SW_RESTORE = 9;
 constexpr int SW_SHOWDEFAULT = 10;
 BOOL ShowWindow(HWND window, int command);
 BOOL IsWindowVisible(HWND window);
+BOOL IsIconic(HWND window);
+// Returns whether the window was disabled before. A disabled window takes no pen input (unless
+// it holds the capture) and no keys.
+BOOL EnableWindow(HWND window, BOOL enable);
+BOOL IsWindowEnabled(HWND window);
 BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
 
-// Every top-level window of every process of the device, top of the z-order first.
+// Every top-level window of every process of the device, owned ones included, top of the
+// z-order first.
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam);
+// The first top-level window of the device in z-order whose class (compared without regard to
+// case) and title match; NULL for either matches any.
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
+
+// ---- Activation and keyboard focus ---------------------------------------------------------
+// Both belong to the process. The active window is a top-level window of the process, NULL
+// while a window of another process is the foreground window. It follows SetForegroundWindow,
+// ShowWindow, creation with WS_VISIBLE and taps; every change sends WM_ACTIVATE to the window
+// deactivated, then to the one activated, and DefWindowProcW(WM_ACTIVATE) focuses the window.
+// The focus lies in the active window or one of its descendants, or in a shown
+// WS_EX_NOACTIVATE window that took it. A change sends WM_KILLFOCUS to the window losing it
+// (wParam: the one gaining it), then WM_SETFOCUS to the one gaining it (wParam: the one that
+// lost it). SetFocus on a window of another shown top-level window activates that one first.
+HWND SetFocus(HWND window);
+HWND GetFocus();
+HWND GetActiveWindow();
 
 // ---- Geometry ------------------------------------------------------------------------------
 // Windows have no non-client area: the client rectangle is the window rectangle. A top-level
@@ -208,6 +254,28 @@ constexpr UINT VK_F1 = 0x70;  // the left soft key
 constexpr UINT VK_F2 = 0x71;  // the right soft key
 constexpr UINT VK_F3 = 0x72;  // call
 constexpr UINT VK_F4 = 0x73;  // end
+constexpr UINT VK_F6 = 0x75;  // volume up
+constexpr UINT VK_F7 = 0x76;  // volume down
+constexpr UINT VK_F8 = 0x77;  // the keypad's *
+constexpr UINT VK_F9 = 0x78;  // the keypad's #
+
+// Negative (the high bit set) while the key is down, as the injected keys left it: the state
+// when the call is made, not when the message being handled was made.
+SHORT GetKeyState(int virtualKey);
+
+// ---- Input method --------------------------------------------------------------------------
+// A window's input context holds the text composed for it last, announced by
+// WM_IME_COMPOSITION with GCS_RESULTSTR in lParam. DefWindowProcW leaves that message alone
+// instead of typing the text as WM_CHAR: a window that reads the result and passes the
+// message on would otherwise get every character twice.
+using HIMC = struct HIMC__*;
+constexpr DWORD GCS_RESULTSTR = 0x0800;
+HIMC ImmGetContext(HWND window);
+// GCS_RESULTSTR: the result text into `buffer` (whole characters, no terminating zero, at most
+// `bytes` bytes); returns the bytes copied, or with `bytes` 0 the size of the text in bytes.
+// Other indexes have nothing to give: 0.
+LONG ImmGetCompositionStringW(HIMC context, DWORD index, LPVOID buffer, DWORD bytes);
+BOOL ImmReleaseContext(HWND window, HIMC context);
 
 // ---- Message queues ----------------------------------------------------------------------
 inline HWND const HWND_BROADCAST = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0xFFFF));
@@ -257,12 +325,18 @@ int GetSystemMetrics(int index);
 // Text into pvParam, a buffer of uiParam bytes.
 constexpr UINT SPI_GETPLATFORMTYPE = 257;
 constexpr UINT SPI_GETOEMINFO = 258;
+// WM_SETTINGCHANGE's wParam: the work area changed (the device profile was changed), or the
+// input panel or a full-screen state did.
+constexpr UINT SPI_SETWORKAREA = 47;
+constexpr UINT SPI_SETSIPINFO = 224;
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, LPVOID pvParam, UINT fWinIni);
 
 // ---- Errors of this family -----------------------------------------------------------------
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
 constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
+constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
+constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
 constexpr DWORD ERROR_INVALID_INDEX = 1413;
 constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
 constexpr DWORD ERROR_MESSAGE_SYNC_ONLY = 1159;

@@ -57,11 +57,12 @@ TEST_F(InputTest, the_pen_goes_to_the_window_under_it_in_client_coordinates) {
   };
   windows.push_back(painted(WS_CHILD | WS_VISIBLE, {10, 10, 40, 40}, green, windows[0]));
   windows.push_back(painted(WS_CHILD | WS_VISIBLE | WS_DISABLED, {50, 10, 80, 40}, green, windows[0]));
+  // A press activates its window, which rises: the overlap is tried first.
   const HitCase cases[] = {
+      {"the window on top", {70, 70}, 1, {10, 10}},
       {"a top-level window", {5, 5}, 0, {5, 5}},
       {"its child", {15, 20}, 4, {5, 10}},
       {"a disabled child leaves it to its parent", {55, 15}, 0, {55, 15}},
-      {"the window on top", {70, 70}, 1, {10, 10}},
       {"a hidden window takes nothing", {25, 175}, -1, {}},
       {"a disabled top-level window takes nothing", {25, 225}, -1, {}},
       {"no window", {200, 300}, -1, {}},

@@ -199,4 +199,25 @@ TEST_F(PaintTest, a_waiting_loop_wakes_when_another_thread_invalidates_its_windo
   EXPECT_EQ(window_pixel(window, 0, 0), blue);
 }
 
+TEST_F(PaintTest, a_window_of_no_height_double_buffers_through_a_one_pixel_bitmap) {
+  HWND flat = painted(WS_POPUP | WS_VISIBLE, {0, 0, 40, 0}, red);
+  RECT client;
+  ASSERT_TRUE(GetClientRect(flat, &client));
+  HDC dc = GetDC(flat);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+  ASSERT_NE(bitmap, nullptr);
+  BITMAP info{};
+  ASSERT_TRUE(GetObjectW(bitmap, sizeof info, &info));
+  EXPECT_EQ(info.bmWidth, 1);
+  EXPECT_EQ(info.bmHeight, 1);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  EXPECT_NE(old, nullptr);
+  EXPECT_TRUE(BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY));
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(flat, dc);
+}
+
 }  // namespace

@@ -202,4 +202,25 @@ TEST_F(ScreenTest, another_process_is_served_the_screen_as_composed_there) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
+TEST_F(ScreenTest, a_child_set_free_shows_where_it_lay_no_longer_clipped_by_its_former_parent) {
+  HWND parent = painted(WS_POPUP | WS_VISIBLE, {10, 10, 60, 60}, blue);
+  HWND child = painted(WS_CHILD | WS_VISIBLE, {30, 30, 70, 70}, green, parent);
+  pump();
+  expect_screen({{{45, 45}, green}, {{65, 65}, black}});
+
+  ASSERT_EQ(SetParent(child, nullptr), parent);
+  own(child);
+  pump();
+  expect_screen({{{45, 45}, green}, {{65, 65}, green}, {{79, 79}, green}, {{80, 80}, black}, {{35, 35}, blue}});
+  RECT rect;
+  ASSERT_TRUE(GetWindowRect(child, &rect));
+  EXPECT_EQ(rect.left, 40);
+  EXPECT_EQ(rect.bottom, 80);
+
+  // It goes its own way now.
+  ASSERT_TRUE(MoveWindow(parent, 100, 100, 50, 50, TRUE));
+  pump();
+  expect_screen({{{45, 45}, green}, {{35, 35}, black}, {{105, 105}, blue}});
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
@@ -285,6 +286,138 @@ TEST_F(WindowTest, the_wait_cursor_is_swapped_in_and_back) {
   // 32647 lies among the system cursors' numbers but names none.
   EXPECT_EQ(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(std::uintptr_t{32647})), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+}
+
+HWND const bogus = reinterpret_cast<HWND>(std::uintptr_t{0x7FFF0});
+
+TEST_F(WindowTest, set_parent_moves_a_child_under_another_parent_or_makes_it_top_level_where_it_lies) {
+  HWND first = window(WS_POPUP);
+  HWND second = window(WS_POPUP);
+  MoveWindow(first, 10, 20, 100, 100, FALSE);
+  HWND child = window(WS_CHILD, first);
+  MoveWindow(child, 5, 6, 30, 30, FALSE);
+  HWND grandchild = window(WS_CHILD, child);
+
+  EXPECT_EQ(SetParent(child, second), first);
+  EXPECT_EQ(GetParent(child), second);
+  struct Refusal {
+    const char* name;
+    HWND window;
+    HWND parent;
+    DWORD error;
+  } refusals[] = {
+      {"under its own child", child, grandchild, ERROR_INVALID_PARAMETER},
+      {"under itself", child, child, ERROR_INVALID_PARAMETER},
+      {"under no window", child, bogus, ERROR_INVALID_WINDOW_HANDLE},
+      {"a top-level window under a parent", first, second, ERROR_INVALID_PARAMETER},
+      {"no window", bogus, second, ERROR_INVALID_WINDOW_HANDLE},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    SetLastError(0);
+    EXPECT_EQ(SetParent(r.window, r.parent), nullptr);
+    EXPECT_EQ(GetLastError(), r.error);
+  }
+  EXPECT_EQ(GetParent(child), second);
+
+  MoveWindow(second, 50, 60, 100, 100, FALSE);
+  EXPECT_EQ(SetParent(child, nullptr), second);
+  own(child);
+  EXPECT_EQ(GetParent(child), nullptr);
+  EXPECT_EQ(GetParent(grandchild), child);
+  RECT rect;
+  ASSERT_TRUE(GetWindowRect(child, &rect));
+  EXPECT_EQ(rect.left, 55);
+  EXPECT_EQ(rect.top, 66);
+  EXPECT_EQ(rect.right, 85);
+  EXPECT_EQ(rect.bottom, 96);
+  auto record = platform::window::table::find(child);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->style & (WS_CHILD | WS_POPUP), WS_POPUP);
+  EXPECT_EQ(all_windows().front(), child);
+  EXPECT_EQ(SetParent(child, nullptr), nullptr);  // top-level already
+
+  std::thread([&] {
+    SetLastError(0);
+    EXPECT_EQ(SetParent(grandchild, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  }).join();
+}
+
+TEST_F(WindowTest, find_window_matches_the_class_without_regard_to_case_and_the_title_exactly_top_first) {
+  HWND older = window(WS_POPUP, nullptr, u"tray");
+  HWND owned = window(WS_POPUP, older, u"menu");
+  HWND newer = window(WS_POPUP, nullptr, u"tray");
+  window(WS_CHILD, newer, u"inner");
+  struct Case {
+    const char* name;
+    const char16_t* class_name;
+    const char16_t* title;
+    HWND found;
+  } cases[] = {
+      {"class and title", window_test::recording_class, u"tray", newer},
+      {"the class in another case", u"WINDOWTESTRECORDING", u"menu", owned},
+      {"any class", nullptr, u"menu", owned},
+      {"any title", u"windowtestrecording", nullptr, newer},
+      {"anything", nullptr, nullptr, newer},
+      {"the title in another case", nullptr, u"TRAY", nullptr},
+      {"a child is no top-level window", nullptr, u"inner", nullptr},
+      {"another class", u"#32770", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FindWindowW(c.class_name, c.title), c.found);
+  }
+  DestroyWindow(newer);
+  EXPECT_EQ(FindWindowW(nullptr, u"tray"), older);
+}
+
+TEST_F(WindowTest, a_class_is_unregistered_only_once_no_window_uses_it) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = window_test::recording_procedure;
+  window_class.lpszClassName = u"WindowTestPassing";
+  ASSERT_NE(RegisterClassW(&window_class), 0);
+  HWND made = window(WS_POPUP, nullptr, u"x", u"WindowTestPassing");
+  SetLastError(0);
+  EXPECT_FALSE(UnregisterClassW(u"windowtestpassing", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
+
+  DestroyWindow(made);
+  EXPECT_TRUE(UnregisterClassW(u"windowtestpassing", nullptr));
+  SetLastError(0);
+  EXPECT_FALSE(UnregisterClassW(u"WindowTestPassing", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_DOES_NOT_EXIST);
+  EXPECT_EQ(window_test::make_window(u"WindowTestPassing"), nullptr);
+  EXPECT_NE(RegisterClassW(&window_class), 0);
+  EXPECT_TRUE(UnregisterClassW(u"WindowTestPassing", nullptr));
+
+  SetLastError(0);
+  EXPECT_FALSE(UnregisterClassW(u"#32770", nullptr));  // the device's own
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(WindowTest, a_window_names_the_thread_that_made_it_and_its_process) {
+  HWND here = window();
+  DWORD process = 0;
+  EXPECT_EQ(GetWindowThreadProcessId(here, &process), GetCurrentThreadId());
+  EXPECT_EQ(process, GetCurrentProcessId());
+
+  std::promise<HWND> made;
+  std::promise<void> asked;
+  DWORD maker = 0;
+  std::thread other([&] {
+    maker = GetCurrentThreadId();
+    made.set_value(window_test::make_window());
+    asked.get_future().wait();
+  });
+  HWND there = made.get_future().get();
+  EXPECT_EQ(GetWindowThreadProcessId(there, nullptr), maker);
+  asked.set_value();
+  other.join();
+
+  SetLastError(0);
+  EXPECT_EQ(GetWindowThreadProcessId(bogus, &process), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
 }  // namespace
