@@ -4,16 +4,11 @@
 // its UTC offset under the "host" zone; never for calendar conversion.
 #include "platform/kernel/Clock.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <sys/inotify.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iterator>
@@ -25,6 +20,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/kernel/ClockHook.h"
+#include "platform/kernel/FolderWatch.h"
 #include "platform/kernel/StateFile.h"
 #include "win32/kernel.h"
 
@@ -154,9 +150,10 @@ OffsetFile& offset_file() {
   return *instance;
 }
 
-// Tells the listeners of watch_jumps when state/clock of the current device changes. One thread
-// per process, started by the first waiter, reads the notices of state/ for as long as the
-// process lives; a process ends without waiting for it.
+void announce_to_listeners();
+
+// Tells the listeners of watch_jumps when state/clock of the current device changes; the
+// watch's thread is started by the first waiter.
 class JumpWatch {
  public:
   void watch(void (*listener)()) {
@@ -165,11 +162,7 @@ class JumpWatch {
       if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
       unsigned generation = device::generation();
       if (generation == watched_generation_) return;
-      if (notices_ < 0 && !start()) return;
-      if (watch_ >= 0) ::inotify_rm_watch(notices_, watch_);
-      // The replacement of the file (rename), its removal, and writing it in place.
-      watch_ = ::inotify_add_watch(notices_, device::state_dir().c_str(),
-                                   IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_CLOSE_WRITE);
+      if (!folder_.watch(device::state_dir())) return;
       watched_generation_ = generation;
     }
     // Another device has another clock.
@@ -186,68 +179,20 @@ class JumpWatch {
   }
 
  private:
-  // With mutex_ held.
-  bool start() {
-    int notices = ::inotify_init1(IN_CLOEXEC);
-    if (notices < 0) return false;
-    // The thread takes none of the process's signals, which their owner may be waiting for.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    int failure = pthread_create(
-        &thread, &attributes,
-        [](void* self) -> void* {
-          static_cast<JumpWatch*>(self)->run();
-          return nullptr;
-        },
-        this);
-    pthread_attr_destroy(&attributes);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (failure != 0) {
-      ::close(notices);
-      return false;
-    }
-    notices_ = notices;
-    return true;
-  }
-
-  void run() {
-    int notices;
-    {
-      std::lock_guard lock(mutex_);
-      notices = notices_;
-    }
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-      ssize_t got = ::read(notices, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return;
-      bool jumped = false;
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if ((event->mask & IN_Q_OVERFLOW) || (event->len > 0 && std::strcmp(event->name, kOffsetFileName) == 0))
-          jumped = true;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-      if (jumped) announce();
-    }
-  }
-
   std::mutex mutex_;
   std::vector<void (*)()> listeners_;
   unsigned watched_generation_ = 0;
-  int notices_ = -1;
-  int watch_ = -1;
+  // The replacement of the file (rename), its removal, and writing it in place.
+  kernel::FolderWatch folder_{kOffsetFileName, IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_CLOSE_WRITE,
+                              announce_to_listeners};
 };
 
 JumpWatch& jump_watch() {
   static JumpWatch* instance = new JumpWatch;  // never destroyed: its thread runs until the process ends
   return *instance;
 }
+
+void announce_to_listeners() { jump_watch().announce(); }
 
 std::int64_t tick_offset() {
   std::int64_t offset = 0;

@@ -221,13 +221,6 @@ LRESULT panel_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   }
 }
 
-HWND local_top_level(HWND window) {
-  platform::window::WindowSystem& system = platform::window::WindowSystem::get();
-  std::shared_ptr<platform::window::Window> found = system.find_window(window);
-  while (found && !found->top_level()) found = system.find_window(found->parent);
-  return found ? found->handle : nullptr;
-}
-
 bool made_by_this_thread(HWND window) {
   std::shared_ptr<platform::window::Window> found = platform::window::WindowSystem::get().find_window(window);
   return found && found->queue == platform::window::WindowSystem::get().current_queue();
@@ -258,7 +251,7 @@ void show_window(HWND asking) {
     window_class.lpszClassName = panel_class;
     RegisterClassW(&window_class);
   });
-  HWND owner = local_top_level(asking ? asking : GetActiveWindow());
+  HWND owner = platform::window::local_top_level(asking ? asking : GetActiveWindow());
   HWND window, current_owner;
   {
     std::lock_guard lock(panel().mutex);

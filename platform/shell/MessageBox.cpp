@@ -239,17 +239,9 @@ LRESULT Box::window_message(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   }
 }
 
-// The top-level window of a window of this process (itself when it is one); null otherwise.
-HWND local_top_level(HWND window) {
-  platform::window::WindowSystem& system = platform::window::WindowSystem::get();
-  std::shared_ptr<platform::window::Window> found = system.find_window(window);
-  while (found && !found->top_level()) found = system.find_window(found->parent);
-  return found ? found->handle : nullptr;
-}
-
 int Box::run(HWND owner) {
   RECT rect = lay_out();
-  HWND owner_top = owner ? local_top_level(owner) : nullptr;
+  HWND owner_top = owner ? platform::window::local_top_level(owner) : nullptr;
   // A window of another process may own the box, but cannot be disabled from here.
   HWND box_owner = owner_top ? owner_top : (owner && IsWindow(owner) ? owner : nullptr);
   window_ = CreateWindowExW(0, dialog_class, caption_.c_str(), WS_POPUP, rect.left, rect.top, rect.right - rect.left,

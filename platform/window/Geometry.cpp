@@ -121,6 +121,13 @@ std::shared_ptr<Window> top_of_locked(WindowSystem& system, const std::shared_pt
   return top;
 }
 
+HWND local_top_level(HWND window) {
+  WindowSystem& system = WindowSystem::get();
+  std::lock_guard lock(system.mutex());
+  std::shared_ptr<Window> top = top_of_locked(system, system.find_window_locked(window));
+  return top ? top->handle : nullptr;
+}
+
 std::shared_ptr<gdi::Surface> backing_surface(int width, int height) {
   return gdi::Surface::create(
       {std::max(width, 1), std::max(height, 1), gdi::device_format(device::profile().screen_bits)});

@@ -164,6 +164,8 @@ RECT screen_rect_locked(WindowSystem& system, const Window& window);
 bool shown_locked(WindowSystem& system, const Window& window);
 // The top-level window the window lies in (itself for a top-level window).
 std::shared_ptr<Window> top_of_locked(WindowSystem& system, const std::shared_ptr<Window>& window);
+// The same for a window of this process, taking the lock; null for any other window.
+HWND local_top_level(HWND window);
 
 // ---- Painting (Painting.cpp); no lock held ----
 // Adds the rectangle to the region; a region of many pieces becomes its bounding box, so
