@@ -1,5 +1,8 @@
 #include "skin/Picture.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "base/Path.h"
 #include "skin/HDCSelector.h"
 #include "skin/PicturePainter.h"
@@ -22,6 +25,14 @@ void close_cache() {
     delete cache;
     cache = nullptr;
   }
+}
+
+// The canvas's clip, which is the DC's; none when the canvas has none (or an empty one,
+// where nothing is drawn anyway).
+std::optional<RECT> visible_part(const Canvas& canvas) {
+  const RECT clip = canvas.clip();
+  if (clip.right <= clip.left || clip.bottom <= clip.top) return std::nullopt;
+  return clip;
 }
 
 }  // namespace
@@ -82,15 +93,22 @@ void Picture::draw(const Canvas& canvas, const liba::Point& position, const liba
   if (!loaded()) return;
   const PictureRep& rep = *position_->second.rep;
   if (rep.has_alpha()) {
-    Surface32 under = Surface32::capture(canvas, position, size);
-    const Surface32 over = Surface32::from_picture(*this, size, false);
-    under.blend(over);
-    under.blit(canvas, position);
+    // Only the part inside the canvas's clip can change, so only that is blended.
+    RECT area{position.x, position.y, position.x + size.x, position.y + size.y};
+    if (const std::optional<RECT> clip = visible_part(canvas))
+      area = {std::max(area.left, clip->left), std::max(area.top, clip->top), std::min(area.right, clip->right),
+              std::min(area.bottom, clip->bottom)};
+    if (area.right <= area.left || area.bottom <= area.top) return;
+    const Surface32& over = position_->second.rep->rendering(*this, size);
+    Surface32 under =
+        Surface32::capture(canvas, {area.left, area.top}, {area.right - area.left, area.bottom - area.top});
+    under.blend(over, {area.left - position.x, area.top - position.y});
+    under.blit(canvas, {area.left, area.top});
     return;
   }
   const HDCSelector picture(canvas.dc(), rep.picture());
   const HDCSelector mask(canvas.dc(), rep.second());
-  PicturePainter painter(canvas.dc(), picture.dc(), mask.dc(), SRCCOPY);
+  PicturePainter painter(canvas.dc(), picture.dc(), mask.dc(), SRCCOPY, visible_part(canvas));
   draw_nine_part(geometry_, {position.x, position.y, position.x + size.x, position.y + size.y}, rep.key().scale,
                  painter);
 }

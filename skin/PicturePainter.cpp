@@ -15,7 +15,13 @@ void fill_solid(HDC dc, const RECT& rect, COLORREF colour) {
 
 }  // namespace
 
+bool PicturePainter::hidden(const RECT& target) const {
+  return visible_ && (target.right <= visible_->left || target.left >= visible_->right ||
+                      target.bottom <= visible_->top || target.top >= visible_->bottom);
+}
+
 void PicturePainter::copy(const RECT& target, POINT source) {
+  if (hidden(target)) return;
   const int width = target.right - target.left;
   const int height = target.bottom - target.top;
   if (mask_) {
@@ -27,6 +33,7 @@ void PicturePainter::copy(const RECT& target, POINT source) {
 }
 
 void PicturePainter::stretch(const RECT& target, const RECT& source) {
+  if (hidden(target)) return;
   const int width = target.right - target.left;
   const int height = target.bottom - target.top;
   const int source_width = source.right - source.left;
@@ -47,7 +54,7 @@ void PicturePainter::stretch(const RECT& target, const RECT& source) {
 bool PicturePainter::masked_out(POINT source) const { return mask_ && GetPixel(mask_, source.x, source.y) == kBlack; }
 
 void PicturePainter::line(const RECT& target, POINT source, bool vertical) {
-  if (masked_out(source)) return;
+  if (hidden(target) || masked_out(source)) return;
   const COLORREF colour = GetPixel(picture_, source.x, source.y);
   if (colour == CLR_INVALID) return;
   if (!vertical) {
@@ -68,6 +75,7 @@ void PicturePainter::fill(const RECT& target, POINT source) {
     os::Log::get() << "ffill: mask_pix=" << mask_pixel << "\n";
     if (mask_pixel == kBlack) return;
   }
+  if (hidden(target)) return;
   const COLORREF colour = GetPixel(picture_, source.x, source.y);
   if (colour != CLR_INVALID) fill_solid(target_, target, colour);
 }

@@ -1,17 +1,24 @@
 #include "skin/PictureRep.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/Log.h"
 #include "base/Path.h"
 #include "skin/BmpReader.h"
 #include "skin/HDCSelector.h"
+#include "skin/Picture.h"
 #include "skin/PictureLoader.h"
+#include "skin/Surface32.h"
 
 namespace skinner {
 namespace {
 
 int live_reps = 0;
+
+// Enough for the looks of one picture at the sizes of a form's controls, few enough that
+// a picture drawn at ever new sizes does not gather surfaces.
+constexpr std::size_t kKeptRenderings = 4;
 
 // A copy of the bitmap stretched by the factor, in the bitmap's own format.
 HBITMAP scaled(HBITMAP source, int scale, const std::u16string& name) {
@@ -65,6 +72,20 @@ PictureRep::~PictureRep() {
 }
 
 int PictureRep::live_count() { return live_reps; }
+
+const Surface32& PictureRep::rendering(const Picture& picture, const liba::Point& size) {
+  const PictureGeometry& geometry = picture.geometry();
+  auto found = std::find_if(renderings_.begin(), renderings_.end(),
+                            [&](const Rendering& kept) { return kept.geometry == geometry && kept.size == size; });
+  if (found == renderings_.end()) {
+    if (renderings_.size() == kKeptRenderings) renderings_.pop_back();
+    renderings_.insert(renderings_.begin(),
+                       {geometry, size, std::make_unique<Surface32>(Surface32::from_picture(picture, size, false))});
+  } else {
+    std::rotate(renderings_.begin(), found, found + 1);
+  }
+  return *renderings_.front().surface;
+}
 
 bool PictureRep::load_set(const std::u16string& name) {
   const std::u16string folder = os::path_directory(key_.archive);

@@ -2,14 +2,22 @@
 // bitmap and, when the skin has one, a second bitmap that is either its mask ("name_1":
 // black where transparent, white where opaque) or its alpha picture ("name_8", grey, drawn
 // blended). At a scale other than 1 a prepared "name_x<scale>" picture (with its own "_1"
-// or "_8") is used as it is; otherwise the pictures are stretched by the scale.
+// or "_8") is used as it is; otherwise the pictures are stretched by the scale. The
+// pictures do not change once loaded, so what is rendered from them can be kept.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "base/Point.h"
+#include "skin/NinePart.h"
 #include "win32/gdi.h"
 
 namespace skinner {
+
+class Picture;
+class Surface32;
 
 struct PictureKey {
   std::u16string archive;
@@ -42,10 +50,21 @@ class PictureRep final {
   int height() const { return height_; }
   const PictureKey& key() const { return key_; }
 
+  // The picture of the handle (this rep with its geometry) rendered into a 32-bit surface of
+  // the size (Surface32::from_picture), made at the first call and kept for the few
+  // geometries and sizes used last: an alpha picture is blended at every paint.
+  const Surface32& rendering(const Picture& picture, const liba::Point& size);
+
   // How many reps exist in the process: the caches' sharing and freeing made visible.
   static int live_count();
 
  private:
+  struct Rendering {
+    PictureGeometry geometry;
+    liba::Point size;
+    std::unique_ptr<Surface32> surface;
+  };
+
   // The main picture and its companions under one name; false when the main one is missing.
   bool load_set(const std::u16string& name);
   void scale_all();
@@ -56,6 +75,7 @@ class PictureRep final {
   bool alpha_ = false;
   int width_ = 0;
   int height_ = 0;
+  std::vector<Rendering> renderings_;  // the one used last first
 };
 
 }  // namespace skinner

@@ -122,8 +122,13 @@ Surface32 Surface32::capture(const Canvas& canvas, const liba::Point& position, 
     const HDCSelector target(canvas.dc(), surface.bitmap_);
     BitBlt(target.dc(), 0, 0, size.x, size.y, canvas.dc(), position.x, position.y, SRCCOPY);
   }
-  for (int y = 0; y < surface.height(); ++y)
-    for (int x = 0; x < surface.width(); ++x) surface.row(y)[x] |= 0xFF000000u;
+  // Sizes in locals: a pixel store could otherwise change them, as far as the compiler knows.
+  const int width = surface.width();
+  const int height = surface.height();
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* row = surface.row(y);
+    for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+  }
   return surface;
 }
 
@@ -140,8 +145,10 @@ Surface32 Surface32::from_picture(const Picture& picture, const liba::Point& siz
     const HDCSelector colour(target.dc(), rep.picture());
     PicturePainter painter(target.dc(), colour.dc(), nullptr, SRCCOPY);
     draw_nine_part(picture.geometry(), area, scale, painter);
-    for (int y = 0; y < size.y; ++y)
-      for (int x = 0; x < size.x; ++x) surface.row(y)[x] |= 0xFF000000u;
+    for (int y = 0; y < size.y; ++y) {
+      std::uint32_t* row = surface.row(y);
+      for (int x = 0; x < size.x; ++x) row[x] |= 0xFF000000u;
+    }
     return surface;
   }
   const HDCSelector alpha(target.dc(), rep.second());
@@ -178,12 +185,13 @@ void Surface32::blit(const Canvas& canvas, const liba::Point& position) const {
   BitBlt(canvas.dc(), position.x, position.y, width(), height(), source.dc(), 0, 0, SRCCOPY);
 }
 
-void Surface32::blend(const Surface32& source) {
-  const int width = std::min(this->width(), source.width());
-  const int height = std::min(this->height(), source.height());
+void Surface32::blend(const Surface32& source, const liba::Point& source_origin) {
+  if (source_origin.x < 0 || source_origin.y < 0) return;
+  const int width = std::min(this->width(), source.width() - source_origin.x);
+  const int height = std::min(this->height(), source.height() - source_origin.y);
   for (int y = 0; y < height; ++y) {
     std::uint32_t* to = row(y);
-    const std::uint32_t* from = source.row(y);
+    const std::uint32_t* from = source.row(source_origin.y + y) + source_origin.x;
     for (int x = 0; x < width; ++x) {
       const std::uint32_t d = to[x];
       const std::uint32_t s = from[x];

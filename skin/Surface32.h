@@ -34,8 +34,9 @@ class Surface32 final {
   // The whole surface onto the canvas (SRCCOPY).
   void blit(const Canvas& canvas, const liba::Point& position) const;
   // For every pixel and colour channel of the common area: dst + (src - dst) x a / 256,
-  // a being the source's alpha byte; two channels at a time.
-  void blend(const Surface32& source);
+  // a being the source's alpha byte; two channels at a time. This surface's (0, 0) meets the
+  // source at `source_origin`.
+  void blend(const Surface32& source, const liba::Point& source_origin = {0, 0});
   void release();
 
   bool valid() const { return bitmap_ != nullptr; }

@@ -180,7 +180,8 @@ int ReleaseDC(HWND window, HDC handle) {
 }
 
 HDC CreateCompatibleDC(HDC like) {
-  int device_bits = platform::device::profile().screen_bits;
+  // The profile is read only without a DC to copy: reading it costs more than making the DC.
+  int device_bits = like ? 0 : platform::device::profile().screen_bits;
   std::lock_guard lock(gdi_mutex());
   if (like) {
     std::shared_ptr<DeviceContext> other = find_dc(like);

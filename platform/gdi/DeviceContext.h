@@ -30,23 +30,27 @@ struct GdiObject {
 };
 
 struct BitmapObject final : GdiObject {
-  BitmapObject() : GdiObject(ObjectKind::Bitmap) {}
+  static constexpr ObjectKind object_kind = ObjectKind::Bitmap;
+  BitmapObject() : GdiObject(object_kind) {}
   std::shared_ptr<Surface> surface;
   bool dib = false;
 };
 
 struct BrushObject final : GdiObject {
-  BrushObject() : GdiObject(ObjectKind::Brush) {}
+  static constexpr ObjectKind object_kind = ObjectKind::Brush;
+  BrushObject() : GdiObject(object_kind) {}
   COLORREF colour = 0;
 };
 
 struct PenObject final : GdiObject {
-  PenObject() : GdiObject(ObjectKind::Pen) {}
+  static constexpr ObjectKind object_kind = ObjectKind::Pen;
+  PenObject() : GdiObject(object_kind) {}
   COLORREF colour = 0;
 };
 
 struct FontObject final : GdiObject {
-  FontObject() : GdiObject(ObjectKind::Font) {}
+  static constexpr ObjectKind object_kind = ObjectKind::Font;
+  FontObject() : GdiObject(object_kind) {}
   LOGFONTW logfont{};
   std::shared_ptr<FontFace> face;  // made on first use
 };
@@ -77,7 +81,8 @@ struct DcTarget {
 };
 
 struct DeviceContext final : GdiObject {
-  DeviceContext() : GdiObject(ObjectKind::Dc) {}
+  static constexpr ObjectKind object_kind = ObjectKind::Dc;
+  DeviceContext() : GdiObject(object_kind) {}
   bool memory = false;  // CreateCompatibleDC; otherwise from GetDC
   DcTarget target;
   std::optional<Region> clip;  // DC coordinates; none = no clip region
@@ -102,9 +107,12 @@ struct DeviceContext final : GdiObject {
 HGDIOBJ add_object(std::shared_ptr<GdiObject> object);
 std::shared_ptr<GdiObject> find_object(HGDIOBJ handle);
 void remove_object(HGDIOBJ handle);
+// Null unless the handle names an object of T's kind.
 template <class T>
 std::shared_ptr<T> find_as(HGDIOBJ handle) {
-  return std::dynamic_pointer_cast<T>(find_object(handle));
+  std::shared_ptr<GdiObject> object = find_object(handle);
+  if (!object || object->kind != T::object_kind) return nullptr;
+  return std::static_pointer_cast<T>(std::move(object));
 }
 std::shared_ptr<DeviceContext> find_dc(HDC dc);
 

@@ -27,6 +27,10 @@ Rgb widen565(std::uint32_t v) {
   return (r << 16) | (g << 8) | b;
 }
 
+std::uint32_t narrow555(Rgb rgb) { return ((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x03E0) | ((rgb >> 3) & 0x001F); }
+
+std::uint32_t narrow565(Rgb rgb) { return ((rgb >> 8) & 0xF800) | ((rgb >> 5) & 0x07E0) | ((rgb >> 3) & 0x001F); }
+
 std::uint32_t nearest_index(const std::vector<Rgb>& palette, Rgb rgb) {
   int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
       b = static_cast<int>(rgb & 0xFF);
@@ -46,7 +50,7 @@ std::uint32_t nearest_index(const std::vector<Rgb>& palette, Rgb rgb) {
 }
 
 // Turns raw values of one surface into raw values of another, through 0x00RRGGBB unless
-// both share the format (and the colour table).
+// both share the format (and the colour table), a row at a time.
 class Converter final {
  public:
   Converter(const Surface& from, const Surface& to)
@@ -56,7 +60,53 @@ class Converter final {
 
   std::uint32_t operator()(std::uint32_t value) {
     if (same_) return value;
-    Rgb rgb = from_.to_rgb(value);
+    return from_rgb(from_.to_rgb(value));
+  }
+
+  void convert(std::uint32_t* values, int count) {
+    if (same_) return;
+    to_rgb_row(values, count);
+    from_rgb_row(values, count);
+  }
+
+ private:
+  void to_rgb_row(std::uint32_t* values, int count) const {
+    switch (from_.format()) {
+      case PixelFormat::Rgb555:
+        for (int i = 0; i < count; ++i) values[i] = widen555(values[i]);
+        return;
+      case PixelFormat::Rgb565:
+        for (int i = 0; i < count; ++i) values[i] = widen565(values[i]);
+        return;
+      case PixelFormat::Rgb24:
+      case PixelFormat::Rgb32:
+        for (int i = 0; i < count; ++i) values[i] &= 0xFFFFFF;
+        return;
+      default:
+        for (int i = 0; i < count; ++i) values[i] = from_.to_rgb(values[i]);
+        return;
+    }
+  }
+
+  void from_rgb_row(std::uint32_t* values, int count) {
+    switch (to_.format()) {
+      case PixelFormat::Rgb555:
+        for (int i = 0; i < count; ++i) values[i] = narrow555(values[i]);
+        return;
+      case PixelFormat::Rgb565:
+        for (int i = 0; i < count; ++i) values[i] = narrow565(values[i]);
+        return;
+      case PixelFormat::Rgb24:
+      case PixelFormat::Rgb32:
+        return;
+      default:
+        for (int i = 0; i < count; ++i) values[i] = from_rgb(values[i]);
+        return;
+    }
+  }
+
+  // The nearest colour-table entry is searched once per colour.
+  std::uint32_t from_rgb(Rgb rgb) {
     if (!is_indexed(to_.format())) return to_.from_rgb(rgb);
     auto found = nearest_.find(rgb);
     if (found != nearest_.end()) return found->second;
@@ -65,7 +115,6 @@ class Converter final {
     return index;
   }
 
- private:
   const Surface& from_;
   const Surface& to_;
   bool same_;
@@ -105,9 +154,258 @@ std::shared_ptr<Surface> copy_of(const Surface& source, const RECT& area) {
   auto copy =
       Surface::create({area.right - area.left, area.bottom - area.top, source.format(), false, 4}, source.palette());
   if (!copy) return nullptr;
-  for (int y = area.top; y < area.bottom; ++y)
+  const int width = area.right - area.left;
+  const std::size_t bytes = static_cast<std::size_t>(source.bits() / 8);
+  for (int y = area.top; y < area.bottom; ++y) {
+    if (bytes > 0) {
+      std::memcpy(copy->row(y - area.top), source.row(y) + static_cast<std::size_t>(area.left) * bytes,
+                  static_cast<std::size_t>(width) * bytes);
+      continue;
+    }
     for (int x = area.left; x < area.right; ++x) copy->set_pixel(x - area.left, y - area.top, source.pixel(x, y));
+  }
   return copy;
+}
+
+// The buffers of the row paths, kept per thread so that a blit allocates nothing once they
+// have grown to the largest blit.
+struct RowBuffers {
+  std::vector<int> columns;
+  std::vector<int> rows;
+  std::vector<std::uint32_t> values;
+};
+
+RowBuffers& row_buffers() {
+  thread_local RowBuffers buffers;
+  return buffers;
+}
+
+// source_start + i x source_length / length for i in [first, first + count), stepped
+// without a division per position.
+void fill_stretch_map(std::int64_t first, int count, int length, int source_start, int source_length,
+                      std::vector<int>& map) {
+  map.resize(static_cast<std::size_t>(count));
+  const std::int64_t product = first * source_length;
+  std::int64_t quotient = product / length;
+  int remainder = static_cast<int>(product % length);
+  const int whole = source_length / length, part = source_length % length;
+  for (int i = 0; i < count; ++i) {
+    map[static_cast<std::size_t>(i)] = source_start + static_cast<int>(quotient);
+    quotient += whole;
+    remainder += part;
+    if (remainder >= length) {
+      remainder -= length;
+      ++quotient;
+    }
+  }
+}
+
+// One axis of a blit: the target positions [first, end) whose source position lies inside
+// the source limit, and the source position each of them shows.
+struct Axis {
+  int first = 0;
+  int end = 0;
+  bool stretched = false;
+  std::int64_t offset = 0;   // source = target + offset, unstretched
+  const int* map = nullptr;  // source of target position map_first + i, stretched
+  int map_first = 0;
+
+  int source(int position) const { return stretched ? map[position - map_first] : static_cast<int>(position + offset); }
+};
+
+// The axis over the target positions [reach_first, reach_end) (inside the target extent);
+// the stretch map, when one is needed, is made only for those.
+Axis make_axis(int reach_first, int reach_end, int target_start, int length, int source_start, int source_length,
+               int low, int high, std::vector<int>& map) {
+  Axis axis;
+  if (length == source_length) {
+    axis.offset = std::int64_t{source_start} - target_start;
+    axis.first = static_cast<int>(std::max<std::int64_t>(reach_first, low - axis.offset));
+    axis.end = static_cast<int>(std::min<std::int64_t>(reach_end, high - axis.offset));
+    return axis;
+  }
+  axis.stretched = true;
+  fill_stretch_map(std::int64_t{reach_first} - target_start, reach_end - reach_first, length, source_start,
+                   source_length, map);
+  axis.map = map.data();
+  axis.map_first = reach_first;
+  // The map never decreases, so the positions inside the limit are one run.
+  int first = 0, last = reach_end - reach_first;
+  while (first < last && map[static_cast<std::size_t>(first)] < low) ++first;
+  while (last > first && map[static_cast<std::size_t>(last - 1)] >= high) --last;
+  axis.first = reach_first + first;
+  axis.end = reach_first + last;
+  return axis;
+}
+
+template <class Read>
+void gather(const Axis& columns, int left, int count, std::uint32_t* out, Read read) {
+  if (columns.stretched) {
+    const int* map = columns.map + (left - columns.map_first);
+    for (int i = 0; i < count; ++i) out[i] = read(map[i]);
+    return;
+  }
+  const int start = columns.source(left);
+  for (int i = 0; i < count; ++i) out[i] = read(start + i);
+}
+
+// The raw source values that target columns [left, left + count) show on a row.
+void fetch_row(const Surface& source, int source_y, const Axis& columns, int left, int count, std::uint32_t* out) {
+  const std::uint8_t* row = source.row(source_y);
+  switch (source.format()) {
+    case PixelFormat::Index8:
+      gather(columns, left, count, out, [row](int x) { return std::uint32_t{row[x]}; });
+      return;
+    case PixelFormat::Rgb555:
+    case PixelFormat::Rgb565:
+      gather(columns, left, count, out, [row](int x) {
+        std::uint16_t v;
+        std::memcpy(&v, row + 2 * static_cast<std::ptrdiff_t>(x), 2);
+        return std::uint32_t{v};
+      });
+      return;
+    case PixelFormat::Rgb24:
+      gather(columns, left, count, out, [row](int x) {
+        const std::uint8_t* p = row + 3 * static_cast<std::ptrdiff_t>(x);
+        return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+               (static_cast<std::uint32_t>(p[2]) << 16);
+      });
+      return;
+    case PixelFormat::Rgb32:
+      gather(columns, left, count, out, [row](int x) {
+        std::uint32_t v;
+        std::memcpy(&v, row + 4 * static_cast<std::ptrdiff_t>(x), 4);
+        return v;
+      });
+      return;
+    default:
+      gather(columns, left, count, out, [&](int x) { return source.pixel(x, source_y); });
+      return;
+  }
+}
+
+template <class Word>
+void store_words(std::uint8_t* to, const std::uint32_t* values, int count, RasterOp op) {
+  auto each = [&](auto combined) {
+    for (int i = 0; i < count; ++i, to += sizeof(Word)) {
+      Word old;
+      std::memcpy(&old, to, sizeof(Word));
+      const Word value = static_cast<Word>(combined(old, static_cast<Word>(values[i])));
+      std::memcpy(to, &value, sizeof(Word));
+    }
+  };
+  switch (op) {
+    case RasterOp::Copy:
+      for (int i = 0; i < count; ++i, to += sizeof(Word)) {
+        const Word value = static_cast<Word>(values[i]);
+        std::memcpy(to, &value, sizeof(Word));
+      }
+      return;
+    case RasterOp::Paint:
+      each([](Word old, Word value) { return old | value; });
+      return;
+    case RasterOp::And:
+      each([](Word old, Word value) { return old & value; });
+      return;
+  }
+}
+
+// Combines raw values into target columns [left, left + count) of row y.
+void store_row(Surface& target, int y, int left, const std::uint32_t* values, int count, RasterOp op) {
+  std::uint8_t* row = target.row(y);
+  switch (target.format()) {
+    case PixelFormat::Index8:
+      store_words<std::uint8_t>(row + left, values, count, op);
+      return;
+    case PixelFormat::Rgb555:
+    case PixelFormat::Rgb565:
+      store_words<std::uint16_t>(row + 2 * static_cast<std::ptrdiff_t>(left), values, count, op);
+      return;
+    case PixelFormat::Rgb24: {
+      std::uint8_t* to = row + 3 * static_cast<std::ptrdiff_t>(left);
+      for (int i = 0; i < count; ++i, to += 3)
+        for (int byte = 0; byte < 3; ++byte) {
+          const auto value = static_cast<std::uint8_t>(values[i] >> (8 * byte));
+          to[byte] = op == RasterOp::Copy    ? value
+                     : op == RasterOp::Paint ? static_cast<std::uint8_t>(to[byte] | value)
+                                             : static_cast<std::uint8_t>(to[byte] & value);
+        }
+      return;
+    }
+    case PixelFormat::Rgb32:
+      store_words<std::uint32_t>(row + 4 * static_cast<std::ptrdiff_t>(left), values, count, op);
+      return;
+    default:
+      for (int i = 0; i < count; ++i) {
+        const int x = left + i;
+        target.set_pixel(x, y, op == RasterOp::Copy ? values[i] : combine(target.pixel(x, y), values[i], op));
+      }
+      return;
+  }
+}
+
+template <class From, class To, class Convert>
+void convert_words(const std::uint8_t* from, std::uint8_t* to, int count, Convert convert) {
+  for (int i = 0; i < count; ++i) {
+    From value;
+    std::memcpy(&value, from + i * static_cast<std::ptrdiff_t>(sizeof(From)), sizeof(From));
+    const To converted = static_cast<To>(convert(value));
+    std::memcpy(to + i * static_cast<std::ptrdiff_t>(sizeof(To)), &converted, sizeof(To));
+  }
+}
+
+// An unstretched copy between the 16- and 32-bit formats in one pass: the conversions of a
+// 16-bit screen and the 32-bit surfaces that pictures are blended in. False for other pairs.
+bool copy_converted_row(const std::uint8_t* from, PixelFormat from_format, std::uint8_t* to, PixelFormat to_format,
+                        int count) {
+  if (to_format == PixelFormat::Rgb32) {
+    if (from_format == PixelFormat::Rgb565)
+      convert_words<std::uint16_t, std::uint32_t>(from, to, count, widen565);
+    else if (from_format == PixelFormat::Rgb555)
+      convert_words<std::uint16_t, std::uint32_t>(from, to, count, widen555);
+    else
+      return false;
+    return true;
+  }
+  // Narrowing drops the top byte of a 32-bit word by itself.
+  if (from_format != PixelFormat::Rgb32) return false;
+  if (to_format == PixelFormat::Rgb565)
+    convert_words<std::uint32_t, std::uint16_t>(from, to, count, narrow565);
+  else if (to_format == PixelFormat::Rgb555)
+    convert_words<std::uint32_t, std::uint16_t>(from, to, count, narrow555);
+  else
+    return false;
+  return true;
+}
+
+// Same format, unstretched columns, whole bytes: the row is copied or combined as bytes.
+void combine_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes, RasterOp op) {
+  if (op == RasterOp::Copy) {
+    std::memmove(to, from, bytes);
+  } else if (op == RasterOp::Paint) {
+    for (std::size_t i = 0; i < bytes; ++i) to[i] |= from[i];
+  } else {
+    for (std::size_t i = 0; i < bytes; ++i) to[i] &= from[i];
+  }
+}
+
+// Coverage blending on a row of 16- or 32-bit words; `widen` and `narrow` are the format's
+// to_rgb and from_rgb.
+template <class Word, class Widen, class Narrow, class Mix>
+void blend_words(std::uint8_t* row, const std::uint8_t* cover, int left, int right, std::uint32_t solid, Widen widen,
+                 Narrow narrow, Mix mixed) {
+  for (int x = left; x < right; ++x) {
+    const int a = cover[x];
+    if (a == 0) continue;
+    std::uint8_t* at = row + static_cast<std::ptrdiff_t>(x) * static_cast<std::ptrdiff_t>(sizeof(Word));
+    Word value = static_cast<Word>(solid);
+    if (a != 255) {
+      Word under;
+      std::memcpy(&under, at, sizeof(Word));
+      value = static_cast<Word>(narrow(mixed(widen(under), a)));
+    }
+    std::memcpy(at, &value, sizeof(Word));
+  }
 }
 
 }  // namespace
@@ -241,16 +539,15 @@ Rgb Surface::to_rgb(std::uint32_t value) const {
 }
 
 std::uint32_t Surface::from_rgb(Rgb rgb) const {
-  std::uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
   switch (format_) {
     case PixelFormat::Index1:
     case PixelFormat::Index4:
     case PixelFormat::Index8:
       return nearest_index(palette_, rgb & 0xFFFFFF);
     case PixelFormat::Rgb555:
-      return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+      return narrow555(rgb);
     case PixelFormat::Rgb565:
-      return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+      return narrow565(rgb);
     case PixelFormat::Rgb24:
     case PixelFormat::Rgb32:
       return rgb & 0xFFFFFF;
@@ -258,8 +555,8 @@ std::uint32_t Surface::from_rgb(Rgb rgb) const {
   return 0;
 }
 
-void blit(Surface& target, const RECT& target_rect, const Surface& source, const RECT& source_rect, RasterOp op,
-          const Region& clip, const RECT& source_limit) {
+void blit_per_pixel(Surface& target, const RECT& target_rect, const Surface& source, const RECT& source_rect,
+                    RasterOp op, const Region& clip, const RECT& source_limit) {
   int width = target_rect.right - target_rect.left, height = target_rect.bottom - target_rect.top;
   int source_width = source_rect.right - source_rect.left, source_height = source_rect.bottom - source_rect.top;
   if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) return;
@@ -274,7 +571,7 @@ void blit(Surface& target, const RECT& target_rect, const Surface& source, const
     if (!copy) return;
     RECT moved{source_rect.left - readable.left, source_rect.top - readable.top, source_rect.right - readable.left,
                source_rect.bottom - readable.top};
-    blit(target, target_rect, *copy, moved, op, clip, copy->bounds());
+    blit_per_pixel(target, target_rect, *copy, moved, op, clip, copy->bounds());
     return;
   }
 
@@ -287,9 +584,6 @@ void blit(Surface& target, const RECT& target_rect, const Surface& source, const
   if (rect_empty(reach)) return;
 
   Converter convert(source, target);
-  bool unscaled_rows = width == source_width;
-  int byte_depth = target.bits() / 8;
-  bool byte_copy = convert.identity() && unscaled_rows && target.bits() >= 8;
   std::vector<std::uint32_t> values;
   for (const RECT& area : clip.rects()) {
     RECT r = intersection(area, reach);
@@ -299,19 +593,6 @@ void blit(Surface& target, const RECT& target_rect, const Surface& source, const
     for (int y = r.top; y < r.bottom; ++y) {
       int source_y = rows[static_cast<std::size_t>(y - target_rect.top)];
       const int* source_x = columns.data() + (r.left - target_rect.left);
-      if (byte_copy) {
-        std::uint8_t* to = target.row(y) + static_cast<std::size_t>(r.left) * byte_depth;
-        const std::uint8_t* from = source.row(source_y) + static_cast<std::size_t>(source_x[0]) * byte_depth;
-        std::size_t bytes = static_cast<std::size_t>(count) * byte_depth;
-        if (op == RasterOp::Copy) {
-          std::memcpy(to, from, bytes);
-        } else if (op == RasterOp::Paint) {
-          for (std::size_t i = 0; i < bytes; ++i) to[i] |= from[i];
-        } else {
-          for (std::size_t i = 0; i < bytes; ++i) to[i] &= from[i];
-        }
-        continue;
-      }
       for (int i = 0; i < count; ++i)
         values[static_cast<std::size_t>(i)] = convert(source.pixel(source_x[i], source_y));
       for (int i = 0; i < count; ++i) {
@@ -323,15 +604,94 @@ void blit(Surface& target, const RECT& target_rect, const Surface& source, const
   }
 }
 
+void blit(Surface& target, const RECT& target_rect, const Surface& source, const RECT& source_rect, RasterOp op,
+          const Region& clip, const RECT& source_limit) {
+  if (source.bits() < 8 || target.bits() < 8) {
+    blit_per_pixel(target, target_rect, source, source_rect, op, clip, source_limit);
+    return;
+  }
+  const int width = target_rect.right - target_rect.left, height = target_rect.bottom - target_rect.top;
+  const int source_width = source_rect.right - source_rect.left, source_height = source_rect.bottom - source_rect.top;
+  if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) return;
+  const RECT limit = intersection(source_limit, source.bounds());
+  if (rect_empty(limit)) return;
+
+  if (&target == &source && !rect_empty(intersection(target_rect, source_rect))) {
+    // Overlapping parts of one surface: read from a copy so no pixel is read after it was written.
+    const RECT readable = intersection(source_rect, limit);
+    if (rect_empty(readable)) return;
+    std::shared_ptr<Surface> copy = copy_of(source, readable);
+    if (!copy) return;
+    const RECT moved{source_rect.left - readable.left, source_rect.top - readable.top,
+                     source_rect.right - readable.left, source_rect.bottom - readable.top};
+    blit(target, target_rect, *copy, moved, op, clip, copy->bounds());
+    return;
+  }
+
+  // Only the part of the target that the clip and the target itself leave is mapped.
+  const RECT reach = intersection(intersection(target.bounds(), target_rect), clip.bounds());
+  if (rect_empty(reach)) return;
+  RowBuffers& buffers = row_buffers();
+  const Axis columns = make_axis(reach.left, reach.right, target_rect.left, width, source_rect.left, source_width,
+                                 limit.left, limit.right, buffers.columns);
+  const Axis rows = make_axis(reach.top, reach.bottom, target_rect.top, height, source_rect.top, source_height,
+                              limit.top, limit.bottom, buffers.rows);
+  const RECT mapped{columns.first, rows.first, columns.end, rows.end};
+  if (rect_empty(mapped)) return;
+
+  Converter convert(source, target);
+  const std::size_t byte_depth = static_cast<std::size_t>(target.bits() / 8);
+  const bool byte_rows = convert.identity() && !columns.stretched;
+  const bool converted_rows = !convert.identity() && !columns.stretched && op == RasterOp::Copy;
+  const std::ptrdiff_t source_depth = source.bits() / 8;
+  for (const RECT& area : clip.rects()) {
+    const RECT r = intersection(area, mapped);
+    if (rect_empty(r)) continue;
+    const int count = r.right - r.left;
+    if (buffers.values.size() < static_cast<std::size_t>(count)) buffers.values.resize(static_cast<std::size_t>(count));
+    std::uint32_t* values = buffers.values.data();
+    for (int y = r.top; y < r.bottom; ++y) {
+      const int source_y = rows.source(y);
+      if (op == RasterOp::Copy && y > r.top && rows.stretched && source_y == rows.source(y - 1)) {
+        // A copied row that shows the same source row as the one above is that row again.
+        const std::size_t offset = static_cast<std::size_t>(r.left) * byte_depth;
+        std::memcpy(target.row(y) + offset, target.row(y - 1) + offset, static_cast<std::size_t>(count) * byte_depth);
+        continue;
+      }
+      if (byte_rows) {
+        combine_bytes(target.row(y) + static_cast<std::size_t>(r.left) * byte_depth,
+                      source.row(source_y) + static_cast<std::size_t>(columns.source(r.left)) * byte_depth,
+                      static_cast<std::size_t>(count) * byte_depth, op);
+        continue;
+      }
+      if (converted_rows &&
+          copy_converted_row(source.row(source_y) + static_cast<std::ptrdiff_t>(columns.source(r.left)) * source_depth,
+                             source.format(), target.row(y) + static_cast<std::size_t>(r.left) * byte_depth,
+                             target.format(), count))
+        continue;
+      fetch_row(source, source_y, columns, r.left, count, values);
+      convert.convert(values, count);
+      store_row(target, y, r.left, values, count, op);
+    }
+  }
+}
+
 void fill(Surface& target, const RECT& rect, Rgb colour, const Region& clip) {
   RECT reach = intersection(rect, target.bounds());
   if (rect_empty(reach)) return;
   std::uint32_t value = target.from_rgb(colour);
+  const std::size_t byte_depth = static_cast<std::size_t>(target.bits() / 8);
   for (const RECT& area : clip.rects()) {
     RECT r = intersection(area, reach);
     if (rect_empty(r)) continue;
     for (int y = r.top; y < r.bottom; ++y) {
       std::uint8_t* p = target.row(y);
+      if (y > r.top && byte_depth > 0) {
+        // Whole bytes: the rows below the first are copies of it.
+        const std::size_t offset = static_cast<std::size_t>(r.left) * byte_depth;
+        std::memcpy(p + offset, target.row(r.top) + offset, static_cast<std::size_t>(r.right - r.left) * byte_depth);
+        continue;
+      }
       switch (target.format()) {
         case PixelFormat::Index8:
           std::memset(p + r.left, static_cast<int>(value), static_cast<std::size_t>(r.right - r.left));
@@ -378,27 +738,39 @@ void blend_coverage(Surface& target, int x, int y, const std::uint8_t* coverage,
                     Rgb colour, const Region& clip) {
   RECT reach = intersection(target.bounds(), {x, y, x + width, y + height});
   if (rect_empty(reach)) return;
-  std::uint32_t solid = target.from_rgb(colour);
-  int cr = static_cast<int>((colour >> 16) & 0xFF), cg = static_cast<int>((colour >> 8) & 0xFF),
-      cb = static_cast<int>(colour & 0xFF);
+  const std::uint32_t solid = target.from_rgb(colour);
+  const int cr = static_cast<int>((colour >> 16) & 0xFF), cg = static_cast<int>((colour >> 8) & 0xFF),
+            cb = static_cast<int>(colour & 0xFF);
+  auto mixed = [cr, cg, cb](Rgb under, int a) {
+    auto mix = [a](int below, int over) { return (below * (255 - a) + over * a + 127) / 255; };
+    return (static_cast<Rgb>(mix(static_cast<int>((under >> 16) & 0xFF), cr)) << 16) |
+           (static_cast<Rgb>(mix(static_cast<int>((under >> 8) & 0xFF), cg)) << 8) |
+           static_cast<Rgb>(mix(static_cast<int>(under & 0xFF), cb));
+  };
   for (const RECT& area : clip.rects()) {
     RECT r = intersection(area, reach);
     if (rect_empty(r)) continue;
     for (int py = r.top; py < r.bottom; ++py) {
       const std::uint8_t* cover = coverage + static_cast<std::ptrdiff_t>(py - y) * pitch - x;
-      for (int px = r.left; px < r.right; ++px) {
-        int a = cover[px];
-        if (a == 0) continue;
-        if (a == 255) {
-          target.set_pixel(px, py, solid);
-          continue;
-        }
-        Rgb under = target.to_rgb(target.pixel(px, py));
-        auto mix = [a](int below, int over) { return (below * (255 - a) + over * a + 127) / 255; };
-        Rgb mixed = (static_cast<Rgb>(mix(static_cast<int>((under >> 16) & 0xFF), cr)) << 16) |
-                    (static_cast<Rgb>(mix(static_cast<int>((under >> 8) & 0xFF), cg)) << 8) |
-                    static_cast<Rgb>(mix(static_cast<int>(under & 0xFF), cb));
-        target.set_pixel(px, py, target.from_rgb(mixed));
+      std::uint8_t* row = target.row(py);
+      switch (target.format()) {
+        case PixelFormat::Rgb555:
+          blend_words<std::uint16_t>(row, cover, r.left, r.right, solid, widen555, narrow555, mixed);
+          break;
+        case PixelFormat::Rgb565:
+          blend_words<std::uint16_t>(row, cover, r.left, r.right, solid, widen565, narrow565, mixed);
+          break;
+        case PixelFormat::Rgb32:
+          blend_words<std::uint32_t>(
+              row, cover, r.left, r.right, solid, [](std::uint32_t v) { return v & 0xFFFFFF; },
+              [](Rgb rgb) { return rgb; }, mixed);
+          break;
+        default:
+          for (int px = r.left; px < r.right; ++px) {
+            const int a = cover[px];
+            if (a == 0) continue;
+            target.set_pixel(px, py, a == 255 ? solid : target.from_rgb(mixed(target.to_rgb(target.pixel(px, py)), a)));
+          }
       }
     }
   }

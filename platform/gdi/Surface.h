@@ -95,9 +95,15 @@ enum class RasterOp { Copy, Paint, And };
 // Copies `source_rect` of `source` onto `target_rect` of `target`, stretched
 // nearest-neighbour, converted to the target's format and combined by `op`. Only target
 // pixels inside `clip` change, and only those whose source pixel lies inside
-// `source_limit`. Source and target may be the same surface and overlap.
+// `source_limit`. Source and target may be the same surface and overlap. Surfaces of 8
+// bits and more are worked a row at a time (same-format rows as bytes); the others go
+// pixel by pixel.
 void blit(Surface& target, const RECT& target_rect, const Surface& source, const RECT& source_rect, RasterOp op,
           const Region& clip, const RECT& source_limit);
+// The same blit pixel by pixel through raw values and 0x00RRGGBB: the general path, which
+// the row paths of blit must match pixel for pixel.
+void blit_per_pixel(Surface& target, const RECT& target_rect, const Surface& source, const RECT& source_rect,
+                    RasterOp op, const Region& clip, const RECT& source_limit);
 
 void fill(Surface& target, const RECT& rect, Rgb colour, const Region& clip);
 

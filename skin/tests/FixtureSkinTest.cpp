@@ -405,6 +405,61 @@ TEST_F(FixtureSkinTest, alpha_pictures_are_blended_onto_the_destination) {
   }
 }
 
+// Drawing skips what the canvas's clip hides (parts of a nine-part picture, the blended area
+// of an alpha picture): inside the clip every pixel is what an unclipped drawing gives.
+TEST_F(FixtureSkinTest, a_clipped_drawing_changes_only_the_clip_and_equals_the_whole_drawing_there) {
+  const RECT clips[] = {{2, 1, 5, 3}, {0, 0, 1, 9}, {4, 4, 9, 9}, {1, 3, 8, 4}};
+  for (int scale : {1, 2}) {
+    load(scale);
+    for (const char16_t* name : {u"Glow", u"Dot", u"Hole", u"Ok", u"Stretched", u"Tiled", u"Wide"})
+      for (int bits : {32, 16})
+        for (const RECT& clip : clips) {
+          SCOPED_TRACE(std::to_string(scale) + " " + std::to_string(bits) + " " + std::to_string(clip.left) + "," +
+                       std::to_string(clip.top) + " " +
+                       std::string(name, name + std::char_traits<char16_t>::length(name)));
+          const skinner::Picture drawn_picture = picture(name);
+          Target whole(9, 9, bits), clipped(9, 9, bits);
+          whole.fill(kGreen);
+          clipped.fill(kGreen);
+          {
+            skinner::Canvas canvas(whole.dc(), {0, 0}, {9, 9});
+            drawn_picture.draw(canvas, {1, 1}, {7, 6});
+          }
+          {
+            skinner::Canvas canvas(clipped.dc(), {0, 0}, {9, 9});
+            canvas.push_clip({clip.left, clip.top}, {clip.right - clip.left, clip.bottom - clip.top});
+            drawn_picture.draw(canvas, {1, 1}, {7, 6});
+          }
+          for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 9; ++x) {
+              const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+              EXPECT_EQ(clipped.at(x, y), inside ? whole.at(x, y) : kGreen) << x << "," << y;
+            }
+        }
+  }
+}
+
+// An alpha picture's rendering is kept per geometry and size: each drawing shows its own.
+TEST_F(FixtureSkinTest, an_alpha_picture_drawn_at_ever_other_sizes_and_modes_shows_each_one) {
+  load(1);
+  skinner::Picture tiled = picture(u"Glow");
+  skinner::Picture stretched = tiled;
+  stretched.set_middle_mode(skinner::kMiddleStretch);
+  // Red at alpha 0, 128 and 255 over green.
+  const std::uint32_t blended[] = {kGreen, 0x7F7F00, 0xFE0000};
+  for (int round = 0; round < 2; ++round)
+    for (int width = 1; width <= 6; ++width)
+      for (const skinner::Picture* drawn_picture : {&tiled, &stretched}) {
+        const bool stretch = drawn_picture == &stretched;
+        SCOPED_TRACE(std::to_string(width) + (stretch ? " stretched" : " tiled"));
+        Target target(width, 1, 32);
+        target.fill(kGreen);
+        skinner::Canvas canvas(target.dc(), {0, 0}, {width, 1});
+        drawn_picture->draw(canvas, {0, 0}, {width, 1});
+        for (int x = 0; x < width; ++x) EXPECT_EQ(target.at(x, 0), blended[stretch ? x * 3 / width : x % 3]) << x;
+      }
+}
+
 TEST_F(FixtureSkinTest, text_is_drawn_in_the_skin_font_and_colour_within_its_rectangle) {
   load(1);
   const skinner::Font title = holder_->get_font(u"FormMain", u"btnOk", u"Font", {});
