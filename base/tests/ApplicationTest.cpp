@@ -286,7 +286,10 @@ TEST_F(ApplicationTest, a_dialog_titled_with_the_name_is_brought_to_the_front_an
     Child second(start("Bellwick", "alarms"));
     EXPECT_EQ(exit_status_while_serving(second), handed_over);
     if (c.dialog_found) {
-      EXPECT_TRUE(messages_seen.empty());
+      // Bringing the dialog to the front activates it; nothing else reaches any window.
+      for (const auto& [window, message] : messages_seen)
+        EXPECT_TRUE(message == WM_ACTIVATE || message == WM_SETFOCUS || message == WM_KILLFOCUS)
+            << "message " << message;
       EXPECT_EQ(GetForegroundWindow(), dialog);
     } else {
       ASSERT_EQ(deliveries.size(), 1u);

@@ -1,0 +1,70 @@
+#include "skin/controls/TextDrawing.h"
+
+namespace skinner {
+namespace {
+
+// Measuring lines with the flags the frame's line breaking expects: no prefix characters,
+// line feeds break, no word wrap.
+constexpr UINT kMeasureFlags = DT_CALCRECT | DT_NOPREFIX | DT_VCENTER;
+
+// A prefix length that does not split a surrogate pair.
+std::size_t whole_characters(std::u16string_view text, std::size_t length) {
+  if (length > 0 && length < text.size() && text[length - 1] >= 0xD800 && text[length - 1] < 0xDC00) --length;
+  return length;
+}
+
+}  // namespace
+
+liba::Point measure_text(const Font& font, std::u16string_view text) {
+  HFONT gdi_font = font.gdi_font();
+  if (!gdi_font) return {0, 0};
+  // The platform refuses a null text; an empty view may have no data.
+  static constexpr char16_t kEmpty[] = u"";
+  const char16_t* characters = text.empty() ? kEmpty : text.data();
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, gdi_font);
+  RECT rect{0, 0, 1, 1};
+  DrawTextW(dc, characters, static_cast<int>(text.size()), &rect, kMeasureFlags);
+  if (previous) SelectObject(dc, previous);
+  ReleaseDC(nullptr, dc);
+  return {text.empty() ? 0 : rect.right - rect.left, rect.bottom - rect.top};
+}
+
+void draw_text(const Canvas& canvas, const Font& font, std::u16string_view text, const liba::Point& position,
+               const liba::Point& size, const Color& colour, int horizontal, int vertical) {
+  font.draw_text(canvas, colour, text, position, size, horizontal, vertical, DT_NOPREFIX);
+}
+
+void draw_text_ellipsis(const Canvas& canvas, const Font& font, std::u16string_view text, const liba::Point& position,
+                        const liba::Point& size, const Color& colour, int horizontal, int vertical) {
+  draw_text(canvas, font, fit_with_ellipsis(font, text, size.x), position, size, colour, horizontal, vertical);
+}
+
+std::u16string fit_with_ellipsis(const Font& font, std::u16string_view text, int width) {
+  if (measure_text(font, text).x <= width) return std::u16string(text);
+  return cut_with_ellipsis(font, text, width);
+}
+
+std::u16string cut_with_ellipsis(const Font& font, std::u16string_view text, int width) {
+  // Halving [0, length]: `low` always fits (the empty prefix is taken even when the
+  // ellipsis alone is too wide), `high` is the first length known not to fit.
+  auto fits = [&](std::size_t length) {
+    std::u16string candidate(text.substr(0, length));
+    candidate += kEllipsis;
+    return measure_text(font, candidate).x <= width;
+  };
+  std::size_t low = 0;
+  std::size_t high = text.size() + 1;
+  while (high - low > 1) {
+    const std::size_t middle = (low + high) / 2;
+    if (fits(middle))
+      low = middle;
+    else
+      high = middle;
+  }
+  std::u16string result(text.substr(0, whole_characters(text, low)));
+  result += kEllipsis;
+  return result;
+}
+
+}  // namespace skinner

@@ -1,0 +1,32 @@
+// The art of each skin we ship, by set: every picture is drawn at 1x and at 2x from one
+// description (NAME.png and NAME@2x.png).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/art/Painter.h"
+
+namespace art {
+
+struct ArtPicture {
+  std::string name;
+  int width;   // design units
+  int height;
+  std::function<void(Picture&)> draw;
+};
+
+struct ArtSet {
+  std::string_view name;
+  std::vector<ArtPicture> (*pictures)();
+};
+
+const std::vector<ArtSet>& art_sets();
+const ArtSet* find_art_set(std::string_view name);
+
+// Writes every picture of the set into the folder (made when missing); false with the reason.
+bool write_art_set(const ArtSet& set, const std::string& folder, std::string& error);
+
+}  // namespace art
