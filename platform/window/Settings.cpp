@@ -46,10 +46,12 @@ void broadcast(WPARAM wParam, const std::shared_ptr<ThreadQueue>& self) {
       if (!window->destroying) by_thread[window->queue].push_back(window->handle);
   }
   for (auto& [queue, windows] : by_thread) {
-    if (queue == self)
+    if (queue == self) {
       send_to(windows, wParam);
-    else
-      queue_work(*queue, [windows, wParam] { send_to(windows, wParam); });
+    } else {
+      std::vector<HWND> targets = windows;
+      queue_work(*queue, [targets, wParam] { send_to(targets, wParam); });
+    }
   }
 }
 

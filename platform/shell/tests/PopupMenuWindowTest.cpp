@@ -273,7 +273,8 @@ class SmartphoneMenuTest : public ShellFixture {
 TEST_F(SmartphoneMenuTest, the_menu_opens_on_its_first_entry_for_the_soft_keys) {
   HWND window = owner();
   Menus menus;
-  for (auto [keys, chosen] : {std::pair<std::vector<UINT>, UINT>{{VK_F1}, 10}, {{VK_DOWN, VK_F1}, 12}}) {
+  for (const auto& [pressed, chosen] : {std::pair<std::vector<UINT>, UINT>{{VK_F1}, 10}, {{VK_DOWN, VK_F1}, 12}}) {
+    const std::vector<UINT>& keys = pressed;
     UINT got = window_test::within_seconds(20, [&] {
       Driver driver(window, [&](Driver&) {
         for (UINT key : keys) press(key);
