@@ -104,12 +104,16 @@ TEST(Thread, join_returns_after_a_body_that_polls_the_stop_request) {
 // A derived thread that forgets to stop and join: its body would run on in freed memory.
 class CarelessThread final : public os::Thread {
  public:
-  explicit CarelessThread(os::Event& release) : release_(release) {}
+  CarelessThread(os::Event& entered, os::Event& release) : entered_(entered), release_(release) {}
 
  protected:
-  void run() override { release_.wait(); }
+  void run() override {
+    entered_.set();
+    release_.wait();
+  }
 
  private:
+  os::Event& entered_;
   os::Event& release_;
 };
 
@@ -118,10 +122,14 @@ TEST(Thread, destroying_a_thread_whose_body_runs_is_a_fatal_error_in_every_build
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        os::Event entered(true);
         os::Event release(true);
         {
-          CarelessThread thread(release);
+          CarelessThread thread(entered, release);
           thread.start();
+          // Once the body runs, destroying the object is the mistake; before it, the new thread
+          // could still be on its way into the body, which is already gone.
+          entered.wait();
         }
         release.set();
         std::exit(0);
