@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string_view>
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr std::uintptr_t first_handle = 0x10000;
 constexpr std::uintptr_t handle_step = 4;
+constexpr std::uintptr_t handle_block = 32;
 
 std::optional<std::uint64_t> read_start_time(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -216,14 +218,33 @@ std::filesystem::path windows_dir() {
 namespace table {
 
 HWND allocate_handle(std::uintptr_t floor) {
-  std::uintptr_t handle = 0;
-  bool ok = change_table([&](Table& table) {
-    handle = std::max(table.next, floor + handle_step);
-    table.next = handle + handle_step;
-    return true;
-  });
-  // Without a usable device the handle is still unique inside this process.
-  if (!ok) handle = std::max(first_handle, floor + handle_step);
+  // The process takes handles from the device's table a block at a time, so that making a
+  // window rewrites the shared table only once a block.
+  static std::mutex mutex;
+  static unsigned generation = 0;
+  static std::uintptr_t next = 0;
+  static std::uintptr_t limit = 0;
+  std::lock_guard lock(mutex);
+  if (generation != device::generation()) {
+    generation = device::generation();
+    next = limit = 0;
+  }
+  const std::uintptr_t lowest = floor + handle_step;
+  if (next < lowest || next >= limit) {
+    bool ok = change_table([&](Table& table) {
+      next = std::max(table.next, lowest);
+      limit = next + handle_block * handle_step;
+      table.next = limit;
+      return true;
+    });
+    // Without a usable device the handle is still unique inside this process.
+    if (!ok) {
+      next = limit = 0;
+      return to_handle(std::max(first_handle, lowest));
+    }
+  }
+  const std::uintptr_t handle = next;
+  next += handle_step;
   return to_handle(handle);
 }
 
