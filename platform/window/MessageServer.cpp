@@ -122,12 +122,9 @@ bool inject(const WireInputEvent& event) {
              nullptr;
     case static_cast<std::uint32_t>(InputEvent::Kind::pen):
       return input::pen(static_cast<input::Pen>(event.code), POINT{event.x, event.y}) != nullptr;
-    default: {
-      HWND target = input::active_window();
-      std::shared_ptr<Window> window = target ? WindowSystem::get().find_window(target) : nullptr;
-      // Repeat count 1, as for a typed key. Beside the keys, so that it keeps its place among them.
-      return window && window->queue->post_input(MSG{target, WM_CHAR, event.code, 1, GetTickCount(), {0, 0}});
-    }
+    default:
+      // Where keys go, so that an edit with the focus gets what is typed.
+      return input::character(static_cast<WCHAR>(event.code)) != nullptr;
   }
 }
 

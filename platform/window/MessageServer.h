@@ -32,8 +32,8 @@ bool post(const WindowRecord& target, UINT message, WPARAM wParam, LPARAM lParam
 // set) when that process cannot be reached or does not answer.
 std::optional<screen::ScreenImage> fetch_screen(const WindowRecord& target);
 
-// One input event for another process, given to it as input::key, input::pen or, for a
-// character, as WM_CHAR to input::active_window().
+// One input event for another process, given to it as input::key, input::pen or
+// input::character.
 struct InputEvent {
   enum class Kind { key, pen, character };
   Kind kind = Kind::key;

@@ -8,7 +8,7 @@
 // clock jumps (the device clock set, a test clock moved): an idle program costs no wake-ups.
 // After a SendMessageW to another thread or process the last error tells only whether the
 // message was delivered (ERROR_SUCCESS) or why not. TranslateMessage posts WM_CHAR for the
-// keys that type (win32/window.h), Shift as injected (Input.cpp).
+// keys that type (win32/window.h), Shift and Ctrl as injected (Input.cpp).
 // Not supported: WM_SYSCHAR and dead keys, and SendMessageW to HWND_BROADCAST.
 #include <algorithm>
 #include <atomic>
@@ -144,7 +144,9 @@ BOOL TranslateMessage(const MSG* message) {
   if (message->message != WM_KEYDOWN) return FALSE;
   WPARAM key = message->wParam;
   WPARAM character = 0;
-  if (key >= 'A' && key <= 'Z')
+  if (key >= 'A' && key <= 'Z' && input::key_down(VK_CONTROL))
+    character = key - 'A' + 1;  // Ctrl+A .. Ctrl+Z type the control characters 1 .. 26
+  else if (key >= 'A' && key <= 'Z')
     character = input::key_down(VK_SHIFT) ? key : key - 'A' + 'a';
   else if ((key >= '0' && key <= '9') || key == VK_SPACE || key == VK_RETURN || key == VK_BACK || key == VK_TAB ||
            key == VK_ESCAPE)

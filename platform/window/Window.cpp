@@ -6,6 +6,7 @@
 // in Painting.cpp, geometry in Geometry.cpp, pen capture and input in Input.cpp, activation
 // and focus in Activation.cpp, settings broadcasts in Settings.cpp, cursors in Cursor.cpp,
 // the process's screen in Screen.cpp.
+// GetWindowTextLengthW (WM_GETTEXTLENGTH) measures a title as GetWindowTextW reads it.
 // Top-level windows are published in the device's window table, so every process sees them
 // (EnumWindows, FindWindowW, GetClassNameW, GetWindowTextW, GetParent, IsWindow,
 // IsWindowVisible, IsIconic, IsWindowEnabled, GetWindowThreadProcessId, SetForegroundWindow);
@@ -33,6 +34,7 @@
 #include "platform/window/Settings.h"
 #include "platform/window/WindowSystem.h"
 #include "platform/window/WindowTable.h"
+#include "win32/controls.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
 #include "win32/locale.h"
@@ -385,6 +387,12 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
       }
       return copy_out(title, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(std::min<WPARAM>(wParam, INT32_MAX)));
     }
+    case WM_GETTEXTLENGTH: {
+      std::shared_ptr<Window> window = local_window(handle);
+      if (!window) return 0;
+      std::lock_guard lock(WindowSystem::get().mutex());
+      return static_cast<LRESULT>(window->title.size());
+    }
     case WM_PAINT: {
       PAINTSTRUCT paint;
       if (BeginPaint(handle, &paint)) EndPaint(handle, &paint);
@@ -450,6 +458,14 @@ int GetWindowTextW(HWND handle, LPWSTR text, int maxCount) {
     return static_cast<int>(
         SendMessageW(handle, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(text)));
   if (auto record = table::find(handle)) return copy_out(record->title, text, maxCount);
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return 0;
+}
+
+int GetWindowTextLengthW(HWND handle) {
+  if (WindowSystem::get().find_window(handle))
+    return static_cast<int>(std::clamp<LRESULT>(SendMessageW(handle, WM_GETTEXTLENGTH, 0, 0), 0, INT32_MAX));
+  if (auto record = table::find(handle)) return static_cast<int>(record->title.size());
   SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/controls/Controls.h"
 #include "platform/device/Device.h"
 #include "platform/window/Activation.h"
 #include "platform/window/Input.h"
@@ -43,6 +44,22 @@ WindowSystem::WindowSystem() : state_(std::make_unique<State>()) {
   dialog->procedure = DefWindowProcW;
   dialog->built_in = true;
   state_->classes.emplace(class_key(dialog->name), std::move(dialog));
+  // The device's own controls, there in every process without registration. A static hands
+  // double taps to whoever subclasses it, as the device's does.
+  struct Control {
+    const char16_t* name;
+    UINT style;
+    WNDPROC procedure;
+  };
+  for (const Control& made : {Control{u"Edit", 0, controls::edit_procedure},
+                              Control{u"Static", CS_DBLCLKS, controls::static_procedure}}) {
+    auto control = std::make_shared<WindowClass>();
+    control->name = made.name;
+    control->style = made.style;
+    control->procedure = made.procedure;
+    control->built_in = true;
+    state_->classes.emplace(class_key(control->name), std::move(control));
+  }
 }
 
 WindowSystem& WindowSystem::get() {

@@ -175,3 +175,18 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info);
 HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
 void CoUninitialize();
 void CoTaskMemFree(LPVOID memory);
+
+// ---- Local memory --------------------------------------------------------------------------
+// A local block's handle is the address of its bytes, whatever the flags (the device's
+// moveable blocks never move). LocalSize answers the size asked for.
+using HLOCAL = void*;
+using SIZE_T = std::size_t;
+constexpr UINT LMEM_FIXED = 0x0000;
+constexpr UINT LMEM_MOVEABLE = 0x0002;
+constexpr UINT LMEM_ZEROINIT = 0x0040;
+constexpr UINT LPTR = LMEM_FIXED | LMEM_ZEROINIT;
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
+// 0 for a null or unknown handle.
+SIZE_T LocalSize(HLOCAL memory);
+// NULL on success; the handle back (with ERROR_INVALID_HANDLE) when it is not a live block.
+HLOCAL LocalFree(HLOCAL memory);

@@ -4,6 +4,8 @@
 #include "win32/types.h"
 #include "win32/audio.h"
 #include "win32/aygshell.h"
+#include "win32/clipboard.h"
+#include "win32/controls.h"
 #include "win32/gdi.h"
 #include "win32/imgdecmp.h"
 #include "win32/kernel.h"

@@ -287,7 +287,8 @@ constexpr UINT PM_NOYIELD = 0x0002;
 BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax);
 BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
 // Posts WM_CHAR after a WM_KEYDOWN of a key that types a character: letters (capital while
-// Shift is down), digits, Space, Enter (13), Backspace (8), Tab (9) and Escape (27).
+// Shift is down; Ctrl+letter types 1..26), digits, Space, Enter (13), Backspace (8), Tab (9)
+// and Escape (27).
 BOOL TranslateMessage(const MSG* message);
 LRESULT DispatchMessageW(const MSG* message);
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
