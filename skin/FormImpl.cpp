@@ -670,17 +670,19 @@ int FormImpl::message_box(std::u16string_view caption, std::u16string_view text)
   return MessageBoxW(hwnd(), body.c_str(), caption_text.c_str(), MB_OK);
 }
 
-void FormImpl::report_unsupported(std::u16string_view text) {
+void FormImpl::report_unsupported(std::u16string_view text) { queue_message_box(kUnsupportedCaption, text); }
+
+void FormImpl::queue_message_box(std::u16string_view caption, std::u16string_view text) {
   // A box runs a loop that would hand messages to a form still being built: it shows when
   // the window handles its next message.
   if (pending_reports_.empty()) PostMessageW(hwnd(), WM_SKIN_REPORTS, 0, 0);
-  pending_reports_.emplace_back(text);
+  pending_reports_.emplace_back(caption, text);
 }
 
 void FormImpl::show_reports() {
-  const std::vector<std::u16string> reports = std::move(pending_reports_);
+  const std::vector<std::pair<std::u16string, std::u16string>> reports = std::move(pending_reports_);
   pending_reports_.clear();
-  for (const std::u16string& text : reports) message_box(kUnsupportedCaption, text);
+  for (const auto& [caption, text] : reports) message_box(caption, text);
 }
 
 void FormImpl::move_window(const liba::Point& position, const liba::Point& size) {

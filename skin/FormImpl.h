@@ -80,6 +80,8 @@ class FormImpl : public ControlSubclass {
   // Queues an "Unsupported" box (the text is already in the log): boxes show when the window
   // handles its next message, never while a form is being built.
   void report_unsupported(std::u16string_view text);
+  // Queues a plain OK box with its own caption, shown as the reports are.
+  void queue_message_box(std::u16string_view caption, std::u16string_view text);
   // Moves and resizes the window (the full-screen call first when the form is the running
   // modal form in full-screen state).
   void move_window(const liba::Point& position, const liba::Point& size);
@@ -144,7 +146,8 @@ class FormImpl : public ControlSubclass {
   HBITMAP back_buffer_ = nullptr;
   // Not a window taken over from elsewhere: destroyed with this object.
   bool owns_window_ = false;
-  std::vector<std::u16string> pending_reports_;
+  // (caption, text) of the boxes waiting to show.
+  std::vector<std::pair<std::u16string, std::u16string>> pending_reports_;
 };
 
 }  // namespace skinner
