@@ -22,6 +22,13 @@
 namespace skinner {
 namespace {
 
+// Whether `window` lies inside `ancestor` (not `ancestor` itself).
+bool is_descendant(HWND ancestor, HWND window) {
+  for (HWND parent = window ? GetParent(window) : nullptr; parent; parent = GetParent(parent))
+    if (parent == ancestor) return true;
+  return false;
+}
+
 // ---- Subclassing ----
 
 struct SubclassEntry {
@@ -313,10 +320,12 @@ LRESULT FormImpl::handle_message(UINT message, WPARAM wParam, LPARAM lParam, boo
           form.show(false);
         }
       } else if (active) {
-        // A native edit that holds the focus keeps it: the default would take it.
-        Control* focused = form.focused_control();
-        if (focused && focused->has_native_focus()) call_default = false;
+        // A native edit takes the focus back when asked whether it holds it.
+        if (Control* focused = form.focused_control()) focused->has_native_focus();
       }
+      // A native child window that took the focus back (an edit, a calendar) keeps it: the
+      // default would give it to the form window.
+      if (active && is_descendant(window, GetFocus())) call_default = false;
       break;
     }
     case WM_SETFOCUS:

@@ -177,7 +177,7 @@ TEST_F(InputTest, a_second_tap_close_in_time_and_place_is_a_double_click_where_t
 struct KeyCase {
   const char* name;
   UINT key;
-  bool shift;
+  UINT modifier;  // held around the key, 0 for none
   std::optional<WPARAM> character;
 };
 
@@ -185,20 +185,22 @@ TEST_F(InputTest, keys_go_to_the_active_window_and_translate_message_types_their
   HWND first = painted(WS_POPUP | WS_VISIBLE, {0, 0, 50, 50}, red);
   HWND second = painted(WS_POPUP | WS_VISIBLE, {0, 0, 50, 50}, blue);
   const KeyCase cases[] = {
-      {"a letter", 'A', false, 'a'},
-      {"a capital", 'Q', true, 'Q'},
-      {"a digit", '7', false, '7'},
-      {"Enter", VK_RETURN, false, 13},
-      {"Back", VK_ESCAPE, false, 27},
-      {"Backspace", VK_BACK, false, 8},
-      {"Tab", VK_TAB, false, 9},
-      {"Space", VK_SPACE, false, ' '},
-      {"an arrow", VK_LEFT, false, std::nullopt},
-      {"a soft key", VK_F1, false, std::nullopt},
+      {"a letter", 'A', 0, 'a'},
+      {"a capital", 'Q', VK_SHIFT, 'Q'},
+      {"Ctrl and a letter", 'C', VK_CONTROL, 3},
+      {"Ctrl and the last letter", 'Z', VK_CONTROL, 26},
+      {"a digit", '7', 0, '7'},
+      {"Enter", VK_RETURN, 0, 13},
+      {"Back", VK_ESCAPE, 0, 27},
+      {"Backspace", VK_BACK, 0, 8},
+      {"Tab", VK_TAB, 0, 9},
+      {"Space", VK_SPACE, 0, ' '},
+      {"an arrow", VK_LEFT, 0, std::nullopt},
+      {"a soft key", VK_F1, 0, std::nullopt},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.shift) platform::window::input::key(VK_SHIFT, true);
+    if (c.modifier) platform::window::input::key(c.modifier, true);
     next();
     EXPECT_EQ(platform::window::input::key(c.key, true), second);  // the top window, nothing being foreground
     std::optional<MSG> down = next();
@@ -220,7 +222,7 @@ TEST_F(InputTest, keys_go_to_the_active_window_and_translate_message_types_their
     EXPECT_EQ(static_cast<DWORD>(up->lParam), 0xC0000001u);
     EXPECT_TRUE(TranslateMessage(&*up));
     EXPECT_FALSE(next());
-    if (c.shift) platform::window::input::key(VK_SHIFT, false);
+    if (c.modifier) platform::window::input::key(c.modifier, false);
     next();
   }
 

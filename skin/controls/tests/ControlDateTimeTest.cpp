@@ -482,6 +482,8 @@ TEST_F(DateTimeTest, a_form_that_loses_the_activation_leaves_the_focus_with_the_
   form_test::pump();
   EXPECT_EQ(GetActiveWindow(), form_.hwnd());
   EXPECT_TRUE(form_.calendar.is_focused());
+  // ... and the calendar's window has the keys again.
+  EXPECT_EQ(GetFocus(), form_.calendar.native_window());
 }
 
 // ---- Destruction ----

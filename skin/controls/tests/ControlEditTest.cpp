@@ -176,6 +176,23 @@ TEST_F(EditTest, keys_and_characters_from_the_device_reach_the_edit_through_the_
   EXPECT_EQ(edit.get_text(), u"OKOK");
 }
 
+TEST_F(EditTest, ctrl_and_a_letter_from_the_device_cut_and_paste_instead_of_typing) {
+  ControlEdit& edit = form_.name;
+  start(edit, u"hello", 0, 5);
+  input::key(VK_CONTROL, true);
+  for (UINT pressed : {UINT{'X'}, UINT{'V'}, UINT{'V'}}) {
+    input::key(pressed, true);
+    input::key(pressed, false);
+  }
+  input::key(VK_F4, true);
+  input::key(VK_F4, false);
+  form_.window().run_message_loop();
+  input::key(VK_CONTROL, false);
+  pump();
+  EXPECT_EQ(clipboard_text(), u"hello");
+  EXPECT_EQ(edit.get_text(), u"hellohello");
+}
+
 TEST_F(EditTest, word_moves_stop_at_the_start_of_words_and_never_leave_the_text) {
   struct Case {
     std::u16string text;
