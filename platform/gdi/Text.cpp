@@ -1,5 +1,6 @@
 // Serves: CreateFontIndirectW, DrawTextW (DT_LEFT/CENTER/RIGHT, DT_TOP/VCENTER/BOTTOM,
-// DT_SINGLELINE, DT_WORDBREAK, DT_NOPREFIX, DT_CALCRECT, DT_END_ELLIPSIS).
+// DT_SINGLELINE, DT_WORDBREAK, DT_NOPREFIX, DT_CALCRECT, DT_END_ELLIPSIS),
+// GetTextExtentExPointW, GetTextExtentPoint32W.
 // Not served: DT_NOCLIP (text is always clipped to the rectangle), tabs, kerning, other
 // DT_ flags (ignored), escapement, strike-out, SetBkColor (opaque text is backed in the
 // default white).
@@ -217,4 +218,47 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, LPRECT rect, UINT format) {
   dc->drawn(dc->to_surface(*rect));
   if (single && (format & (DT_VCENTER | DT_BOTTOM))) return top + line_height - rect->top;
   return total_height;
+}
+
+BOOL GetTextExtentExPointW(HDC handle, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT partial,
+                           LPSIZE size) {
+  if ((!text && count != 0) || count < 0 || !size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard lock(gdi_mutex());
+  std::shared_ptr<DeviceContext> dc = find_dc(handle);
+  std::shared_ptr<FontObject> font = dc ? find_as<FontObject>(dc->font) : nullptr;
+  if (!font) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!font->face) font->face = FontFace::realize(font->logfont);
+  FontFace& face = *font->face;
+  int width = 0;
+  int fitting = 0;
+  for (int i = 0; i < count; ++i) {
+    char32_t code = text[i];
+    const bool pair = code >= 0xD800 && code <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 &&
+                      text[i + 1] <= 0xDFFF;
+    if (pair)
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    else if (code >= 0xD800 && code <= 0xDFFF)
+      code = 0xFFFD;
+    width += face.glyph(code).advance;
+    const int units = pair ? 2 : 1;
+    for (int unit = 0; unit < units; ++unit) {
+      if (partial) partial[i + unit] = width;
+      if (width <= maxExtent) ++fitting;
+    }
+    i += units - 1;
+  }
+  if (fit) *fit = fitting;
+  size->cx = width;
+  size->cy = face.height();
+  return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size) {
+  return GetTextExtentExPointW(dc, text, count, 0, nullptr, nullptr, size);
 }

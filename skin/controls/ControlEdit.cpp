@@ -535,10 +535,7 @@ void ControlEdit::layout_text() {
   const Font& font = current_font();
   const HFONT gdi_font = font.gdi_font();
   if (gdi_font != measured_font_ || measured_text_ != text_) {
-    widths_.clear();
-    const std::u16string_view text(text_);
-    for (std::size_t count = 1; count <= text.size(); ++count)
-      widths_.push_back(measure_text(font, text.substr(0, count)).x);
+    widths_ = prefix_widths(font, text_);
     measured_text_ = text_;
     measured_font_ = gdi_font;
   }

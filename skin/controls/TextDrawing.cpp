@@ -30,6 +30,20 @@ liba::Point measure_text(const Font& font, std::u16string_view text) {
   return {text.empty() ? 0 : rect.right - rect.left, rect.bottom - rect.top};
 }
 
+std::vector<int> prefix_widths(const Font& font, std::u16string_view text) {
+  HFONT gdi_font = font.gdi_font();
+  if (!gdi_font || text.empty()) return {};
+  std::vector<int> widths(text.size());
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, gdi_font);
+  SIZE size{};
+  if (!GetTextExtentExPointW(dc, text.data(), static_cast<int>(text.size()), 0, nullptr, widths.data(), &size))
+    widths.clear();
+  if (previous) SelectObject(dc, previous);
+  ReleaseDC(nullptr, dc);
+  return widths;
+}
+
 void draw_text(const Canvas& canvas, const Font& font, std::u16string_view text, const liba::Point& position,
                const liba::Point& size, const Color& colour, int horizontal, int vertical) {
   font.draw_text(canvas, colour, text, position, size, horizontal, vertical, DT_NOPREFIX);

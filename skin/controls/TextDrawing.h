@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Point.h"
 #include "skin/Canvas.h"
@@ -16,6 +17,10 @@ inline constexpr char16_t kEllipsis = u'\u2026';
 // The size the text takes in the font, measured as lines (a line feed starts a new line, no
 // word wrapping). An empty text is 0 wide and one line high; without a font, (0, 0).
 liba::Point measure_text(const Font& font, std::u16string_view text);
+
+// The width of the first 1, 2, ... n UTF-16 units of one line of text, measured in one pass
+// (a caret's positions); empty without a font.
+std::vector<int> prefix_widths(const Font& font, std::u16string_view text);
 
 // One line, aligned in (position, position + size) by the alignment indexes of Font.
 void draw_text(const Canvas& canvas, const Font& font, std::u16string_view text, const liba::Point& position,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/FontFace.h"
@@ -256,6 +257,34 @@ TEST(HostFaceText, bold_is_wider_and_heights_follow_their_sign) {
   EXPECT_GT(bold.first, regular.first);
   EXPECT_EQ(measure(logfont(16)).second, 16);   // the cell height
   EXPECT_GT(measure(logfont(-16)).second, 16);  // the em, with room above and below it
+}
+
+// A caret's positions in one pass: each partial extent is what measuring that prefix gives.
+TEST(HostFaceText, partial_extents_are_the_widths_of_every_prefix) {
+  Device device;
+  Canvas canvas(4, 4, logfont(-12));
+  const std::u16string text = u"Wake me \U0001F514 at 7";
+  std::vector<int> partial(text.size());
+  SIZE size{};
+  int fit = -1;
+  ASSERT_TRUE(GetTextExtentExPointW(canvas.dc(), text.c_str(), static_cast<int>(text.size()), 40, &fit,
+                                    partial.data(), &size));
+  for (std::size_t count = 1; count <= text.size(); ++count) {
+    SCOPED_TRACE(count);
+    // A prefix that ends inside the pair is measured with the whole pair.
+    std::size_t measured = count;
+    if (count < text.size() && text[count - 1] >= 0xD800 && text[count - 1] <= 0xDBFF) ++measured;
+    RECT rect{0, 0, 1, 1};
+    DrawTextW(canvas.dc(), text.c_str(), static_cast<int>(measured), &rect, DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
+    EXPECT_EQ(partial[count - 1], rect.right);
+  }
+  EXPECT_EQ(size.cx, partial.back());
+  EXPECT_GT(size.cy, 0);
+  EXPECT_EQ(fit, static_cast<int>(std::count_if(partial.begin(), partial.end(), [](int w) { return w <= 40; })));
+  EXPECT_TRUE(GetTextExtentPoint32W(canvas.dc(), u"", 0, &size));
+  EXPECT_EQ(size.cx, 0);
+  EXPECT_FALSE(GetTextExtentPoint32W(canvas.dc(), nullptr, 3, &size));
+  EXPECT_FALSE(GetTextExtentPoint32W(nullptr, u"a", 1, &size));
 }
 
 }  // namespace

@@ -191,3 +191,15 @@ constexpr UINT DT_END_ELLIPSIS = 0x8000;
 // to single lines only. Output is clipped to the rectangle. Returns the text's height (the
 // offset of its bottom from the rectangle's top with DT_VCENTER or DT_BOTTOM), 0 on failure.
 int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
+
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+using LPSIZE = SIZE*;
+using LPINT = int*;
+// One line of text in the selected font, measured in one pass: the whole extent into `size`;
+// with `partial`, the width of the first i + 1 UTF-16 units into partial[i] (both units of a
+// surrogate pair get the width with the pair); with `fit`, how many units fit in `maxExtent`.
+BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT partial, LPSIZE size);
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size);
