@@ -7,6 +7,8 @@
 
 #include "base/Log.h"
 #include "skin/Container.h"
+#include "skin/menu/MenuEntries.h"
+#include "win32/window.h"
 
 namespace skinner {
 namespace {
@@ -627,7 +629,14 @@ bool ControlGrid::on_key_down(int key) {
     return false;
   }
   if (key == key::APPS) {
+    // A held key repeats: one context event per press.
+    if (apps_held_) return true;
+    apps_held_ = true;
+    const Listener* self = this;
     raise_cursor_context();
+    // The form may have opened a menu, which ran a message loop: the grid may be gone, and
+    // the menu may have taken the key's release.
+    if (is_live_listener(self) && GetKeyState(VK_APPS) >= 0) apps_held_ = false;
     return true;
   }
   if (!on_key(key)) return false;
@@ -637,6 +646,7 @@ bool ControlGrid::on_key_down(int key) {
 }
 
 bool ControlGrid::on_key_up(int key) {
+  if (key == key::APPS) apps_held_ = false;
   if (key == key::ACTION) {
     hold_timer_->cancel();
     hold_armed_ = false;
@@ -647,6 +657,7 @@ bool ControlGrid::on_key_up(int key) {
 void ControlGrid::on_focus_lost() {
   hold_timer_->cancel();
   hold_armed_ = false;
+  apps_held_ = false;
   ControlScrollView::on_focus_lost();
 }
 

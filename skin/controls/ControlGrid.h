@@ -226,6 +226,7 @@ class ControlGrid : public ControlScrollView, public virtual SelectionModel, pub
   bool context_press_ = false;
   bool laid_out_ = false;
   bool hold_armed_ = false;  // one context event per press of the action key
+  bool apps_held_ = false;   // and of the menu key
 };
 
 }  // namespace skinner

@@ -200,11 +200,19 @@ TEST_F(ListTest, a_held_action_key_raises_nothing_once_the_focus_has_left_the_li
   EXPECT_EQ(form_.events("context").size(), 1u);
 }
 
-TEST_F(ListTest, the_menu_key_raises_the_context_event_at_once) {
+TEST_F(ListTest, the_menu_key_raises_the_context_event_at_once_and_once_per_press) {
   list_.set_current(0);
+  const std::string context = "context lstItems -1,0 at 48,40 +0,10";
   press(form_, VK_APPS);
-  EXPECT_EQ(form_.events("context"), (Events{"context lstItems -1,0 at 48,40 +0,10"}));
+  EXPECT_EQ(form_.events("context"), (Events{context}));
   EXPECT_EQ(form_.focused_control(), &list_);
+  // Held, the key repeats: still the one event, until it is pressed again.
+  key(form_, VK_APPS, true);
+  for (int i = 0; i < 4; ++i) key(form_, VK_APPS, true, true);
+  key(form_, VK_APPS, false);
+  EXPECT_EQ(form_.events("context"), (Events{context, context}));
+  press(form_, VK_APPS);
+  EXPECT_EQ(form_.events("context"), (Events{context, context, context}));
 }
 
 TEST_F(ListTest, the_pen_makes_the_touched_row_current_and_a_tap_below_the_rows_changes_nothing) {
