@@ -1,7 +1,9 @@
 // Serves: SetCapture, ReleaseCapture, GetCapture, GetKeyState, ImmGetContext,
 // ImmGetCompositionStringW, ImmReleaseContext; the input injection of Input.h.
-// The capture belongs to the process, not to a thread. Key state is what was injected;
-// TranslateMessage (Messages.cpp) reads Shift from it. Keys go where Activation.cpp says.
+// The capture belongs to the process, not to a thread. The program's key state (GetKeyState,
+// and TranslateMessage for Shift and Ctrl) follows the key messages as the process takes them
+// from its queues, so a key handled after a modifier's release that is still waiting sees the
+// modifier down; the key filter sees the state as injected. Keys go where Activation.cpp says.
 // A window's input context is named by the window's handle and holds the text composed for
 // it last: a composition the window has not read yet is replaced by the next one.
 // Not supported: the right and middle buttons, hover moves without the pen down, toggled key
@@ -37,7 +39,8 @@ struct State {
   HWND last_press = nullptr;  // null once a press was taken as the second of a double tap
   DWORD last_press_time = 0;
   POINT last_press_point{0, 0};
-  std::array<bool, 256> keys{};
+  std::array<bool, 256> keys{};        // as injected
+  std::array<bool, 256> taken_keys{};  // as the process's key messages were taken
   std::map<HWND, std::u16string> composed;
   std::atomic<KeyFilter> filter{nullptr};
 };
@@ -100,9 +103,15 @@ std::optional<POINT> client_point(HWND handle, POINT point) {
 }
 
 // Input waits in the window's queue apart from posted messages.
-void post_input(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, POINT at) {
-  if (std::shared_ptr<Window> window = WindowSystem::get().find_window(handle))
-    window->queue->post_input(MSG{handle, message, wParam, lParam, GetTickCount(), at});
+bool post_input(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, POINT at) {
+  std::shared_ptr<Window> window = WindowSystem::get().find_window(handle);
+  return window && window->queue->post_input(MSG{handle, message, wParam, lParam, GetTickCount(), at});
+}
+
+// A key change that no message will carry counts at once.
+void take_key_now(UINT virtual_key, bool down) {
+  std::lock_guard lock(state().mutex);
+  state().taken_keys[virtual_key] = down;
 }
 
 bool wants_double_clicks(HWND handle) {
@@ -180,15 +189,20 @@ HWND key(UINT virtual_key, bool down, bool repeat) {
     s.keys[virtual_key] = down;
     alt = s.keys[VK_MENU] || virtual_key == VK_MENU;
   }
-  if (KeyFilter filter = s.filter.load(); filter && filter(virtual_key, down, repeat)) return nullptr;
+  if (KeyFilter filter = s.filter.load(); filter && filter(virtual_key, down, repeat)) {
+    take_key_now(virtual_key, down);
+    return nullptr;
+  }
   HWND target = activation::key_window();
-  if (!target) return nullptr;
   UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
   // Repeat count 1; bit 30 the key was down before; bit 31 it is being released.
   DWORD flags = 1;
   if (repeat || !down) flags |= 1u << 30;
   if (!down) flags |= 1u << 31;
-  post_input(target, message, virtual_key, static_cast<LPARAM>(flags), POINT{0, 0});
+  if (!target || !post_input(target, message, virtual_key, static_cast<LPARAM>(flags), POINT{0, 0})) {
+    take_key_now(virtual_key, down);
+    return nullptr;
+  }
   return target;
 }
 
@@ -196,6 +210,18 @@ bool key_down(UINT virtual_key) {
   if (virtual_key > 0xFF) return false;
   std::lock_guard lock(state().mutex);
   return state().keys[virtual_key];
+}
+
+bool key_state(UINT virtual_key) {
+  if (virtual_key > 0xFF) return false;
+  std::lock_guard lock(state().mutex);
+  return state().taken_keys[virtual_key];
+}
+
+void taken(const MSG& message) {
+  const bool down = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+  const bool up = message.message == WM_KEYUP || message.message == WM_SYSKEYUP;
+  if ((down || up) && message.wParam <= 0xFF) take_key_now(static_cast<UINT>(message.wParam), down);
 }
 
 void set_key_filter(KeyFilter filter) { state().filter.store(filter); }
@@ -270,7 +296,7 @@ HWND GetCapture() {
 
 SHORT GetKeyState(int virtualKey) {
   if (virtualKey <= 0 || virtualKey > 0xFF) return 0;
-  return input::key_down(static_cast<UINT>(virtualKey)) ? static_cast<SHORT>(-0x8000) : 0;
+  return input::key_state(static_cast<UINT>(virtualKey)) ? static_cast<SHORT>(-0x8000) : 0;
 }
 
 HIMC ImmGetContext(HWND handle) {

@@ -32,9 +32,15 @@ void set_key_filter(KeyFilter filter);
 // A key pressed or released (`repeat`: held down), unless the key filter takes it, to the
 // focus window (see activation::key_window in Activation.h: none while that window or one it
 // lies in is disabled). With Alt down the messages are WM_SYSKEYDOWN/WM_SYSKEYUP. The key
-// state (GetKeyState) follows in any case. Returns the window, null for none.
+// state the program sees (GetKeyState) follows when the message is taken from its queue, or
+// at once when no message carries the key. Returns the window, null for none.
 HWND key(UINT virtual_key, bool down, bool repeat = false);
+// The key as injected last (what the key filter sees).
 bool key_down(UINT virtual_key);
+// The key as the process's key messages taken so far left it (GetKeyState).
+bool key_state(UINT virtual_key);
+// A message was taken from a queue of this process: a key message moves the key state.
+void taken(const MSG& message);
 
 // A typed character as WM_CHAR to the window keys go to (input panels, typed text that no key
 // makes). Returns the window, null for none.

@@ -8,7 +8,7 @@
 // clock jumps (the device clock set, a test clock moved): an idle program costs no wake-ups.
 // After a SendMessageW to another thread or process the last error tells only whether the
 // message was delivered (ERROR_SUCCESS) or why not. TranslateMessage posts WM_CHAR for the
-// keys that type (win32/window.h), Shift and Ctrl as injected (Input.cpp).
+// keys that type (win32/window.h), Shift and Ctrl as the program's key state has them (Input.cpp).
 // Not supported: WM_SYSCHAR and dead keys, and SendMessageW to HWND_BROADCAST.
 #include <algorithm>
 #include <atomic>
@@ -50,8 +50,12 @@ std::chrono::milliseconds until(DWORD deadline, DWORD now) {
 
 bool take_one(ThreadQueue& queue, const MessageFilter& filter, bool remove, MSG& out) {
   serve_all_sent(queue);
-  return queue.take_posted(filter, remove, out) || queue.take_input(filter, remove, out) ||
-         queue.take_quit(remove, out) || take_paint(queue.thread_id(), filter, out) ||
+  if (queue.take_posted(filter, remove, out)) return true;
+  if (queue.take_input(filter, remove, out)) {
+    if (remove) input::taken(out);
+    return true;
+  }
+  return queue.take_quit(remove, out) || take_paint(queue.thread_id(), filter, out) ||
          queue.take_due_timer(filter, remove, GetTickCount(), out);
 }
 
@@ -144,10 +148,10 @@ BOOL TranslateMessage(const MSG* message) {
   if (message->message != WM_KEYDOWN) return FALSE;
   WPARAM key = message->wParam;
   WPARAM character = 0;
-  if (key >= 'A' && key <= 'Z' && input::key_down(VK_CONTROL))
+  if (key >= 'A' && key <= 'Z' && input::key_state(VK_CONTROL))
     character = key - 'A' + 1;  // Ctrl+A .. Ctrl+Z type the control characters 1 .. 26
   else if (key >= 'A' && key <= 'Z')
-    character = input::key_down(VK_SHIFT) ? key : key - 'A' + 'a';
+    character = input::key_state(VK_SHIFT) ? key : key - 'A' + 'a';
   else if ((key >= '0' && key <= '9') || key == VK_SPACE || key == VK_RETURN || key == VK_BACK || key == VK_TAB ||
            key == VK_ESCAPE)
     character = key;  // these keys type their own code

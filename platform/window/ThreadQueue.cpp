@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/window/Input.h"
+
 namespace platform::window {
 namespace {
 
@@ -194,16 +196,19 @@ int ThreadQueue::sent_signal() {
 
 void ThreadQueue::close() {
   std::deque<std::shared_ptr<SentMessage>> waiting;
+  std::deque<MSG> dropped;
   {
     std::lock_guard lock(mutex_);
     closed_ = true;
     waiting.swap(sent_);
     posted_.clear();
-    input_.clear();
+    dropped.swap(input_);
     timers_.clear();
     changed();
   }
   for (auto& message : waiting) message->complete(0, ERROR_INVALID_WINDOW_HANDLE);
+  // Keys released in messages nobody will take must not stay down.
+  for (const MSG& message : dropped) input::taken(message);
 }
 
 }  // namespace platform::window

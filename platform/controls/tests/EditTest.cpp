@@ -446,6 +446,14 @@ TEST_F(EditProcessTest, text_typed_into_another_program_reaches_its_focused_edit
   EXPECT_EQ(typist.read_line(), "text h\xC3\xA9\xEF\xBF\xBD");  // the high half alone
   EXPECT_EQ(typist.read_line(), "text h\xC3\xA9\xF0\x9F\x98\x80");
   EXPECT_EQ(typist.read_line(), "text h\xC3\xA9");  // Backspace takes the pair whole
+
+  // Shift and its letter arrive together, the release long before the program handles the
+  // letter: the letter still comes with Shift down.
+  events.clear();
+  for (auto [key, down] : {std::pair{UINT{VK_SHIFT}, true}, {UINT{'A'}, true}, {UINT{'A'}, false}, {UINT{VK_SHIFT}, false}})
+    events.push_back(InputEvent{.kind = InputEvent::Kind::key, .virtual_key = key, .down = down});
+  ASSERT_TRUE(platform::window::remote::send_input(*program, events));
+  EXPECT_EQ(typist.read_line(), "text h\xC3\xA9" "A");
 }
 
 }  // namespace

@@ -259,8 +259,9 @@ constexpr UINT VK_F7 = 0x76;  // volume down
 constexpr UINT VK_F8 = 0x77;  // the keypad's *
 constexpr UINT VK_F9 = 0x78;  // the keypad's #
 
-// Negative (the high bit set) while the key is down, as the injected keys left it: the state
-// when the call is made, not when the message being handled was made.
+// Negative (the high bit set) while the key is down, as the key messages the process has
+// taken from its queues left it: a key handled before a modifier's waiting release sees the
+// modifier down.
 SHORT GetKeyState(int virtualKey);
 
 // ---- Input method --------------------------------------------------------------------------

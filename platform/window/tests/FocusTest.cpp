@@ -189,14 +189,29 @@ TEST_F(FocusTest, the_key_filter_sees_every_key_first_and_keeps_those_it_takes) 
                                          {VK_DOWN, false, false}}));
 }
 
-TEST_F(FocusTest, get_key_state_is_negative_exactly_while_the_key_is_down) {
+// A program sees a key go down and up as it takes the key's messages, so a key handled before
+// a modifier's waiting release still sees the modifier down.
+TEST_F(FocusTest, get_key_state_follows_the_key_messages_as_they_are_taken) {
+  // No window takes keys: the state changes at once.
+  platform::window::input::key(VK_CONTROL, true);
+  EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+  platform::window::input::key(VK_CONTROL, false);
+  EXPECT_EQ(GetKeyState(VK_CONTROL), 0);
+
   window(WS_POPUP | WS_VISIBLE);
   for (UINT key : {VK_SHIFT, UINT{'A'}, VK_F2}) {
     SCOPED_TRACE(key);
     EXPECT_EQ(GetKeyState(static_cast<int>(key)), 0);
     platform::window::input::key(key, true);
-    EXPECT_LT(GetKeyState(static_cast<int>(key)), 0);
     platform::window::input::key(key, false);
+    EXPECT_EQ(GetKeyState(static_cast<int>(key)), 0);
+    std::optional<MSG> press = next();
+    ASSERT_TRUE(press);
+    EXPECT_EQ(press->message, WM_KEYDOWN);
+    EXPECT_LT(GetKeyState(static_cast<int>(key)), 0);
+    std::optional<MSG> release = next();
+    ASSERT_TRUE(release);
+    EXPECT_EQ(release->message, WM_KEYUP);
     EXPECT_EQ(GetKeyState(static_cast<int>(key)), 0);
     while (next()) {
     }

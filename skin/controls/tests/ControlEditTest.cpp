@@ -18,14 +18,23 @@ namespace input = platform::window::input;
 
 enum class Modifiers { none, shift, control, both };
 
+// A key injected and taken from the queue without being handled, as the form's loop takes it
+// before the edit hears of it: GetKeyState follows the keys taken.
+void take_key(UINT virtual_key, bool down, bool repeat = false) {
+  input::key(virtual_key, down, repeat);
+  MSG taken;
+  while (PeekMessageW(&taken, nullptr, WM_KEYDOWN, WM_KEYUP, PM_REMOVE)) {
+  }
+}
+
 // Holds Shift and Control as the case says for the length of the scope.
 class HeldModifiers final {
  public:
   explicit HeldModifiers(Modifiers modifiers)
       : shift_(modifiers == Modifiers::shift || modifiers == Modifiers::both),
         control_(modifiers == Modifiers::control || modifiers == Modifiers::both) {
-    if (shift_) input::key(VK_SHIFT, true);
-    if (control_) input::key(VK_CONTROL, true);
+    if (shift_) take_key(VK_SHIFT, true);
+    if (control_) take_key(VK_CONTROL, true);
   }
   ~HeldModifiers() {
     if (shift_) input::key(VK_SHIFT, false);
@@ -534,7 +543,7 @@ TEST_F(EditTest, the_menu_key_opens_the_menu_at_the_caret_once_per_press) {
   hooks::set_menu_chooser(hooks::dismiss_menus());
   ControlEdit& edit = form_.name;
   start(edit, u"abc def", 3, 3);
-  input::key(VK_APPS, true);
+  take_key(VK_APPS, true);
   EXPECT_TRUE(edit.on_key_down(key::APPS));
   // Characters 8 wide from x 12; halfway down the 16-pixel text rectangle at y 12.
   ASSERT_EQ(hooks::shown_menus().size(), 1u);
@@ -547,16 +556,16 @@ TEST_F(EditTest, the_menu_key_opens_the_menu_at_the_caret_once_per_press) {
   EXPECT_EQ(shown.owner, form_.hwnd());
 
   // The held key repeats: no further menu until it was let go.
-  input::key(VK_APPS, true, true);
+  take_key(VK_APPS, true, true);
   EXPECT_TRUE(edit.on_key_down(key::APPS));
   EXPECT_TRUE(edit.on_key_down(key::APPS));
   EXPECT_EQ(hooks::shown_menus().size(), 1u);
-  input::key(VK_APPS, false);
+  take_key(VK_APPS, false);
   edit.on_key_up(key::APPS);
-  input::key(VK_APPS, true);
+  take_key(VK_APPS, true);
   edit.on_key_down(key::APPS);
   EXPECT_EQ(hooks::shown_menus().size(), 2u);
-  input::key(VK_APPS, false);
+  take_key(VK_APPS, false);
   edit.on_key_up(key::APPS);
 
   // Let go while the menu was open, the key's release never reaches the edit: the next
