@@ -1,6 +1,8 @@
 #include "tools/art/ArtSets.h"
 
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "tools/art/PhoneArt.h"
 
@@ -8,6 +10,81 @@ namespace art {
 namespace {
 
 using phone::ButtonState;
+using phone::Direction;
+using phone::FileIcon;
+using phone::RowState;
+
+// The richer controls: text fields, lists, scroll bars, tabs, combo boxes, sliders and the
+// file browser's icons.
+void add_control_pictures(std::vector<ArtPicture>& pictures) {
+  const std::pair<const char*, ButtonState> fields[] = {
+      {"edit", ButtonState::normal}, {"edit_focus", ButtonState::focused}, {"edit_disabled", ButtonState::disabled}};
+  for (const auto& [name, state] : fields)
+    pictures.push_back({name, 24, 22, [state](Picture& p) { phone::text_field(p, state); }});
+  pictures.push_back({"field_focus", 24, 22, [](Picture& p) { phone::field_focus_ring(p); }});
+  pictures.push_back({"selection", 4, 4, [](Picture& p) { p.fill_all(Paint::solid(phone::kAccent)); }});
+
+  const std::pair<const char*, RowState> rows[] = {{"row", RowState::normal},
+                                                   {"row_selected", RowState::selected},
+                                                   {"row_highlighted", RowState::highlighted},
+                                                   {"row_selected_highlighted", RowState::selected_highlighted}};
+  for (const auto& [name, state] : rows)
+    pictures.push_back({name, 16, 20, [state](Picture& p) { phone::list_row(p, state); }});
+  pictures.push_back({"list", 24, 24, [](Picture& p) { phone::panel(p, phone::kWhite, phone::kBorder, 2); }});
+
+  const std::pair<const char*, Direction> arrows[] = {
+      {"up", Direction::up}, {"down", Direction::down}, {"left", Direction::left}, {"right", Direction::right}};
+  for (const auto& [name, direction] : arrows) {
+    std::string stem = std::string("scroll_") + name;
+    pictures.push_back({stem, 12, 12, [direction](Picture& p) { phone::scroll_arrow(p, direction, false); }});
+    pictures.push_back(
+        {stem + "_pressed", 12, 12, [direction](Picture& p) { phone::scroll_arrow(p, direction, true); }});
+  }
+  pictures.push_back({"scroll_track", 16, 16, [](Picture& p) { phone::scroll_track(p); }});
+  for (bool vertical : {true, false}) {
+    std::string stem = vertical ? "scroll_thumb_v" : "scroll_thumb_h";
+    int width = vertical ? 12 : 24;
+    int height = vertical ? 24 : 12;
+    pictures.push_back({stem, width, height, [vertical](Picture& p) { phone::scroll_thumb(p, vertical, false); }});
+    pictures.push_back(
+        {stem + "_pressed", width, height, [vertical](Picture& p) { phone::scroll_thumb(p, vertical, true); }});
+  }
+
+  const std::pair<const char*, RowState> tabs[] = {
+      {"tab", RowState::normal}, {"tab_selected", RowState::selected}, {"tab_highlighted", RowState::highlighted}};
+  for (const auto& [name, state] : tabs)
+    pictures.push_back({name, 16, 22, [state](Picture& p) { phone::tab_cell(p, state); }});
+  pictures.push_back({"tab_strip", 8, 22, [](Picture& p) { phone::tab_strip(p); }});
+  pictures.push_back({"tab_page", 24, 24, [](Picture& p) { phone::tab_page(p); }});
+  for (Direction direction : {Direction::left, Direction::right}) {
+    std::string stem = direction == Direction::left ? "tab_left" : "tab_right";
+    pictures.push_back({stem, 14, 22, [direction](Picture& p) { phone::tab_scroll_button(p, direction, false); }});
+    pictures.push_back(
+        {stem + "_pressed", 14, 22, [direction](Picture& p) { phone::tab_scroll_button(p, direction, true); }});
+  }
+
+  const std::pair<const char*, ButtonState> drops[] = {{"combo_button", ButtonState::normal},
+                                                       {"combo_button_focus", ButtonState::focused},
+                                                       {"combo_button_pressed", ButtonState::pressed}};
+  for (const auto& [name, state] : drops)
+    pictures.push_back({name, 20, 22, [state](Picture& p) { phone::combo_button(p, state); }});
+  pictures.push_back({"dropdown", 24, 24, [](Picture& p) { phone::panel(p, phone::kWhite, rgb(0x7D8794), 0); }});
+
+  pictures.push_back(
+      {"slider", 24, 16, [](Picture& p) { phone::groove(p, rgb(0xDDE2E9), rgb(0xE9EDF2), rgb(0xC3CAD3)); }});
+  pictures.push_back(
+      {"slider_fill", 24, 16, [](Picture& p) { phone::groove(p, rgb(0x4785E6), phone::kAccent, rgb(0x1F56B5)); }});
+  pictures.push_back({"slider_thumb", 14, 16, [](Picture& p) { phone::slider_thumb(p, true); }});
+  pictures.push_back({"slider_thumb_disabled", 14, 16, [](Picture& p) { phone::slider_thumb(p, false); }});
+
+  const std::pair<const char*, FileIcon> icons[] = {{"icon_up", FileIcon::up},
+                                                    {"icon_folder", FileIcon::folder},
+                                                    {"icon_file", FileIcon::file},
+                                                    {"icon_audio", FileIcon::audio},
+                                                    {"icon_image", FileIcon::image}};
+  for (const auto& [name, icon] : icons)
+    pictures.push_back({name, 16, 16, [icon](Picture& p) { phone::file_icon(p, icon); }});
+}
 
 // The demonstration program's skin: every basic control in its usual look.
 std::vector<ArtPicture> demo_pictures() {
@@ -38,6 +115,7 @@ std::vector<ArtPicture> demo_pictures() {
                           phone::speaker(p, waves, true);
                         }});
   }
+  add_control_pictures(pictures);
   return pictures;
 }
 

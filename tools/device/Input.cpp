@@ -1,4 +1,4 @@
-// key, tap, type: input for the device's foreground program, handed to it over its message
+// key, tap, drag, type: input for the device's foreground program, handed to it over its message
 // socket and queued there as the presenter queues the host's keyboard and mouse. Held keys
 // and pens are held in real time.
 #include <signal.h>
@@ -30,6 +30,8 @@ using Clock = std::chrono::steady_clock;
 // A held key repeats as the device's keyboard does.
 constexpr std::chrono::milliseconds kFirstRepeat{500};
 constexpr std::chrono::milliseconds kRepeatInterval{100};
+// A drag reaches its end in this many pen moves.
+constexpr int kDragSteps = 8;
 
 struct KeyName {
   std::string_view name;
@@ -309,6 +311,44 @@ int tap_command(const Arguments& arguments) {
   } else if (!deliver("tap", *program, {pen_event(Pen::down, point), pen_event(Pen::up, point)}, status)) {
     return status;
   }
+  return 0;
+}
+
+int drag_command(const Arguments& arguments) {
+  if (wants_help(arguments)) {
+    std::cout << "usage: bellwick-device drag X1 Y1 X2 Y2 [--hold MS]\n"
+                 "Puts the pen down at (X1, Y1) of the screen of the device's foreground program, moves it\n";
+    std::cout << "in " << kDragSteps << " even steps to (X2, Y2), taking MS milliseconds over it (default 0),\n"
+              << "and lifts it there.\n";
+    return 0;
+  }
+  int status = 0;
+  std::optional<CommandLine> line = read_command_line("drag", arguments, true, status);
+  if (!line) return status;
+  if (line->words.size() < 4)
+    return fail(kBadInput, "drag: missing the points X1 Y1 X2 Y2 (see bellwick-device drag --help)");
+  if (line->words.size() > 4) return fail(kBadInput, "drag: unexpected argument '" + line->words[4] + "'");
+  POINT ends[2]{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    std::optional<int> value = parse_count(line->words[i]);
+    if (!value) return fail(kBadInput, "drag: '" + line->words[i] + "' is not a screen coordinate");
+    (i % 2 == 0 ? ends[i / 2].x : ends[i / 2].y) = *value;
+  }
+  std::optional<WindowRecord> program = find_program("drag", status);
+  if (!program) return status;
+  Hold held;
+  Clock::time_point start = Clock::now();
+  POINT point = ends[0];
+  if (!deliver("drag", *program, {pen_event(Pen::down, point)}, status)) return status;
+  for (int step = 1; step <= kDragSteps; ++step) {
+    // An interrupted drag lifts the pen where it is.
+    if (line->hold.count() > 0 && !held.wait_until(start + line->hold * step / kDragSteps)) break;
+    point = {ends[0].x + (ends[1].x - ends[0].x) * step / kDragSteps,
+             ends[0].y + (ends[1].y - ends[0].y) * step / kDragSteps};
+    if (!deliver("drag", *program, {pen_event(Pen::move, point)}, status)) return status;
+  }
+  if (!deliver("drag", *program, {pen_event(Pen::up, point)}, status)) return status;
+  if (held.interrupted()) return fail(kFailed, "drag: interrupted (the pen was lifted)");
   return 0;
 }
 

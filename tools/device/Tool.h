@@ -39,6 +39,7 @@ int record_command(const Arguments& arguments);
 int shot_command(const Arguments& arguments);
 int key_command(const Arguments& arguments);
 int tap_command(const Arguments& arguments);
+int drag_command(const Arguments& arguments);
 int type_command(const Arguments& arguments);
 int ps_command(const Arguments& arguments);
 

@@ -27,6 +27,7 @@ constexpr Command kCommands[] = {
     {"shot", "save a running program's screen as a PNG file", shot_command},
     {"key", "press keys in the foreground program", key_command},
     {"tap", "tap the pen on the foreground program's screen", tap_command},
+    {"drag", "drag the pen across the foreground program's screen", drag_command},
     {"type", "type text into the foreground program", type_command},
     {"ps", "list the windows of the device's running programs", ps_command},
 };

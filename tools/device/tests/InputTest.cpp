@@ -146,6 +146,36 @@ TEST_F(InputToolTest, a_tap_puts_the_pen_down_and_up_at_the_point_in_client_coor
   EXPECT_EQ(next_lines(logger, 2), (Lines{"down 199 249", "up 199 249"}));
 }
 
+TEST_F(InputToolTest, a_drag_moves_the_pen_in_even_steps_and_lifts_it_at_the_end) {
+  ChildProcess& logger = start_logger("InputToolTest logger");
+  expect_tool({"drag", "30", "50", "70", "130"});
+  Lines expected{"down 20 30"};
+  for (int step = 1; step <= 8; ++step)
+    expected.push_back("move " + std::to_string(20 + 5 * step) + " " + std::to_string(30 + 10 * step));
+  expected.push_back("up 60 110");
+  EXPECT_EQ(next_lines(logger, expected.size()), expected);
+
+  // Backwards, spread over the time asked for; steps that do not divide evenly round toward
+  // the start, and the last move lands on the end.
+  auto start = std::chrono::steady_clock::now();
+  expect_tool({"drag", "--hold", "200", "13", "23", "10", "20"});
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  expected = {"down 3 3"};
+  for (int step = 1; step <= 8; ++step) {
+    int at = 3 - 3 * step / 8;
+    expected.push_back("move " + std::to_string(at) + " " + std::to_string(at));
+  }
+  expected.push_back("up 0 0");
+  EXPECT_EQ(next_lines(logger, expected.size()), expected);
+
+  // Stopped on the way, it lifts the pen where the pen is.
+  tool_process::ToolProcess drag({"drag", "--hold", "60000", "10", "20", "90", "20"});
+  EXPECT_EQ(next_lines(logger, 1), Lines{"down 0 0"});
+  EXPECT_EQ(drag.stop(SIGTERM), 1);
+  EXPECT_EQ(drag.err(), "bellwick-device: drag: interrupted (the pen was lifted)\n");
+  EXPECT_EQ(next_lines(logger, 1), Lines{"up 0 0"});
+}
+
 TEST_F(InputToolTest, typed_text_arrives_as_one_wm_char_per_utf16_unit) {
   ChildProcess& logger = start_logger("InputToolTest logger");
   expect_tool({"type", "h\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 "});  // hé€😀 and a blank
@@ -242,6 +272,13 @@ TEST_F(InputToolTest, it_says_in_one_line_why_no_input_was_given) {
       {"a coordinate that is no number", {"tap", "10", "1O"}, 2, "tap: '1O' is not a screen coordinate"},
       {"a negative coordinate", {"tap", "10", "-1"}, 2, "tap: unknown option '-1' (see bellwick-device tap --help)"},
       {"a third coordinate", {"tap", "1", "2", "3"}, 2, "tap: unexpected argument '3'"},
+      {"drag without a program", {"drag", "1", "2", "3", "4"}, 1, "drag: no program is showing on the device"},
+      {"a drag without its end",
+       {"drag", "1", "2", "3"},
+       2,
+       "drag: missing the points X1 Y1 X2 Y2 (see bellwick-device drag --help)"},
+      {"a drag coordinate that is no number", {"drag", "1", "2", "x", "4"}, 2, "drag: 'x' is not a screen coordinate"},
+      {"a fifth drag coordinate", {"drag", "1", "2", "3", "4", "5"}, 2, "drag: unexpected argument '5'"},
       {"no text", {"type"}, 2, "type: missing the text to type"},
       {"a type option",
        {"type", "--hold", "5", "x"},
@@ -268,7 +305,7 @@ TEST_F(InputToolTest, it_says_in_one_line_why_no_input_was_given) {
   check({"no answer", {"key", "left"}, 1, "key: program " + pid + " does not answer"});
   check({"no answer", {"tap", "5", "5", "--hold", "1"}, 1, "tap: program " + pid + " does not answer"});
 
-  for (const char* command : {"key", "tap", "type", "ps"}) {
+  for (const char* command : {"key", "tap", "drag", "type", "ps"}) {
     Outcome help = run_tool({command, "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(std::string("usage: bellwick-device ") + command, 0), 0u) << help.out;

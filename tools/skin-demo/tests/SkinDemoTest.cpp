@@ -1,10 +1,14 @@
-// The demonstration program on a device, driven from outside as a person would: keys, taps and
-// typed text through bellwick-device, its screen read back with bellwick-device shot.
+// The demonstration program on a device, driven from outside as a person would: keys, taps,
+// drags and typed text through bellwick-device, its screen read back with bellwick-device shot.
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <array>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::testing::ChildProcess;
 using platform::testing::TempDevice;
+using Lines = std::vector<std::string>;
 
 struct Shot {
   int width = 0;
@@ -33,12 +38,31 @@ struct Shot {
         if (at(x, y) != other.at(x, y)) return true;
     return false;
   }
+  // How many pixels of the rectangle pass the test.
+  int count(int left, int top, int right, int bottom,
+            const std::function<bool(const std::array<int, 3>&)>& test) const {
+    int found = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) found += test(at(x, y)) ? 1 : 0;
+    return found;
+  }
 };
+
+bool bluish(const std::array<int, 3>& pixel) { return pixel[2] > 150 && pixel[0] < 110; }
+// The grey of a scroll bar's thumb at rest.
+bool thumb_grey(const std::array<int, 3>& pixel) {
+  return std::abs(pixel[0] - 0xA9) < 12 && std::abs(pixel[1] - 0xB2) < 12 && std::abs(pixel[2] - 0xBE) < 12;
+}
 
 class SkinDemoTest : public ::testing::Test {
  protected:
-  void start(const std::string& profile) {
+  // With a clock, the device's date and time are set to it before the demo starts.
+  void start(const std::string& profile, const std::string& clock = {}) {
+    demo_.reset();
+    device_.reset();
     device_ = std::make_unique<TempDevice>(profile);
+    smartphone_ = profile.starts_with("smartphone");
+    if (!clock.empty()) tool({"clock", "set", clock});
     fs::path folder = device_->fs() / "Program Files" / "Bellwick Demo";
     fs::create_directories(folder);
     fs::copy_file(BELLWICK_DEMO_SKIN, folder / "demo.skin");
@@ -53,12 +77,24 @@ class SkinDemoTest : public ::testing::Test {
   }
 
   // The demo's next report lines.
-  std::vector<std::string> reports(std::size_t count) {
-    std::vector<std::string> lines;
+  Lines reports(std::size_t count) {
+    Lines lines;
     while (lines.size() < count) {
       std::string line = demo_->read_line();
       if (line.empty()) break;
       lines.push_back(line);
+    }
+    return lines;
+  }
+
+  // The demo's report lines up to and with the first that is `last`.
+  Lines reports_until(const std::string& last) {
+    Lines lines;
+    for (;;) {
+      std::string line = demo_->read_line();
+      if (line.empty()) break;
+      lines.push_back(line);
+      if (line == last) break;
     }
     return lines;
   }
@@ -78,12 +114,61 @@ class SkinDemoTest : public ::testing::Test {
     return result;
   }
 
+  // The program reports an event while handling it and paints afterwards: the first of a few
+  // shots that shows what the test waits for (else the last one, for the test to judge).
+  Shot shot_showing(const std::function<bool(const Shot&)>& shows) {
+    Shot taken;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      taken = shot();
+      if (taken.width > 0 && shows(taken)) break;
+    }
+    return taken;
+  }
+
+  // Opens the form of the richer controls from the main form's menu: the bar's "Controls" on
+  // a Pocket PC, the right soft key's second entry on a Smartphone.
+  void open_controls() {
+    if (smartphone_)
+      tool({"key", "softright", "down", "enter"});
+    else
+      tool({"tap", "122", "310"});
+    ASSERT_EQ(reports(2), (Lines{"command mitControls", "controls open"}));
+  }
+
+  // The tab page at the index (Text, List, Date, Files): its header cell on a Pocket PC
+  // (240 x 320), the menu's "View" sub-menu on a Smartphone.
+  void show_page(int index) {
+    if (smartphone_) {
+      std::vector<std::string> keys{"key", "softright", "up", "right"};
+      for (int i = 0; i < index; ++i) keys.push_back("down");
+      keys.push_back("enter");
+      tool(keys);
+      return;
+    }
+    static constexpr int kHeaderCells[] = {24, 66, 110, 157};
+    tool({"tap", std::to_string(kHeaderCells[index]), "37"});
+  }
+
+  static std::string clipboard(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{BELLWICK_DEMO_CLIPBOARD};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::optional<std::string> out = platform::testing::run_for_output(command);
+    return out ? *out : "(failed)";
+  }
+
+  void make_files(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+      fs::path file = device_->fs() / path;
+      fs::create_directories(file.parent_path());
+      std::ofstream(file) << "x";
+    }
+  }
+
   std::unique_ptr<TempDevice> device_;
   std::unique_ptr<ChildProcess> demo_;
+  bool smartphone_ = false;
   int shots_ = 0;
 };
-
-bool bluish(const std::array<int, 3>& pixel) { return pixel[2] > 150 && pixel[0] < 110; }
 
 TEST_F(SkinDemoTest, keys_taps_and_typed_digits_reach_the_controls_and_show_on_the_screen) {
   start("pocketpc-240x320");
@@ -95,48 +180,48 @@ TEST_F(SkinDemoTest, keys_taps_and_typed_digits_reach_the_controls_and_show_on_t
   EXPECT_FALSE(bluish(before.at(12, 26 + 81)));
 
   tool({"key", "down", "enter"});
-  EXPECT_EQ(reports(1), std::vector<std::string>{"loud 1"});
+  EXPECT_EQ(reports(1), Lines{"loud 1"});
   tool({"tap", "46", std::to_string(26 + 147)});
-  EXPECT_EQ(reports(1), std::vector<std::string>{"count 1"});
+  EXPECT_EQ(reports(1), Lines{"count 1"});
   Shot after = shot();
   EXPECT_TRUE(bluish(after.at(12, 26 + 81)));
   EXPECT_TRUE(after.differs(before, 92, 26 + 134, 170, 26 + 160));
 
   tool({"type", "42"});
-  EXPECT_EQ(reports(2), (std::vector<std::string>{"count 14", "count 142"}));
+  EXPECT_EQ(reports(2), (Lines{"count 14", "count 142"}));
   // Enter on the focused check box unticks it.
   tool({"key", "up", "up", "enter"});
-  EXPECT_EQ(reports(1), std::vector<std::string>{"loud 0"});
+  EXPECT_EQ(reports(1), Lines{"loud 0"});
 }
 
 TEST_F(SkinDemoTest, soft_keys_open_the_dialog_and_its_answer_comes_back_to_the_main_form) {
   start("smartphone-176x220");
   tool({"key", "softleft"});
-  EXPECT_EQ(reports(2), (std::vector<std::string>{"command mitOpen", "dialog open"}));
+  EXPECT_EQ(reports(2), (Lines{"command mitOpen", "dialog open"}));
   Shot dialog = shot();
   ASSERT_EQ(dialog.width, 176);
   tool({"key", "softleft"});
-  EXPECT_EQ(reports(1), std::vector<std::string>{"dialog yes"});
+  EXPECT_EQ(reports(1), Lines{"dialog yes"});
   Shot closed = shot();
   EXPECT_TRUE(closed.differs(dialog, 8, 60, 168, 140));
 
   // Back on the dialog answers no.
   tool({"key", "softleft"});
-  EXPECT_EQ(reports(2), (std::vector<std::string>{"command mitOpen", "dialog open"}));
+  EXPECT_EQ(reports(2), (Lines{"command mitOpen", "dialog open"}));
   tool({"key", "back"});
-  EXPECT_EQ(reports(1), std::vector<std::string>{"dialog no"});
+  EXPECT_EQ(reports(1), Lines{"dialog no"});
 }
 
 TEST_F(SkinDemoTest, the_right_soft_key_menu_runs_the_chosen_command) {
   start("smartphone-176x220");
   tool({"type", "7"});
-  EXPECT_EQ(reports(1), std::vector<std::string>{"count 7"});
-  // Reset is the first entry of the right key's menu.
+  EXPECT_EQ(reports(1), Lines{"count 7"});
+  // Reset is the first entry of the right key's menu; Quit is in its "More" sub-menu.
   tool({"key", "softright", "enter"});
-  EXPECT_EQ(reports(1), std::vector<std::string>{"command mitReset"});
-  tool({"key", "softright", "down", "down", "enter"});
-  EXPECT_EQ(reports(1), std::vector<std::string>{"command mitQuit"});
-  EXPECT_EQ(reports(1), std::vector<std::string>{"quit"});
+  EXPECT_EQ(reports(1), Lines{"command mitReset"});
+  tool({"key", "softright", "down", "down", "right", "down", "enter"});
+  EXPECT_EQ(reports(1), Lines{"command mitQuit"});
+  EXPECT_EQ(reports(1), Lines{"quit"});
   EXPECT_EQ(demo_->exit_code(), 0);
 }
 
@@ -145,7 +230,229 @@ TEST_F(SkinDemoTest, a_second_start_hands_its_command_line_to_the_running_demo) 
   ChildProcess second({BELLWICK_DEMO_PROGRAM, "wake up"});
   EXPECT_EQ(second.read_line(), "handed over to the running demo");
   EXPECT_EQ(second.exit_code(), 0);
-  EXPECT_EQ(reports(1), std::vector<std::string>{"handed over wake up"});
+  EXPECT_EQ(reports(1), Lines{"handed over wake up"});
+}
+
+// On a Pocket PC the skinned edit edits for itself; on a Smartphone the device's own edit
+// window does, and hands Left and Right on without the page taking them.
+TEST_F(SkinDemoTest, typed_text_and_caret_keys_edit_the_name_and_every_change_is_reported) {
+  for (const char* profile : {"pocketpc-240x320", "smartphone-176x220"}) {
+    SCOPED_TRACE(profile);
+    start(profile);
+    open_controls();
+    tool({"type", "Wake up"});
+    EXPECT_EQ(reports(7), (Lines{"event edtName text=W", "event edtName text=Wa", "event edtName text=Wak",
+                                 "event edtName text=Wake", "event edtName text=Wake ", "event edtName text=Wake u",
+                                 "event edtName text=Wake up"}));
+    tool({"key", "left", "left"});
+    tool({"type", "X"});
+    EXPECT_EQ(reports(1), Lines{"event edtName text=Wake Xup"});
+    // Done (the left soft key, or the bar's first entry) closes the form.
+    if (smartphone_)
+      tool({"key", "softleft"});
+    else
+      tool({"tap", "50", "310"});
+    EXPECT_EQ(reports(1), Lines{"controls closed"});
+  }
+}
+
+// The clipboard menu (the menu key or tap-and-hold on the name) copies to and pastes from the
+// device's clipboard, which another program reads and fills.
+TEST_F(SkinDemoTest, cut_copy_and_paste_share_the_clipboard_with_another_program) {
+  start("pocketpc-240x320");
+  open_controls();
+  tool({"type", "Hello"});
+  EXPECT_EQ(reports(5).back(), "event edtName text=Hello");
+  // With the caret at the end only Paste and Select All are enabled; with everything selected
+  // Cut, Copy, Paste and Delete are; with no text only Paste. The arrow keys pass over
+  // disabled entries.
+  tool({"key", "apps", "down", "down", "enter"});
+  tool({"key", "apps", "down", "enter"});
+  EXPECT_EQ(reports(1), Lines{"event edtName text="});
+  EXPECT_EQ(clipboard({"get"}), "Hello\n");
+
+  EXPECT_EQ(clipboard({"put", "World"}), "");
+  tool({"key", "apps", "down", "enter"});
+  EXPECT_EQ(reports(1), Lines{"event edtName text=World"});
+
+  // Copy changes nothing the demo reports: the typing after it tells when it was done.
+  tool({"key", "apps", "down", "down", "enter"});
+  tool({"key", "apps", "down", "down", "enter"});
+  tool({"key", "end"});
+  tool({"type", "!"});
+  EXPECT_EQ(reports(1), Lines{"event edtName text=World!"});
+  EXPECT_EQ(clipboard({"get"}), "World\n");
+
+  // Holding the pen on the name opens the same menu.
+  tool({"tap", "--hold", "1200", "60", "81"});
+  tool({"key", "down", "enter"});
+  EXPECT_EQ(reports(1), Lines{"event edtName text=World!World"});
+}
+
+// The keyboard's shortcuts do the same: Shift and Ctrl go down before their key and up after
+// it, all sent at once, and the demo still sees them held when it handles the key.
+TEST_F(SkinDemoTest, shortcut_keys_sent_from_another_program_cut_and_paste) {
+  start("pocketpc-240x320");
+  open_controls();
+  tool({"type", "Hello"});
+  EXPECT_EQ(reports(5).back(), "event edtName text=Hello");
+  tool({"key", "shift+home", "ctrl+x"});
+  EXPECT_EQ(reports(1), Lines{"event edtName text="});
+  EXPECT_EQ(clipboard({"get"}), "Hello\n");
+  tool({"key", "ctrl+v", "shift+insert"});
+  EXPECT_EQ(reports(2), (Lines{"event edtName text=Hello", "event edtName text=HelloHello"}));
+}
+
+// The calendar takes the keys and the pen itself; the form sees each new date. The month
+// calendar sits at its own size centred in its rectangle: its first column starts at x 5 and
+// its rows are 18 pixels high from y 71 (the title, the day names, then the weeks).
+TEST_F(SkinDemoTest, a_date_is_picked_in_the_calendar_by_keys_and_by_taps) {
+  start("pocketpc-240x320", "2026-12-12 09:00");
+  open_controls();
+  show_page(2);
+  tool({"key", "right"});
+  EXPECT_EQ(reports(1), Lines{"event dtDate date=2026-12-13"});
+  tool({"key", "down"});
+  EXPECT_EQ(reports(1), Lines{"event dtDate date=2026-12-20"});
+  tool({"key", "pagedown"});
+  EXPECT_EQ(reports(1), Lines{"event dtDate date=2027-01-20"});
+  tool({"key", "pageup"});
+  EXPECT_EQ(reports(1), Lines{"event dtDate date=2026-12-20"});
+  // Thursday of the week of 21 December: the fourth week row, the fourth column.
+  auto cell = [](int column, int row) {
+    return std::vector<std::string>{"tap", std::to_string(5 + 33 * column + 16), std::to_string(71 + 18 * row + 9)};
+  };
+  tool(cell(3, 2 + 3));
+  EXPECT_EQ(reports(1), Lines{"event dtDate date=2026-12-24"});
+  // A day of the next month, greyed in the last week row, is chosen too.
+  tool(cell(6, 2 + 5));
+  EXPECT_EQ(reports(1), Lines{"event dtDate date=2027-01-10"});
+}
+
+// On the smallest screen the date is a picker: Up and Down change the field that shows.
+TEST_F(SkinDemoTest, the_smallest_screen_picks_the_date_in_a_picker) {
+  start("smartphone-176x220", "2026-12-12 09:00");
+  open_controls();
+  show_page(2);
+  tool({"key", "up"});
+  EXPECT_EQ(reports(1), Lines{"event dtDate date=2026-12-13"});
+  tool({"key", "down", "down"});
+  EXPECT_EQ(reports(2), (Lines{"event dtDate date=2026-12-12", "event dtDate date=2026-12-11"}));
+}
+
+// The combo box (240 x 320: the box at y 114 to 136, its drop button at the right) opens its
+// drop-down below itself: 4 rows of 20 pixels from y 137, their texts at the left. The input
+// panel, up while the name has the focus, covers the screen from y 214.
+TEST_F(SkinDemoTest, the_combo_box_drops_down_scrolls_and_reports_the_chosen_item_once) {
+  start("pocketpc-240x320");
+  open_controls();
+  Shot closed = shot();
+  tool({"key", "down", "enter"});
+  // Open: the current item, the first, shows selected at the top of the drop-down.
+  auto row_selected = [](int row) { return [row](const Shot& s) { return bluish(s.at(150, 147 + 20 * row)); }; };
+  Shot open = shot_showing(row_selected(0));
+  EXPECT_TRUE(row_selected(0)(open));
+  EXPECT_FALSE(row_selected(0)(closed));
+  EXPECT_TRUE(open.differs(closed, 8, 137, 232, 210));
+
+  // Moving inside the drop-down announces nothing; closing it announces the item once.
+  tool({"key", "down", "down", "down", "down", "down"});
+  Shot scrolled = shot_showing(row_selected(3));
+  EXPECT_TRUE(row_selected(3)(scrolled));
+  EXPECT_FALSE(row_selected(0)(scrolled));
+  tool({"key", "enter"});
+  EXPECT_EQ(reports(1), Lines{"event cmbPeriod item=5"});
+
+  // By pen: the drop button opens it scrolled to the current item (the last four show), and
+  // a tap on a row chooses that row and closes it.
+  tool({"tap", "222", "125"});
+  EXPECT_TRUE(row_selected(3)(shot_showing(row_selected(3))));
+  tool({"tap", "60", "147"});
+  EXPECT_EQ(reports(1), Lines{"event cmbPeriod item=2"});
+  Shot after = shot_showing([&](const Shot& s) { return !s.differs(closed, 8, 137, 232, 210); });
+  EXPECT_FALSE(after.differs(closed, 8, 137, 232, 210));
+}
+
+// The list of 200 rows (240 x 320: rows from y 53, its scroll bar from x 222 to 234 with the
+// thumb's rest below the 12-pixel arrow at y 66).
+TEST_F(SkinDemoTest, the_long_list_scrolls_by_keys_and_by_dragging_its_thumb) {
+  start("pocketpc-240x320");
+  open_controls();
+  show_page(1);
+  Shot top = shot_showing([](const Shot& s) { return s.count(222, 66, 234, 82, thumb_grey) > 50; });
+  tool({"key", "end"});
+  EXPECT_EQ(reports(2), (Lines{"event lstRows current=199", "event lstRows top=190"}));
+  tool({"key", "up"});
+  EXPECT_EQ(reports(1), Lines{"event lstRows current=198"});
+  tool({"key", "home"});
+  EXPECT_EQ(reports(2), (Lines{"event lstRows current=0", "event lstRows top=0"}));
+
+  tool({"drag", "228", "74", "228", "272"});
+  Lines scrolled = reports_until("event lstRows top=190");
+  EXPECT_EQ(scrolled.back(), "event lstRows top=190");
+  EXPECT_GE(scrolled.size(), 3u) << "the list follows the thumb on the way";
+  // The thumb rests at the bottom and other rows show.
+  auto thumb_at_bottom = [](const Shot& s) { return s.count(222, 240, 234, 262, thumb_grey) > 50; };
+  Shot bottom = shot_showing(thumb_at_bottom);
+  EXPECT_TRUE(thumb_at_bottom(bottom));
+  EXPECT_EQ(bottom.count(222, 66, 234, 82, thumb_grey), 0);
+  EXPECT_TRUE(bottom.differs(top, 10, 53, 200, 260));
+}
+
+// The slider proposes whole percents under the pen (240 x 320: from x 92 to 232 with a
+// 14-pixel thumb, at y 263).
+TEST_F(SkinDemoTest, the_volume_slider_follows_the_pen) {
+  start("pocketpc-240x320");
+  open_controls();
+  show_page(2);
+  tool({"tap", "193", "263"});
+  EXPECT_EQ(reports(1), Lines{"event ctrlVolume value=0.75"});
+  tool({"drag", "193", "263", "40", "263"});
+  Lines dragged = reports_until("event ctrlVolume value=0.00");
+  EXPECT_EQ(dragged.back(), "event ctrlVolume value=0.00");
+}
+
+// The browser lists "\My Documents": its folders, then the sound files (mp3, wav, ogg) only.
+TEST_F(SkinDemoTest, the_file_browser_walks_the_folders_and_chooses_a_sound_file) {
+  for (const char* profile : {"pocketpc-240x320", "smartphone-176x220"}) {
+    SCOPED_TRACE(profile);
+    start(profile);
+    make_files({"My Documents/Music/bells.mp3", "My Documents/Music/Chime.WAV", "My Documents/Music/notes.txt",
+                "My Documents/a.wav", "My Documents/b.ogg", "My Documents/c.txt"});
+    open_controls();
+    show_page(3);
+    // "...", Music, a.wav, b.ogg.
+    tool({"key", "down", "enter"});
+    EXPECT_EQ(reports(3),
+              (Lines{"event fbSound current=\\My Documents\\Music", "event fbSound folder=\\My Documents\\Music",
+                     "event fbSound current=\\My Documents"}));
+    // "...", bells.mp3, Chime.WAV: case does not count in the order; notes.txt is not shown.
+    tool({"key", "down", "down", "enter"});
+    EXPECT_EQ(reports(3), (Lines{"event fbSound current=\\My Documents\\Music\\bells.mp3",
+                                 "event fbSound current=\\My Documents\\Music\\Chime.WAV",
+                                 "event fbSound file=\\My Documents\\Music\\Chime.WAV"}));
+    // Back goes to the parent with the folder it left selected (on the way the new listing
+    // starts at its first row, the up entry to the root).
+    tool({"key", "back"});
+    EXPECT_EQ(reports(3), (Lines{"event fbSound folder=\\My Documents", "event fbSound current=\\",
+                                 "event fbSound current=\\My Documents\\Music"}));
+    tool({"key", "down", "down", "enter"});
+    EXPECT_EQ(reports(3),
+              (Lines{"event fbSound current=\\My Documents\\a.wav", "event fbSound current=\\My Documents\\b.ogg",
+                     "event fbSound file=\\My Documents\\b.ogg"}));
+  }
+}
+
+// A tap on a folder's row opens it (240 x 320: rows of 20 pixels from y 53).
+TEST_F(SkinDemoTest, a_tap_on_a_folder_opens_it) {
+  start("pocketpc-240x320");
+  make_files({"My Documents/Music/bells.mp3", "My Documents/a.wav"});
+  open_controls();
+  show_page(3);
+  tool({"tap", "60", "83"});
+  Lines opened = reports(2);
+  EXPECT_EQ(opened.front(), "event fbSound current=\\My Documents\\Music");
+  EXPECT_EQ(opened.back(), "event fbSound folder=\\My Documents\\Music");
 }
 
 }  // namespace
