@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -60,8 +61,10 @@ class Rows final : public skinner::ListItemSource {
     ++drawn;
     const skinner::StateLook& look = list->get_item_look(selected, highlighted);
     look.picture.draw(canvas, position, size);
-    const std::string number = "Alarm number " + std::to_string(row);
-    const std::u16string text(number.begin(), number.end());
+    // The same number of glyphs in every row at every row count.
+    char number[32];
+    std::snprintf(number, sizeof number, "Alarm number %05d", row);
+    const std::u16string text(number, number + std::strlen(number));
     const liba::Point inset = list->item_border_min();
     skinner::draw_text(canvas, look.font, text, {position.x + inset.x + list->indent(), position.y},
                        {size.x - inset.x, size.y}, look.colour, skinner::horizontal::LEFT, skinner::vertical::CENTER);
