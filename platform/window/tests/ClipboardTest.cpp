@@ -105,11 +105,12 @@ TEST_F(ClipboardTest, a_block_it_cannot_take_stays_the_callers_and_the_old_data_
   ASSERT_TRUE(OpenClipboard(nullptr));
   ASSERT_TRUE(EmptyClipboard());
   ASSERT_TRUE(SetClipboardData(CF_UNICODETEXT, text_block(u"before")));
+  HLOCAL too_big = block_of(mebibyte + 1);
+  HLOCAL fine = text_block(u"never");
+  // Freed last, so that no block made here can take its address again.
   HLOCAL freed = block_of(8);
   LocalFree(freed);
   char not_local[8] = {};
-  HLOCAL too_big = block_of(mebibyte + 1);
-  HLOCAL fine = text_block(u"never");
   struct Case {
     const char* what;
     UINT format;
