@@ -23,6 +23,10 @@ using platform::testing::ChildProcess;
 using platform::testing::TempDevice;
 using Lines = std::vector<std::string>;
 
+// A whole skinned program starts and answers: under the sanitizers, beside other tests, that
+// may take far longer than a plain child's line. The wait only bounds a hang.
+constexpr std::chrono::milliseconds kDemoWait{30000};
+
 struct Shot {
   int width = 0;
   int height = 0;
@@ -68,7 +72,7 @@ class SkinDemoTest : public ::testing::Test {
     fs::copy_file(BELLWICK_DEMO_SKIN, folder / "demo.skin");
     fs::copy_file(fs::path(BELLWICK_SOURCE_DIR) / "tools/skin-demo/english.lng", folder / "english.lng");
     demo_ = std::make_unique<ChildProcess>(std::vector<std::string>{BELLWICK_DEMO_PROGRAM});
-    ASSERT_EQ(demo_->read_line(), "ready");
+    ASSERT_EQ(demo_->read_line(kDemoWait), "ready");
   }
 
   static void tool(const std::vector<std::string>& arguments) {
@@ -80,7 +84,7 @@ class SkinDemoTest : public ::testing::Test {
   Lines reports(std::size_t count) {
     Lines lines;
     while (lines.size() < count) {
-      std::string line = demo_->read_line();
+      std::string line = demo_->read_line(kDemoWait);
       if (line.empty()) break;
       lines.push_back(line);
     }
@@ -91,7 +95,7 @@ class SkinDemoTest : public ::testing::Test {
   Lines reports_until(const std::string& last) {
     Lines lines;
     for (;;) {
-      std::string line = demo_->read_line();
+      std::string line = demo_->read_line(kDemoWait);
       if (line.empty()) break;
       lines.push_back(line);
       if (line == last) break;
@@ -228,7 +232,7 @@ TEST_F(SkinDemoTest, the_right_soft_key_menu_runs_the_chosen_command) {
 TEST_F(SkinDemoTest, a_second_start_hands_its_command_line_to_the_running_demo) {
   start("pocketpc-240x320");
   ChildProcess second({BELLWICK_DEMO_PROGRAM, "wake up"});
-  EXPECT_EQ(second.read_line(), "handed over to the running demo");
+  EXPECT_EQ(second.read_line(kDemoWait), "handed over to the running demo");
   EXPECT_EQ(second.exit_code(), 0);
   EXPECT_EQ(reports(1), Lines{"handed over wake up"});
 }
