@@ -1,0 +1,176 @@
+// What the display tests share: a driver over plain memory that records what the display
+// object asks of it, a source that hands it out, recording stand-ins for the functions the
+// layer binds at run time, and (x, y)-encoded pictures.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/Display.h"
+#include "display/SystemFunctions.h"
+#include "display/VideoDetect.h"
+#include "platform/window/tests/WindowTestSupport.h"
+
+namespace display_test {
+
+// A pixel that tells where it was drawn; it differs between neighbours in both directions.
+inline std::uint16_t encoded(int x, int y) {
+  return static_cast<std::uint16_t>((x * 0x0821) ^ (y * 0x2C1D) ^ (y >> 4));
+}
+
+inline void draw_encoded(const display::Surface& surface, int salt = 0) {
+  for (int y = 0; y < surface.height; ++y)
+    for (int x = 0; x < surface.width; ++x) surface.row(y)[x] = encoded(x + salt, y);
+}
+
+struct DriverLog {
+  std::vector<std::string> calls;
+  std::vector<RECT> update_rects;
+  std::vector<unsigned> present_flags;
+  int count(const std::string& call) const {
+    int n = 0;
+    for (const std::string& made : calls) n += made == call;
+    return n;
+  }
+};
+
+struct FakeScreen {
+  int width = 240;
+  int height = 320;
+  int pitch = 480;
+  int orientation = 0;
+  int swap_capability = display::SWAP_COPY;
+};
+
+// Its frame is a buffer of its own, filled with a value no picture uses, so that whatever a
+// copy misses or overruns shows.
+class FakeDriver final : public display::VideoDriver {
+ public:
+  static constexpr std::uint16_t untouched = 0xDEAD;
+
+  FakeDriver(const FakeScreen& screen, DriverLog& log) : screen_spec_(screen), log_(log) {}
+
+  void resume() override { log_.calls.push_back("resume"); }
+  void suspend() override { log_.calls.push_back("suspend"); }
+  void repaint() override { log_.calls.push_back("repaint"); }
+  bool initialize(HWND, const display::DisplayParameters&, const display::DetectionRecord&) override {
+    record_.width = screen_spec_.width;
+    record_.height = screen_spec_.height;
+    record_.pitch = screen_spec_.pitch;
+    record_.bits_per_pixel = 16;
+    record_.orientation = screen_spec_.orientation;
+    record_.swap_capability = screen_spec_.swap_capability;
+    // One spare row past the end catches a copy that runs over.
+    memory_.assign(static_cast<std::size_t>(screen_spec_.pitch / 2) * (screen_spec_.height + 1), untouched);
+    screen_.width = record_.width;
+    screen_.height = record_.height;
+    screen_.pitch = record_.pitch;
+    screen_.pixels = memory_.data();
+    return true;
+  }
+  display::Surface* begin_frame() override {
+    log_.calls.push_back("begin_frame");
+    return &screen_;
+  }
+  void present(unsigned flags) override {
+    log_.calls.push_back("present");
+    log_.present_flags.push_back(flags);
+  }
+  void set_update_rect(const RECT& rect) override { log_.update_rects.push_back(rect); }
+  void wait_for_refresh() override { log_.calls.push_back("wait_for_refresh"); }
+
+  std::uint16_t pixel(int x, int y) const {
+    return memory_[static_cast<std::size_t>(y) * (screen_spec_.pitch / 2) + x];
+  }
+  // The spare row and the padding at the end of each row.
+  bool margins_untouched() const {
+    for (int y = 0; y <= screen_spec_.height; ++y)
+      for (int x = y < screen_spec_.height ? screen_spec_.width : 0; x < screen_spec_.pitch / 2; ++x)
+        if (pixel(x, y) != untouched) return false;
+    return true;
+  }
+
+ private:
+  FakeScreen screen_spec_;
+  DriverLog& log_;
+  std::vector<std::uint16_t> memory_;
+};
+
+class FakeSource final : public display::DriverSource {
+ public:
+  std::unique_ptr<display::VideoDriver> initialize_driver(HWND window,
+                                                          const display::DisplayParameters& parameters) override {
+    if (fail) return nullptr;
+    auto made = std::make_unique<FakeDriver>(screen, log);
+    made->initialize(window, parameters, display::DetectionRecord{});
+    driver = made.get();
+    return made;
+  }
+
+  FakeScreen screen;
+  DriverLog log;
+  bool fail = false;
+  FakeDriver* driver = nullptr;  // the last one handed out
+};
+
+// What the layer's run-time functions were asked, in order.
+struct SystemCalls {
+  std::vector<BOOL> all_keys;
+  std::vector<std::pair<HWND, DWORD>> full_screen;
+
+  static SystemCalls& get() {
+    static SystemCalls calls;
+    return calls;
+  }
+  static BOOL AllKeys(BOOL all_keys) {
+    get().all_keys.push_back(all_keys);
+    return FALSE;
+  }
+  static BOOL SHFullScreen(HWND window, DWORD state) {
+    get().full_screen.push_back({window, state});
+    return TRUE;
+  }
+  static void* lookup(const char16_t* library, const char* name) {
+    std::u16string_view file(library);
+    std::string_view function(name);
+    if (file == u"coredll.dll" && function == "AllKeys") return reinterpret_cast<void*>(&AllKeys);
+    if (file == u"aygshell.dll" && function == "SHFullScreen") return reinterpret_cast<void*>(&SHFullScreen);
+    return nullptr;
+  }
+};
+
+// A fresh device whose windows are 240 x 320 pop-ups at the origin, detection forgotten and
+// the run-time functions recorded.
+class DisplayFixture : public window_test::WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    display::VideoDetect::reset();
+    SystemCalls::get() = SystemCalls{};
+    display::set_function_lookup(&SystemCalls::lookup);
+  }
+  void TearDown() override {
+    WindowFixture::TearDown();
+    display::set_function_lookup(nullptr);
+  }
+
+  HWND screen_window(DWORD style = WS_POPUP | WS_VISIBLE) {
+    HWND made = CreateWindowExW(0, window_test::recording_class, u"display", style, 0, 0, 240, 320, nullptr, nullptr,
+                                nullptr, nullptr);
+    EXPECT_NE(made, nullptr);
+    own(made);
+    return made;
+  }
+
+  std::unique_ptr<display::Display> create(HWND window, display::DisplayParameters& parameters) {
+    display::Display::Options options;
+    options.source = &source_;
+    return display::Display::Create(window, parameters, options);
+  }
+
+  FakeSource source_;
+};
+
+}  // namespace display_test
