@@ -1,8 +1,9 @@
 // Serves the device folder, its profile and its presets to the rest of the stand-in.
-// The display hardware (escape answers, LCD registers, frame memory, emulated libraries) is
-// not described by the typed fields yet; such keys of profile.ini stay in `values`.
+// The display hardware keys are read into `display` (Hardware.h); the emulated libraries'
+// keys stay in `values` for the libraries to read.
 #include "platform/device/Device.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
@@ -87,8 +88,113 @@ void apply(Profile& p, const std::string& key, const std::string& value) {
   } else if (key.rfind("folder.", 0) == 0 && parse_int(key.substr(7), number)) {
     if (value.empty()) p.special_folders.erase(number);
     else p.special_folders[number] = value;
+  } else {
+    apply_display_key(p.display, key, value);
   }
 }
+
+// The display-hardware presets, one per way of reaching the screen. Frames sit at
+// 0x0A000000 unless stated, where the low 19 address bits are below 0x42000 (not the slow
+// graphics chip's memory); "gx" is width height x-pitch y-pitch bpp format of the game display
+// library, "gx.frame" the device address of its pixel (0, 0).
+struct DisplayPreset {
+  const char* name;
+  const char* base;
+  const char* keys;
+};
+
+#define GAPI_240X320(LAYOUT, FIRST_PIXEL, FIRST_OFFSET) \
+  "libraries = coredll.dll aygshell.dll gx.dll\n"       \
+  "memory.frame = 153600\n"                             \
+  "map.virtual.0x0A000000 = frame 0 153600\n"           \
+  "gx = 240 320 " LAYOUT " 16 0xA0\n"                   \
+  "gx.frame = " FIRST_PIXEL "\n"                        \
+  "gx.dram = no\n"                                      \
+  "panel = frame " FIRST_OFFSET " " LAYOUT "\n"
+
+#define XSCALE_LCD(CONTROL)                          \
+  "processor_id = 0x69052D06\n"                       \
+  "memory.lcd = 4096\n"                               \
+  "map.physical.0x44000000 = lcd 0 4096\n"            \
+  "poke32.lcd.0 = " CONTROL "\n"                      \
+  "poke32.lcd.4 = 239\n"                              \
+  "poke32.lcd.8 = 319\n"                              \
+  "poke32.lcd.12 = 0x04000000\n"                      \
+  "register.lcd.0x20C = 12000\n"
+
+const std::vector<DisplayPreset>& display_presets() {
+  static const std::vector<DisplayPreset> list = {
+      {"display-gdi12", "pocketpc-240x320", "screen_bits = 12\n"},
+      {"display-gdi16", "pocketpc-240x320", "libraries = coredll.dll aygshell.dll\n"},
+      {"display-gdi32", "pocketpc-240x320", "screen_bits = 32\n"},
+      {"display-gapi-dram", "pocketpc-240x320",
+       GAPI_240X320("2 480", "0x0A000000", "0")
+       "gx.dram = yes\nmemory.panel = 153600\ngx.panel = panel\npanel = panel 0 2 480\n"},
+      {"display-gapi-vram", "pocketpc-240x320", GAPI_240X320("2 480", "0x0A000000", "0")},
+      {"display-gapi-open-fails", "pocketpc-240x320",
+       GAPI_240X320("2 480", "0x0A000000", "0") "gx.open = fails\ngxinfo = 0x0A000000 480 240 320 16 0xA0\n"},
+      {"display-direct-dma", "pocketpc-240x320",
+       "libraries = coredll.dll aygshell.dll gxdma.dll\n"
+       "memory.frame = 153600\nmemory.vram = 153600\n"
+       "map.virtual.0x0A000000 = frame 0 153600\n"
+       "gxinfo = 0x0A000000 480 240 320 16 0xA0\n"
+       "gxdma = frame vram\npanel = vram 0 2 480\n"},
+      {"display-direct-nodma", "pocketpc-240x320",
+       "memory.frame = 153600\n"
+       "map.virtual.0x0A000000 = frame 0 153600\n"
+       "gxinfo = 0x0A000000 480 240 320 16 0xA0\npanel = frame 0 2 480\n"},
+      {"display-vga", "pocketpc-480x640",
+       "libraries = coredll.dll aygshell.dll gx.dll\n"
+       "memory.frame = 614400\nmemory.gxframe = 153600\n"
+       "map.virtual.0x0A000000 = frame 0 614400\n"
+       "map.virtual.0x0B000000 = gxframe 0 153600\n"
+       "rawframebuffer = 1 16 0x0A000000 2 960 480 640\n"
+       "gx = 240 320 2 480 16 0xA0\ngx.frame = 0x0B000000\ngx.dram = no\n"
+       "panel = frame 0 2 960\n"},
+      {"display-vga-model8", "smartphone-240x320",
+       "screen_width = 320\nscreen_height = 240\noem_info = MotoQ Emulated\n"
+       "memory.frame = 153600\n"
+       "map.virtual.0x0A000000 = frame 0 153600\n"
+       "rawframebuffer = 1 16 0x0A000000 2 640 320 240\npanel = frame 0 2 640\n"},
+      // The LCD's DMA base is physical 0xC0050000: a depth word, 32 bytes of palette, then the
+      // frame; the kernel maps it at 0xAC050000 and, uncached, at 0x8C050000.
+      {"display-strongarm-h3800", "pocketpc-240x320",
+       "oem_info = Compaq iPAQ H3800 Emulated\nprocessor_id = 0x6901B119\n"
+       "libraries = coredll.dll aygshell.dll gx.dll\n"
+       "memory.lcd = 4096\nmemory.lcdmem = 153632\n"
+       "map.physical.0xB0100000 = lcd 0 4096\n"
+       "map.physical.0xC0050000 = lcdmem 0 153632\n"
+       "map.virtual.0xAC050000 = lcdmem 0 153632\n"
+       "map.virtual.0x8C050000 = lcdmem 0 153632\n"
+       "poke32.lcd.0 = 0x81\npoke32.lcd.16 = 0xC0050000\npoke32.lcd.32 = 304\npoke32.lcd.36 = 239\n"
+       "register.lcd.20 = 0xC0071000\n"
+       "poke16.lcdmem.0 = 0x2000\n"
+       "gx = 240 320 -640 2 16 0xA0\ngx.frame = 0xAC0755A0\ngx.dram = no\n"
+       "panel = lcdmem 152992 -640 2\n"},
+      {"display-xscale", "pocketpc-240x320", GAPI_240X320("2 480", "0x0A000000", "0") XSCALE_LCD("1")},
+      {"display-imageon", "pocketpc-240x320",
+       GAPI_240X320("2 480", "0x0A000000", "0") XSCALE_LCD("0")
+       "oem_info = Toshiba e740 Emulated\n"
+       "libraries = coredll.dll aygshell.dll gx.dll CoreLinkLib.dll\n"
+       "memory.chip = 0x100000\nmap.virtual.0x0C000000 = chip 0 0x100000\ncorelink = chip 0x0C000000\n"},
+      {"display-mediaq", "pocketpc-240x320",
+       "libraries = coredll.dll aygshell.dll gx.dll\n"
+       "memory.frame = 153600 slow\n"
+       "map.virtual.0x0A042000 = frame 0 153600\n"
+       "gx = 240 320 2 480 16 0xA0\ngx.frame = 0x0A042000\ngx.dram = no\n"
+       "counter_frequency = 1000\ncounter_readings = 100 100 101 121\n"
+       "panel = frame 0 2 480\n"},
+      {"display-gapi-upside-down", "pocketpc-240x320", GAPI_240X320("-2 -480", "0x0A0257FE", "153598")},
+      {"display-gapi-turned-0", "pocketpc-240x320", GAPI_240X320("2 480", "0x0A000000", "0")},
+      {"display-gapi-turned-1", "pocketpc-240x320", GAPI_240X320("640 -2", "0x0A00027E", "638")},
+      {"display-gapi-turned-2", "pocketpc-240x320", GAPI_240X320("-2 -480", "0x0A0257FE", "153598")},
+      {"display-gapi-turned-3", "pocketpc-240x320", GAPI_240X320("-640 2", "0x0A025580", "152960")},
+  };
+  return list;
+}
+
+#undef GAPI_240X320
+#undef XSCALE_LCD
 
 }  // namespace
 
@@ -147,6 +253,17 @@ const std::vector<Profile>& presets() {
     v.push_back(make_preset("pocketpc-480x640", "PocketPC", 480, 640, 192, 4));
     v.push_back(make_preset("smartphone-176x220", "SmartPhone", 176, 220, 96, 4));
     v.push_back(make_preset("smartphone-240x320", "SmartPhone", 240, 320, 96, 5));
+    for (const DisplayPreset& d : display_presets()) {
+      Profile p = *std::find_if(v.begin(), v.end(), [&](const Profile& b) { return b.name == d.base; });
+      p.name = d.name;
+      std::istringstream lines{std::string(d.keys)};
+      std::string line;
+      while (std::getline(lines, line)) {
+        std::size_t equals = line.find('=');
+        if (equals != std::string::npos) apply(p, trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
+      }
+      v.push_back(std::move(p));
+    }
     return v;
   }();
   return list;

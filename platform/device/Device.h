@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/device/Hardware.h"
 #include "win32/types.h"
 
 namespace platform::device {
@@ -37,9 +38,11 @@ struct Profile {
   std::vector<std::string> storage_cards;
   // CSIDL number -> device folder. A CSIDL without an entry cannot be resolved.
   std::map<int, std::string> special_folders;
-  // Every key of profile.ini as written, typed fields included (for later layers:
-  // the display hardware of a profile lives here).
+  // Every key of profile.ini as written, typed fields included (the emulated libraries
+  // read their keys from here).
   std::map<std::string, std::string> values;
+  // The display hardware: escapes, memory map, registers, counter (keys in Hardware.h).
+  DisplayHardware display;
 
   std::string value(std::string_view key, std::string_view fallback = {}) const;
   // The screen less the shell's bars: on a Pocket PC the title bar and the menu bar, 26

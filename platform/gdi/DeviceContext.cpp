@@ -156,6 +156,10 @@ HDC GetDC(HWND window) {
     }
     return open_target_dc(std::move(*target));
   }
+  if (!platform::device::profile().display.screen_dc) {
+    SetLastError(ERROR_NOT_SUPPORTED);  // a device whose display driver gives GDI no screen
+    return nullptr;
+  }
   std::shared_ptr<Surface> screen = screen_surface();
   if (!screen) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/device/Hardware.h"
 #include "platform/kernel/Clock.h"
 #include "win32/kernel.h"
 
@@ -129,4 +130,7 @@ BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, LPFILETIME localFileTime)
 
 DWORD GetTickCount() { return platform::clock::tick_count(); }
 
-void Sleep(DWORD milliseconds) { platform::clock::sleep(milliseconds); }
+void Sleep(DWORD milliseconds) {
+  if (milliseconds == 0) platform::device::note_yield();  // drivers' busy waits are counted
+  platform::clock::sleep(milliseconds);
+}

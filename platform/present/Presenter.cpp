@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/device/Panel.h"
 #include "platform/present/HeadlessPresenter.h"
 #include "platform/present/SdlPresenter.h"
 
@@ -69,6 +70,19 @@ void window_shown() {
 
 void screen_changed() {
   if (Presenter* presenter = active.load(std::memory_order_acquire)) presenter->screen_changed();
+}
+
+window::screen::ScreenImage shown_screen() {
+  if (std::optional<device::PanelImage> panel = device::panel_image())
+    return {panel->width, panel->height, std::move(panel->pixels)};
+  return window::screen::copy();
+}
+
+std::uint32_t panel_pixel(int x, int y) {
+  window::screen::ScreenImage image = shown_screen();
+  if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 0;
+  std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x);
+  return image.pixels[index];
 }
 
 }  // namespace platform::present

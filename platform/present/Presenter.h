@@ -8,7 +8,10 @@
 // error, once, and the process goes on headless.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "platform/window/Screen.h"
 
 namespace platform::present {
 
@@ -27,5 +30,12 @@ class Presenter {
 void window_shown();
 // The screen changed: the presenter, once started, shows it again.
 void screen_changed();
+
+// What a person sees: the emulated panel once a screen driver has reached the display
+// hardware's memory (platform/device/Panel.h), else the composed GDI screen. The presenter and
+// `bellwick-device shot` show this.
+window::screen::ScreenImage shown_screen();
+// One pixel of it as 0xRRGGBB; 0 outside the screen.
+std::uint32_t panel_pixel(int x, int y);
 
 }  // namespace platform::present

@@ -187,7 +187,7 @@ void SdlPresenter::handle(const SDL_Event& event) {
 }
 
 void SdlPresenter::present() {
-  window::screen::ScreenImage image = window::screen::copy();
+  window::screen::ScreenImage image = shown_screen();
   if (image.width <= 0 || image.height <= 0) return;
   if (image.width != width_ || image.height != height_) {
     width_ = image.width;

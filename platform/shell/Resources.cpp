@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/device/Device.h"
+#include "platform/device/Libraries.h"
 #include "platform/gdi/DeviceContext.h"
 #include "win32/kernel.h"
 #include "win32/locale.h"
@@ -234,6 +235,7 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE, DWORD) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (HMODULE emulated = platform::device::load_emulated_library(fileName)) return emulated;
   if (library_name(fileName) != u"tapres.dll") {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
@@ -245,6 +247,7 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE, DWORD) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
+  if (platform::device::free_emulated_library(module)) return TRUE;
   State& s = state();
   std::lock_guard lock(s.mutex);
   if (module != tapres_module() || s.tapres_loads == 0) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/device/Device.h"
+#include "platform/present/Presenter.h"
 #include "platform/window/WindowSystem.h"
 #include "win32/kernel.h"
 
@@ -364,7 +365,7 @@ class Endpoint final {
   }
 
   static void serve_screen(int fd) {
-    screen::ScreenImage image = screen::copy();
+    screen::ScreenImage image = present::shown_screen();
     ScreenReply reply{reply_magic, 0, static_cast<std::uint32_t>(image.width),
                       static_cast<std::uint32_t>(image.height)};
     if (!write_all(fd, &reply, sizeof(reply))) return;

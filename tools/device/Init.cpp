@@ -1,6 +1,7 @@
 // where, init: the device folder and laying it out.
 #include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "platform/device/Device.h"
 #include "tools/device/Tool.h"
@@ -50,6 +51,7 @@ int init_command(const Arguments& arguments) {
     for (const platform::device::Profile& preset : platform::device::presets()) {
       std::cout << preset.name << "  " << preset.platform_type << " " << preset.screen_width << "x"
                 << preset.screen_height << ", " << preset.screen_dpi << " dpi"
+                << (preset.screen_bits != 16 ? ", " + std::to_string(preset.screen_bits) + " bits" : "")
                 << (preset.name == platform::device::default_profile().name ? " (default)" : "") << "\n";
     }
     return 0;

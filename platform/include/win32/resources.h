@@ -21,7 +21,8 @@ HICON LoadIconW(HINSTANCE module, LPCWSTR name);
 HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name);
 
 // Only the built-in resource libraries load ("tapres.dll", in any case, with or without a
-// folder); other names fail with ERROR_MOD_NOT_FOUND. Every load needs its FreeLibrary.
+// folder), and the emulated system libraries of win32/display.h; other names fail with
+// ERROR_MOD_NOT_FOUND. Every load needs its FreeLibrary.
 constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x2;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);

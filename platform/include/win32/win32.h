@@ -6,6 +6,7 @@
 #include "win32/aygshell.h"
 #include "win32/clipboard.h"
 #include "win32/controls.h"
+#include "win32/display.h"
 #include "win32/gdi.h"
 #include "win32/imgdecmp.h"
 #include "win32/kernel.h"
