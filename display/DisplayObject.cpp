@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "display/RotationDriver.h"
 #include "display/SystemFunctions.h"
 #include "display/VideoDetect.h"
 #include "display/WindowHooks.h"
@@ -11,10 +13,13 @@ namespace display {
 
 namespace {
 
-// The rotating wrapper turns a driver's picture; until it is part of the layer, a wanted
-// orientation the driver does not have cannot be met.
-std::unique_ptr<VideoDriver> wrap_for_orientation(HWND, const DisplayParameters&, std::unique_ptr<VideoDriver>) {
-  return nullptr;
+// A wanted orientation the driver does not have is met by turning its picture.
+std::unique_ptr<VideoDriver> wrap_for_orientation(HWND window, const DisplayParameters& parameters,
+                                                  std::unique_ptr<VideoDriver> inner) {
+  const DetectionRecord record = inner->record();
+  auto wrapper = std::unique_ptr<RotationDriver>(new (std::nothrow) RotationDriver(std::move(inner)));
+  if (!wrapper || !wrapper->initialize(window, parameters, record)) return nullptr;
+  return wrapper;
 }
 
 }  // namespace

@@ -59,20 +59,34 @@ TEST_F(DisplayTest, size_and_orientation_come_from_the_driver) {
   EXPECT_EQ(shown->get_params().width, 176);
 }
 
-TEST_F(DisplayTest, an_orientation_the_driver_cannot_give_fails_creation_and_leaves_the_window_as_it_was) {
+TEST_F(DisplayTest, an_orientation_the_driver_lacks_is_turned_and_a_failed_turn_leaves_the_window_as_it_was) {
   struct Case {
+    int driver_orientation;
     int wanted;
     bool made;
+    int width;
+    int height;
+    int orientation;
   };
-  const Case cases[] = {{0, true}, {4, true}, {7, true}, {1, false}, {2, false}, {3, false}};
+  // A driver that does not know its own orientation cannot be turned.
+  const Case cases[] = {
+      {0, 0, true, 240, 320, 0}, {0, 4, true, 240, 320, 0}, {0, 7, true, 240, 320, 0}, {0, 1, true, 320, 240, 1},
+      {0, 2, true, 240, 320, 2}, {0, 3, true, 320, 240, 3}, {4, 1, false, 0, 0, 0},
+  };
   HWND window = screen_window();
   const LONG_PTR procedure = GetWindowLongW(window, GWL_WNDPROC);
   for (const Case& c : cases) {
-    SCOPED_TRACE("orientation " + std::to_string(c.wanted));
+    SCOPED_TRACE("driver " + std::to_string(c.driver_orientation) + ", wanted " + std::to_string(c.wanted));
+    source_.screen.orientation = c.driver_orientation;
     DisplayParameters parameters{0, 0, c.wanted, 1};
     auto shown = create(window, parameters);
-    EXPECT_EQ(shown != nullptr, c.made);
-    if (!c.made) {
+    ASSERT_EQ(shown != nullptr, c.made);
+    if (c.made) {
+      EXPECT_EQ(parameters.width, c.width);
+      EXPECT_EQ(parameters.height, c.height);
+      EXPECT_EQ(parameters.orientation, c.orientation);
+      EXPECT_FALSE(shown->object().has_back_buffer()) << "the turned frame is kept between swaps";
+    } else {
       EXPECT_EQ(parameters.orientation, c.wanted) << "a failed creation writes nothing back";
       EXPECT_EQ(GetWindowLongW(window, GWL_WNDPROC), procedure);
       EXPECT_EQ(display::hooked_window_count(), 0);
