@@ -10,17 +10,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/testing/support/TempDevice.h"
 #include "skin/Form.h"
 #include "skin/FormImpl.h"
 #include "skin/Properties.h"
+#include "skin/bench/BenchSkin.h"
 #include "skin/controls/ControlEdit.h"
-#include "tools/skin-compiler/SkinCompiler.h"
 #include "win32/win32.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string bench_skin() {
   return R"(<skin><sizes><size width="240" height="320"/></sizes>)"
@@ -51,26 +48,11 @@ class EditForm final : public skinner::Form {
 
 class Bench final {
  public:
-  explicit Bench(const std::string& profile) : device_(profile) {
-    skin_compiler::CompileResult result =
-        skin_compiler::compile_skin_text(bench_skin(), "bench.xml", BELLWICK_DEMO_ART, {});
-    if (!result.skin) throw std::runtime_error(result.refusal.message());
-    const fs::path archive = device_.host("\\bench.skin");
-    const auto bytes = *skin_compiler::skin_archive(*result.skin, "bench");
-    FILE* file = std::fopen(archive.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    holder_ = skinner::create_skin_engine();
-    skinner::load_skin(*holder_, u"\\bench.skin", u"", skinner::FormImpl::get_screen_size(),
-                       skinner::FormImpl::get_work_area(false).second);
-  }
-  ~Bench() { skinner::destroy_skin_engine(std::move(holder_)); }
-
-  skinner::Properties& holder() { return *holder_; }
+  explicit Bench(const std::string& profile) : skin_(profile, bench_skin()) {}
+  skinner::Properties& holder() { return skin_.holder(); }
 
  private:
-  platform::testing::TempDevice device_;
-  std::unique_ptr<skinner::Properties> holder_;
+  skin_bench::BenchSkin skin_;
 };
 
 void type_one_character_into_200(benchmark::State& state) {

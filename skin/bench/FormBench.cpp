@@ -8,17 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/testing/support/TempDevice.h"
 #include "skin/Form.h"
 #include "skin/FormImpl.h"
 #include "skin/Properties.h"
+#include "skin/bench/BenchSkin.h"
 #include "skin/controls/ControlButtonBase.h"
-#include "tools/skin-compiler/SkinCompiler.h"
 #include "win32/win32.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Ten rows of a frame, a button and (alternately) a check box or a picture: 30 automatic
 // controls.
@@ -30,18 +27,22 @@ std::string bench_skin() {
     const std::string n = std::to_string(row);
     controls += R"(<control name="lbl)" + n + R"(" class="Frame"><point name="Position" x="4" y=")" + y +
                 R"("/><point name="Size" x="80" y="22"/><look name="Normal" font="text" colour="#1D232C"/>)"
-                R"(<string name="Text" value="Label number )" + n + R"("/><integer name="Ellipsis" value="1"/></control>)";
-    controls += R"(<control name="btn)" + n + R"(" class="Button"><point name="Position" x="88" y=")" + y +
-                R"("/><point name="Size" x="70" y="22"/>)"
-                R"(<look name="Normal" picture="button" insets="6 6 6 6" middle="stretch" font="bold" colour="#1D232C"/>)"
-                R"(<look name="Pressed" picture="button_pressed" insets="6 6 6 6" middle="stretch" font="bold" colour="#FFFFFF"/>)"
-                R"(<string name="Text" value="Go )" + n + R"("/><string name="Action" value="BUTTON_NO_MENU"/></control>)";
+                R"(<string name="Text" value="Label number )" +
+                n + R"("/><integer name="Ellipsis" value="1"/></control>)";
+    controls +=
+        R"(<control name="btn)" + n + R"(" class="Button"><point name="Position" x="88" y=")" + y +
+        R"("/><point name="Size" x="70" y="22"/>)"
+        R"(<look name="Normal" picture="button" insets="6 6 6 6" middle="stretch" font="bold" colour="#1D232C"/>)"
+        R"(<look name="Pressed" picture="button_pressed" insets="6 6 6 6" middle="stretch" font="bold" colour="#FFFFFF"/>)"
+        R"(<string name="Text" value="Go )" +
+        n + R"("/><string name="Action" value="BUTTON_NO_MENU"/></control>)";
     autos += R"(<auto name="lbl)" + n + R"(" class="Auto.Frame"/><auto name="btn)" + n + R"(" class="Auto.Button"/>)";
     if (row % 2 == 0) {
-      controls += R"(<control name="chk)" + n + R"(" class="CheckBox"><point name="Position" x="162" y=")" + y +
-                  R"("/><point name="Size" x="74" y="18"/><point name="BorderMin" x="22" y="0"/>)"
-                  R"(<look name="Normal" picture="check_off" insets="18 7 1 7" middle="stretch" font="text" colour="#1D232C"/>)"
-                  R"(<string name="Text" value="Loud"/></control>)";
+      controls +=
+          R"(<control name="chk)" + n + R"(" class="CheckBox"><point name="Position" x="162" y=")" + y +
+          R"("/><point name="Size" x="74" y="18"/><point name="BorderMin" x="22" y="0"/>)"
+          R"(<look name="Normal" picture="check_off" insets="18 7 1 7" middle="stretch" font="text" colour="#1D232C"/>)"
+          R"(<string name="Text" value="Loud"/></control>)";
       autos += R"(<auto name="chk)" + n + R"(" class="Auto.Button"/>)";
     } else {
       controls += R"(<control name="pic)" + n + R"(" class="Picture"><point name="Position" x="162" y=")" + y +
@@ -64,26 +65,11 @@ std::string bench_skin() {
 // A device of the profile with the bench skin loaded into a skin engine.
 class Bench final {
  public:
-  explicit Bench(const std::string& profile) : device_(profile) {
-    skin_compiler::CompileResult result =
-        skin_compiler::compile_skin_text(bench_skin(), "bench.xml", BELLWICK_DEMO_ART, {});
-    if (!result.skin) throw std::runtime_error(result.refusal.message());
-    const fs::path archive = device_.host("\\bench.skin");
-    const auto bytes = *skin_compiler::skin_archive(*result.skin, "bench");
-    FILE* file = std::fopen(archive.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    holder_ = skinner::create_skin_engine();
-    skinner::load_skin(*holder_, u"\\bench.skin", u"", skinner::FormImpl::get_screen_size(),
-                       skinner::FormImpl::get_work_area(false).second);
-  }
-  ~Bench() { skinner::destroy_skin_engine(std::move(holder_)); }
-
-  skinner::Properties& holder() { return *holder_; }
+  explicit Bench(const std::string& profile) : skin_(profile, bench_skin()) {}
+  skinner::Properties& holder() { return skin_.holder(); }
 
  private:
-  platform::testing::TempDevice device_;
-  std::unique_ptr<skinner::Properties> holder_;
+  skin_bench::BenchSkin skin_;
 };
 
 const char* profile_of(const benchmark::State& state) {
