@@ -183,7 +183,7 @@ void ControlFileList::refill() {
   entries_.clear();
   if (!at_root()) {
     std::u16string parent = os::path_strip_separator(os::path_parent(folder_));
-    if (parent.empty()) parent = kRoot;
+    if (parent.empty()) parent = std::u16string(kRoot);
     entries_.push_back({parent, std::u16string(kUpText), FileEntry::UP});
   }
   os::find_files(*this, folder_, u"*", u"*", false);
