@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -120,12 +121,15 @@ class SkinDemoTest : public ::testing::Test {
 
   // The program reports an event while handling it and paints afterwards: the first of a few
   // shots that shows what the test waits for (else the last one, for the test to judge).
+  // Shots are retried for a while rather than a number of times: a loaded machine (the
+  // thread sanitizer) can take a second or more to draw the next frame.
   Shot shot_showing(const std::function<bool(const Shot&)>& shows) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     Shot taken;
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    do {
       taken = shot();
       if (taken.width > 0 && shows(taken)) break;
-    }
+    } while (std::chrono::steady_clock::now() < give_up);
     return taken;
   }
 
