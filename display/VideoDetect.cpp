@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "display/DeviceInfo.h"
+#include "display/PhysicalMemory.h"
+#include "display/SystemFunctions.h"
 #include "display/drivers/gdi/GDIDriver.h"
 
 namespace display {
@@ -27,6 +30,9 @@ VideoDetect& VideoDetect::get() {
 void VideoDetect::reset() {
   std::lock_guard lock(detection_mutex);
   detection.reset();
+  forget_device_info();
+  forget_lcd_probes();
+  rebind_functions();
 }
 
 void VideoDetect::record_window(HWND window) {

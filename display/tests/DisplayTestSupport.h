@@ -4,13 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "display/Display.h"
 #include "display/SystemFunctions.h"
 #include "display/VideoDetect.h"
+#include "platform/device/Device.h"
+#include "platform/device/HardwareTestHooks.h"
+#include "platform/device/Panel.h"
 #include "platform/window/tests/WindowTestSupport.h"
 
 namespace display_test {
@@ -153,7 +158,7 @@ class DisplayFixture : public window_test::WindowFixture {
   }
   void TearDown() override {
     WindowFixture::TearDown();
-    display::set_function_lookup(nullptr);
+    display::set_function_lookup(display::platform_lookup);
   }
 
   HWND screen_window(DWORD style = WS_POPUP | WS_VISIBLE) {
@@ -172,5 +177,49 @@ class DisplayFixture : public window_test::WindowFixture {
 
   FakeSource source_;
 };
+
+// A device of one of the display-hardware presets (with extra profile keys), its machine
+// restarted, detection forgotten and the layer bound to the device's own libraries.
+class PresetFixture : public DisplayFixture {
+ protected:
+  void use(const std::string& preset, const std::string& keys = {}) {
+    preset_device_.reset();
+    preset_device_.emplace(preset);
+    if (!keys.empty()) std::ofstream(preset_device_->root() / "profile.ini", std::ios::app) << keys;
+    platform::device::reload_profile();
+    platform::device::restart_hardware();
+    display::VideoDetect::reset();
+    display::set_function_lookup(display::platform_lookup);
+  }
+  void TearDown() override {
+    DisplayFixture::TearDown();
+    SetKMode(FALSE);
+  }
+
+  // A full-screen pop-up window of the device's screen.
+  HWND full_screen_window() {
+    HWND made = CreateWindowExW(0, window_test::recording_class, u"display", WS_POPUP | WS_VISIBLE, 0, 0,
+                                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                nullptr, nullptr);
+    EXPECT_NE(made, nullptr);
+    own(made);
+    return made;
+  }
+
+  std::optional<platform::testing::TempDevice> preset_device_;
+};
+
+// What the emulated panel shows, back in 565 (the panel keeps 0xRRGGBB of 565 pixels).
+inline std::vector<std::uint16_t> panel_565(int* width = nullptr, int* height = nullptr) {
+  std::vector<std::uint16_t> pixels;
+  std::optional<platform::device::PanelImage> image = platform::device::panel_image();
+  if (!image) return pixels;
+  if (width) *width = image->width;
+  if (height) *height = image->height;
+  for (std::uint32_t rgb : image->pixels)
+    pixels.push_back(static_cast<std::uint16_t>((((rgb >> 16) & 0xFF) >> 3) << 11 | (((rgb >> 8) & 0xFF) >> 2) << 5 |
+                                                ((rgb & 0xFF) >> 3)));
+  return pixels;
+}
 
 }  // namespace display_test
