@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "display/DisplayObject.h"
+#include "display/RotationDriver.h"
 
 namespace display {
 
@@ -14,6 +16,8 @@ class Display final {
     // Where the driver comes from (borrowed; it must outlive the display); none means the
     // process's detection.
     DriverSource* source = nullptr;
+    // The tile routines of a turned picture; by default those that suit the processor.
+    std::optional<TileSet> tiles;
   };
 
   // None when the window does not exist or cannot be hooked, no driver initialises, the

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "display/DeviceInfo.h"
 #include "display/RotationDriver.h"
 #include "display/SystemFunctions.h"
 #include "display/VideoDetect.h"
@@ -15,16 +16,17 @@ namespace {
 
 // A wanted orientation the driver does not have is met by turning its picture.
 std::unique_ptr<VideoDriver> wrap_for_orientation(HWND window, const DisplayParameters& parameters,
-                                                  std::unique_ptr<VideoDriver> inner) {
+                                                  std::unique_ptr<VideoDriver> inner, TileSet tiles) {
   const DetectionRecord record = inner->record();
-  auto wrapper = std::unique_ptr<RotationDriver>(new (std::nothrow) RotationDriver(std::move(inner)));
+  auto wrapper = std::unique_ptr<RotationDriver>(new (std::nothrow) RotationDriver(std::move(inner), tiles));
   if (!wrapper || !wrapper->initialize(window, parameters, record)) return nullptr;
   return wrapper;
 }
 
 }  // namespace
 
-DisplayObject::DisplayObject(HWND window, DriverSource* source) : window_(window), source_(source) {}
+DisplayObject::DisplayObject(HWND window, DriverSource* source, std::optional<TileSet> tiles)
+    : window_(window), source_(source), tiles_(tiles) {}
 
 DisplayObject::~DisplayObject() {
   // A display that never got as far as switching all-keys mode on leaves it alone.
@@ -47,7 +49,8 @@ bool DisplayObject::initialize(const DisplayParameters& parameters) {
   driver_ = create_driver(parameters);
   if (!driver_) return false;
   if (parameters.orientation < ORIENTATION_ANY && parameters.orientation != driver_->orientation()) {
-    driver_ = wrap_for_orientation(window_, parameters, std::move(driver_));
+    TileSet tiles = tiles_.value_or(processor_type() == PROCESSOR_XSCALE ? TileSet::staged : TileSet::gather);
+    driver_ = wrap_for_orientation(window_, parameters, std::move(driver_), tiles);
     if (!driver_) return false;
   }
 

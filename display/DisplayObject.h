@@ -4,9 +4,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "display/DriverSource.h"
 #include "display/MemorySurface.h"
+#include "display/RotationDriver.h"
 #include "display/VideoDriver.h"
 
 namespace display {
@@ -14,7 +16,8 @@ namespace display {
 class DisplayObject {
  public:
   // `source` (borrowed) gives the driver; none means the process's detection.
-  DisplayObject(HWND window, DriverSource* source = nullptr);
+  // `tiles` chooses the turning copy's routines; none: those that suit the processor.
+  DisplayObject(HWND window, DriverSource* source = nullptr, std::optional<TileSet> tiles = std::nullopt);
   DisplayObject(const DisplayObject&) = delete;
   DisplayObject& operator=(const DisplayObject&) = delete;
 
@@ -42,6 +45,7 @@ class DisplayObject {
 
   HWND window_;
   DriverSource* source_;
+  std::optional<TileSet> tiles_;
   DisplayParameters parameters_;
   std::unique_ptr<VideoDriver> driver_;
   std::unique_ptr<MemorySurface> back_buffer_;

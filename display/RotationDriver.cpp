@@ -1,7 +1,6 @@
 #include "display/RotationDriver.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -30,56 +29,43 @@ Point source_of(int turn, int x, int y, int width, int height) {
   }
 }
 
-std::uint32_t pack(std::uint16_t first, std::uint16_t second) {
-  if constexpr (std::endian::native == std::endian::little)
-    return first | static_cast<std::uint32_t>(second) << 16;
-  else
-    return second | static_cast<std::uint32_t>(first) << 16;
-}
-
-// One destination row of a tile, as eight 32-bit words.
-void store_row(std::uint16_t* to, const std::uint16_t* pixels) {
-  std::uint32_t words[TILE / 2];
-  for (int i = 0; i < TILE / 2; ++i) words[i] = pack(pixels[2 * i], pixels[2 * i + 1]);
-  std::memcpy(to, words, sizeof words);
-}
-
-// The tile routines, one per turn and tile set, so that the inner loops carry no choices.
-// `left` and `top` are the tile's corner in the inner frame.
-using TileCopy = void (*)(const Surface& own, const Surface& inner, int left, int top);
-
-template <int Turn>
-void gather_tile(const Surface& own, const Surface& inner, int left, int top) {
-  // Along a destination row the source moves by one row or one pixel, backwards or forwards.
-  const std::ptrdiff_t step = Turn == 1 ? -own.pitch : Turn == 2 ? -2 : own.pitch;
-  std::uint16_t row[TILE];
-  for (int y = top; y < top + TILE; ++y) {
-    const Point from = source_of(Turn, left, y, own.width, own.height);
-    const auto* source = reinterpret_cast<const std::uint8_t*>(own.row(from.y) + from.x);
-    for (int i = 0; i < TILE; ++i) row[i] = *reinterpret_cast<const std::uint16_t*>(source + i * step);
-    store_row(inner.row(y) + left, row);
-  }
-}
-
 // Eight pixels, and the same 16 bytes seen as four and as two lanes for the wider interleaves.
+// Rows need not be 16-byte aligned, so vectors go in and out through memcpy. The loops over a
+// tile's vectors are unrolled even where the optimiser would not, so that the vectors stay in
+// registers rather than in arrays on the stack.
 using Pixels8 = std::uint16_t __attribute__((vector_size(16)));
 using Words4 = std::uint32_t __attribute__((vector_size(16)));
 using Longs2 = std::uint64_t __attribute__((vector_size(16)));
+// A tile row is two vectors and a tile two bands of eight rows.
+static_assert(TILE == 16);
+
+Pixels8 load8(const std::uint16_t* from) {
+  Pixels8 pixels;
+  std::memcpy(&pixels, from, sizeof pixels);
+  return pixels;
+}
+
+void store8(std::uint16_t* to, Pixels8 pixels) { std::memcpy(to, &pixels, sizeof pixels); }
 
 // Row k of the eight becomes column k: three rounds of interleaving pixels, pairs, quads.
-void transpose8(Pixels8 (&rows)[8]) {
+// Inlined so that the eight rows stay in registers.
+[[gnu::always_inline]] inline void transpose8(Pixels8 (&rows)[8]) {
   Pixels8 pairs[8];
+#pragma GCC unroll 16
   for (int i = 0; i < 8; i += 2) {
     pairs[i] = __builtin_shufflevector(rows[i], rows[i + 1], 0, 8, 1, 9, 2, 10, 3, 11);
     pairs[i + 1] = __builtin_shufflevector(rows[i], rows[i + 1], 4, 12, 5, 13, 6, 14, 7, 15);
   }
   Words4 quads[8];
+#pragma GCC unroll 16
   for (int i = 0; i < 8; i += 4)
+#pragma GCC unroll 16
     for (int h = 0; h < 2; ++h) {
       const Words4 a = reinterpret_cast<Words4>(pairs[i + h]), b = reinterpret_cast<Words4>(pairs[i + 2 + h]);
       quads[i + 2 * h] = __builtin_shufflevector(a, b, 0, 4, 1, 5);
       quads[i + 2 * h + 1] = __builtin_shufflevector(a, b, 2, 6, 3, 7);
     }
+#pragma GCC unroll 16
   for (int k = 0; k < 4; ++k) {
     const Longs2 a = reinterpret_cast<Longs2>(quads[k]), b = reinterpret_cast<Longs2>(quads[k + 4]);
     rows[2 * k] = reinterpret_cast<Pixels8>(__builtin_shufflevector(a, b, 0, 2));
@@ -87,40 +73,131 @@ void transpose8(Pixels8 (&rows)[8]) {
   }
 }
 
-Pixels8 reversed(Pixels8 pixels) { return __builtin_shufflevector(pixels, pixels, 7, 6, 5, 4, 3, 2, 1, 0); }
+// Pixels within each half, then the halves: three shuffles on processors without a pixel shuffle,
+// where reversing all eight at once would go pixel by pixel.
+Pixels8 reversed(Pixels8 pixels) {
+  const Longs2 halves = reinterpret_cast<Longs2>(__builtin_shufflevector(pixels, pixels, 3, 2, 1, 0, 7, 6, 5, 4));
+  return reinterpret_cast<Pixels8>(__builtin_shufflevector(halves, halves, 1, 0));
+}
 
+// Rows of a surface from `first`, `step` bytes apart (negative to walk upwards).
+class Rows {
+ public:
+  Rows(const Surface& surface, int first, bool upwards)
+      : first_(reinterpret_cast<std::uint8_t*>(surface.row(first))),
+        step_(upwards ? -static_cast<std::ptrdiff_t>(surface.pitch) : surface.pitch) {}
+  std::uint16_t* operator[](int k) const { return reinterpret_cast<std::uint16_t*>(first_ + k * step_); }
+
+ private:
+  std::uint8_t* first_;
+  std::ptrdiff_t step_;
+};
+
+// The source tile of the inner tile at (left, top), as rows of the own frame in the order the
+// turn reads them: row j of it, from column `column`, holds what the turn puts in inner
+// column j (quarter turns) or inner row j (half turn). A quarter turn one way reads it bottom up.
+template <int Turn>
+Rows source_rows(const Surface& own, int left, int top) {
+  if constexpr (Turn == 1) return Rows(own, own.height - 1 - left, true);
+  if constexpr (Turn == 2) return Rows(own, own.height - 1 - top, true);
+  return Rows(own, left, false);
+}
+
+// The source tile's first column in the own frame.
+template <int Turn>
+int source_column(const Surface& own, int left, int top) {
+  if constexpr (Turn == 1) return top;
+  if constexpr (Turn == 2) return own.width - TILE - left;
+  return own.width - TILE - top;
+}
+
+// Where in the source tile the columns of the destination rows `band` to `band` + 7 start: a
+// quarter turn one way takes the far half of the tile first.
+template <int Turn>
+constexpr int band_column(int band) {
+  return Turn == 1 ? band : 8 - band;
+}
+
+// Destination rows `band` to `band` + 7 of a quarter turn, from their eight source columns in
+// source rows 0-7 (`first`) and 8-15 (`second`) of the tile. The other quarter turn writes the
+// turned band bottom up.
+template <int Turn>
+[[gnu::always_inline]] inline void put_band(Pixels8 (&first)[8], Pixels8 (&second)[8], const Rows& to, int band,
+                                            int left) {
+  transpose8(first);
+  transpose8(second);
+#pragma GCC unroll 16
+  for (int k = 0; k < 8; ++k) {
+    std::uint16_t* row = to[band + (Turn == 1 ? k : 7 - k)] + left;
+    store8(row, first[k]);
+    store8(row + 8, second[k]);
+  }
+}
+
+// A destination row of the half turn from the 16 pixels of its source row.
+void put_reversed(std::uint16_t* to, Pixels8 first, Pixels8 second) {
+  store8(to, reversed(second));
+  store8(to + 8, reversed(first));
+}
+
+// The tile routines, one per turn and tile set, so that the inner loops carry no choices.
+// `left` and `top` are the tile's corner in the inner frame; every destination row goes out
+// whole, in full-width stores.
+using TileCopy = void (*)(const Surface& own, const Surface& inner, int left, int top);
+
+// Eight destination rows at a time, read from the source as they are needed.
+template <int Turn>
+void gather_tile(const Surface& own, const Surface& inner, int left, int top) {
+  const Rows from = source_rows<Turn>(own, left, top);
+  const int column = source_column<Turn>(own, left, top);
+  const Rows to(inner, top, false);
+  if constexpr (Turn == 2) {
+#pragma GCC unroll 16
+    for (int r = 0; r < TILE; ++r) put_reversed(to[r] + left, load8(from[r] + column), load8(from[r] + column + 8));
+  } else {
+#pragma GCC unroll 16
+    for (int band = 0; band < TILE; band += 8) {
+      const int at = column + band_column<Turn>(band);
+      Pixels8 first[8], second[8];
+#pragma GCC unroll 16
+      for (int k = 0; k < 8; ++k) {
+        first[k] = load8(from[k] + at);
+        second[k] = load8(from[8 + k] + at);
+      }
+      put_band<Turn>(first, second, to, band, left);
+    }
+  }
+}
+
+// The whole source tile is read row by row first, then turned and written.
 template <int Turn>
 void staged_tile(const Surface& own, const Surface& inner, int left, int top) {
-  // The source tile's top-left corner in the own frame.
-  const Point corner = Turn == 1   ? Point{top, own.height - TILE - left}
-                       : Turn == 2 ? Point{own.width - TILE - left, own.height - TILE - top}
-                                   : Point{own.width - TILE - top, left};
-  // The source tile in halves of eight, row by row; a quarter turn one way reads it bottom up.
+  const Rows from = source_rows<Turn>(own, left, top);
+  const int column = source_column<Turn>(own, left, top);
   Pixels8 source[TILE][2];
-  for (int j = 0; j < TILE; ++j)
-    std::memcpy(source[Turn == 1 ? TILE - 1 - j : j], own.row(corner.y + j) + corner.x, sizeof source[j]);
-
-  Pixels8 out[TILE][2];
-  if (Turn == 2) {
-    for (int r = 0; r < TILE; ++r) {
-      out[r][0] = reversed(source[TILE - 1 - r][1]);
-      out[r][1] = reversed(source[TILE - 1 - r][0]);
-    }
-  } else {
-    for (int across = 0; across < 2; ++across)
-      for (int down = 0; down < 2; ++down) {
-        Pixels8 block[8];
-        for (int k = 0; k < 8; ++k) block[k] = source[8 * down + k][across];
-        transpose8(block);
-        for (int k = 0; k < 8; ++k) {
-          const int r = 8 * across + k;
-          // The other quarter turn writes the transposed tile bottom up.
-          out[Turn == 1 ? r : TILE - 1 - r][down] = block[k];
-        }
-      }
+#pragma GCC unroll 16
+  for (int j = 0; j < TILE; ++j) {
+    source[j][0] = load8(from[j] + column);
+    source[j][1] = load8(from[j] + column + 8);
   }
-  // Whole vectors: the row goes out in full-width stores.
-  for (int r = 0; r < TILE; ++r) std::memcpy(inner.row(top + r) + left, out[r], sizeof out[r]);
+
+  const Rows to(inner, top, false);
+  if constexpr (Turn == 2) {
+#pragma GCC unroll 16
+    for (int r = 0; r < TILE; ++r) put_reversed(to[r] + left, source[r][0], source[r][1]);
+  } else {
+#pragma GCC unroll 16
+    for (int band = 0; band < TILE; band += 8) {
+      const int half = band_column<Turn>(band) / 8;
+      Pixels8 first[8], second[8];
+#pragma GCC unroll 16
+      for (int k = 0; k < 8; ++k) {
+        first[k] = source[k][half];
+        second[k] = source[8 + k][half];
+      }
+      put_band<Turn>(first, second, to, band, left);
+    }
+  }
 }
 
 // By tile set, then by turn (1 to 3).
@@ -143,7 +220,7 @@ RotationDriver::~RotationDriver() {
 bool RotationDriver::initialize(HWND, const DisplayParameters& parameters, const DetectionRecord& record) {
   if (!inner_ || record.orientation < 0 || record.orientation >= ORIENTATION_ANY) return false;
   const int wanted = parameters.orientation < ORIENTATION_ANY && parameters.orientation >= 0 ? parameters.orientation
-                                                                                              : record.orientation;
+                                                                                             : record.orientation;
   turn_ = ((record.orientation - wanted) % 4 + 4) % 4;
   inner_width_ = record.width;
   inner_height_ = record.height;

@@ -10,9 +10,11 @@
 
 namespace display {
 
-// Two ways of moving a tile with the same result: `gather` reads the source pixel by pixel
-// along each destination row; `staged` reads the whole source tile row by row first and turns
-// it in vector registers, which suits processors whose cache allocates only on reads (XScale).
+// Two ways of moving a tile with the same result: `gather` reads the source as each band of
+// eight destination rows needs it, eight pixels of a source row at a time; `staged` reads the
+// whole source tile row by row first and then turns it, which suits processors whose cache
+// allocates only on reads (XScale). Both turn the pixels in vector registers and write every
+// destination row whole.
 enum class TileSet { gather, staged };
 
 class RotationDriver final : public VideoDriver {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "display/DriverSource.h"
+#include "display/Orientation.h"
 
 namespace display {
 
@@ -21,6 +22,7 @@ class VideoDetect final : public DriverSource {
   std::unique_ptr<VideoDriver> initialize_driver(HWND window, const DisplayParameters& parameters) override;
 
   const DetectionRecord& record() const { return record_; }
+  const ModeList& modes() const { return modes_; }
   HWND window() const { return window_; }
   int driver_count() const { return driver_count_; }
   int driver(int index) const { return drivers_[index]; }
@@ -28,10 +30,13 @@ class VideoDetect final : public DriverSource {
  private:
   VideoDetect() = default;
   void DetectDrivers();
+  template <class Detector>
+  bool detect(Detector&& detector);
   void add(int type);
 
   HWND window_ = nullptr;
   DetectionRecord record_;
+  ModeList modes_;
   int drivers_[MAX_DRIVERS] = {};
   int driver_count_ = 0;
 };

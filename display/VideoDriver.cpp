@@ -2,7 +2,14 @@
 
 #include <new>
 
+#include "display/drivers/direct/DriverDirect.h"
+#include "display/drivers/gapi/GAPI.h"
 #include "display/drivers/gdi/GDIDriver.h"
+#include "display/drivers/imageon/Imageon100.h"
+#include "display/drivers/lcd/StrongARM.h"
+#include "display/drivers/lcd/XScale.h"
+#include "display/drivers/mediaq/SlowFB.h"
+#include "display/drivers/vga/DriverVGA.h"
 
 namespace display {
 
@@ -23,6 +30,13 @@ struct DriverEntry {
 // Every driver the layer knows, by type code.
 constexpr DriverEntry drivers[] = {
     {DRIVER_GDI, make<GDIDriver>},
+    {DRIVER_DIRECT, make<DriverDirect>},
+    {DRIVER_GAPI, make<GAPI>},
+    {DRIVER_STRONGARM, make<StrongARM>},
+    {DRIVER_XSCALE, make<XScale>},
+    {DRIVER_IMAGEON, make<Imageon100>},
+    {DRIVER_SLOW_FRAME_BUFFER, make<SlowFB>},  // over a new MediaQ
+    {DRIVER_VGA, make<DriverVGA>},
 };
 
 }  // namespace

@@ -139,6 +139,7 @@ struct SystemCalls {
   }
   static void* lookup(const char16_t* library, const char* name) {
     std::u16string_view file(library);
+    if (!name) return file == u"coredll.dll" || file == u"aygshell.dll" ? &get() : nullptr;
     std::string_view function(name);
     if (file == u"coredll.dll" && function == "AllKeys") return reinterpret_cast<void*>(&AllKeys);
     if (file == u"aygshell.dll" && function == "SHFullScreen") return reinterpret_cast<void*>(&SHFullScreen);
@@ -183,6 +184,7 @@ class DisplayFixture : public window_test::WindowFixture {
 class PresetFixture : public DisplayFixture {
  protected:
   void use(const std::string& preset, const std::string& keys = {}) {
+    close_windows();
     preset_device_.reset();
     preset_device_.emplace(preset);
     if (!keys.empty()) std::ofstream(preset_device_->root() / "profile.ini", std::ios::app) << keys;
@@ -192,6 +194,7 @@ class PresetFixture : public DisplayFixture {
     display::set_function_lookup(display::platform_lookup);
   }
   void TearDown() override {
+    close_windows();
     DisplayFixture::TearDown();
     SetKMode(FALSE);
   }
@@ -202,11 +205,19 @@ class PresetFixture : public DisplayFixture {
                                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
                                 nullptr, nullptr);
     EXPECT_NE(made, nullptr);
-    own(made);
+    preset_windows_.push_back(made);
     return made;
   }
 
+  // Windows live on the device they were made on: they go before it does, their paints done.
+  void close_windows() {
+    for (HWND made : preset_windows_) DestroyWindow(made);
+    preset_windows_.clear();
+    window_test::drain_queue();
+  }
+
   std::optional<platform::testing::TempDevice> preset_device_;
+  std::vector<HWND> preset_windows_;
 };
 
 // What the emulated panel shows, back in 565 (the panel keeps 0xRRGGBB of 565 pixels).

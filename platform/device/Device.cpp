@@ -151,11 +151,13 @@ const std::vector<DisplayPreset>& display_presets() {
        "rawframebuffer = 1 16 0x0A000000 2 960 480 640\n"
        "gx = 240 320 2 480 16 0xA0\ngx.frame = 0x0B000000\ngx.dram = no\n"
        "panel = frame 0 2 960\n"},
+      // This model's raw frame is reported as 320 x 240 rows, but its LCD scans them turned:
+      // the upright 240 x 320 panel's pixel (0, 0) is the first pixel of the last row.
       {"display-vga-model8", "smartphone-240x320",
-       "screen_width = 320\nscreen_height = 240\noem_info = MotoQ Emulated\n"
+       "oem_info = MotoQ Emulated\n"
        "memory.frame = 153600\n"
        "map.virtual.0x0A000000 = frame 0 153600\n"
-       "rawframebuffer = 1 16 0x0A000000 2 640 320 240\npanel = frame 0 2 640\n"},
+       "rawframebuffer = 1 16 0x0A000000 2 640 320 240\npanel = frame 152960 -640 2\n"},
       // The LCD's DMA base is physical 0xC0050000: a depth word, 32 bytes of palette, then the
       // frame; the kernel maps it at 0xAC050000 and, uncached, at 0x8C050000.
       {"display-strongarm-h3800", "pocketpc-240x320",

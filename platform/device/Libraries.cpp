@@ -376,7 +376,10 @@ BOOL chip_destroy_surface(DWORD surface) {
   const Profile& p = profile();
   std::lock_guard lock(state_mutex);
   State& s = chip_call(p, "AtiCore_DestroySurface", {surface});
-  return s.surfaces.erase(surface) ? TRUE : FALSE;
+  if (!s.surfaces.erase(surface)) return FALSE;
+  // With no surface left the chip's memory is free again from its start.
+  if (s.surfaces.empty()) s.next_surface = 0;
+  return TRUE;
 }
 
 constexpr DWORD overlay_handle = 1;  // the chip has one overlay

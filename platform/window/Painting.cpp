@@ -1,4 +1,4 @@
-// Serves: InvalidateRect, UpdateWindow, BeginPaint, EndPaint; WM_PAINT made from invalid
+// Serves: InvalidateRect, ValidateRect, UpdateWindow, BeginPaint, EndPaint; WM_PAINT made from invalid
 // regions for GetMessageW/PeekMessageW (Messages.cpp asks take_paint when no posted message
 // waits, before timers); WM_ERASEBKGND sent by BeginPaint when an erase is pending.
 // As on the device, WM_PAINT stays in the queue until the window is validated: a procedure
@@ -6,7 +6,7 @@
 // Windows that do not show (they or a window they lie in are hidden) get no WM_PAINT; their
 // invalid region waits. Showing a window or making it bigger invalidates it whole, with an
 // erase.
-// Not supported: ValidateRect, InvalidateRgn, RedrawWindow, InvalidateRect(NULL) for every
+// Not supported: InvalidateRgn, RedrawWindow, InvalidateRect(NULL) for every
 // window, windows of other processes.
 #include <algorithm>
 #include <set>
@@ -117,6 +117,19 @@ BOOL InvalidateRect(HWND handle, const RECT* rect, BOOL erase) {
   std::shared_ptr<Window> window = local_window(handle);
   if (!window) return FALSE;
   invalidate(window, rect, erase != FALSE);
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND handle, const RECT* rect) {
+  std::shared_ptr<Window> window = local_window(handle);
+  if (!window) return FALSE;
+  std::lock_guard lock(WindowSystem::get().mutex());
+  if (rect) {
+    window->invalid.subtract(*rect);
+  } else {
+    window->invalid = platform::gdi::Region();
+  }
+  if (window->invalid.empty()) window->erase = false;
   return TRUE;
 }
 

@@ -34,7 +34,7 @@ TEST_F(Escapes, screen_dc_answers_what_the_profile_serves) {
       {"display-gdi12", 240, 320, 12, false, false},     {"display-gdi32", 240, 320, 32, false, false},
       {"display-gapi-dram", 240, 320, 16, false, false}, {"display-gapi-open-fails", 240, 320, 16, true, false},
       {"display-direct-dma", 240, 320, 16, true, false}, {"display-vga", 480, 640, 16, false, true},
-      {"display-vga-model8", 320, 240, 16, false, true},
+      {"display-vga-model8", 240, 320, 16, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.preset);

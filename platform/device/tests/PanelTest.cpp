@@ -80,6 +80,16 @@ void draw_raw_frame() {
   draw(address_of(raw.pFramePointer), raw.cxPixels, raw.cyPixels, raw.cxStride, raw.cyStride);
 }
 
+// The model whose LCD scans the raw frame turned: upright pixel (0, 0) is the first of its last row.
+void draw_turned_raw_frame() {
+  HDC screen = GetDC(nullptr);
+  RawFrameBufferInfo raw{};
+  ASSERT_EQ(ExtEscape(screen, GETRAWFRAMEBUFFER, 0, nullptr, sizeof raw, reinterpret_cast<LPSTR>(&raw)), 1);
+  ReleaseDC(nullptr, screen);
+  const std::uint32_t last_row = address_of(raw.pFramePointer) + (raw.cyPixels - 1) * raw.cyStride;
+  draw(last_row, raw.cyPixels, raw.cxPixels, -raw.cyStride, raw.cxStride);
+}
+
 void draw_chip_overlay() {
   HMODULE chip = LoadLibraryW(u"CoreLinkLib.dll");
   DWORD surface = 0, offset = 0, overlay = 0;
@@ -115,7 +125,7 @@ TEST_F(Panel, shows_the_frame_a_driver_wrote_in_every_layout) {
       {"display-direct-dma", [] { draw_through_escape(true); }},
       {"display-direct-nodma", [] { draw_through_escape(false); }},
       {"display-vga", draw_raw_frame},
-      {"display-vga-model8", draw_raw_frame},
+      {"display-vga-model8", draw_turned_raw_frame},
       {"display-imageon", draw_chip_overlay},
   };
   for (const Case& c : cases) {

@@ -219,6 +219,8 @@ using LPPAINTSTRUCT = PAINTSTRUCT*;
 
 // A NULL rectangle is the whole client area.
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+// Takes the rectangle (the whole window when null) out of the area waiting to be painted.
+BOOL ValidateRect(HWND window, const RECT* rect);
 BOOL UpdateWindow(HWND window);
 HDC BeginPaint(HWND window, LPPAINTSTRUCT paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);

@@ -88,6 +88,27 @@ TEST_F(PaintTest, wm_paint_stays_until_the_window_is_validated) {
   }
 }
 
+TEST_F(PaintTest, validate_rect_takes_its_part_out_of_the_waiting_area) {
+  window_test::register_class(u"PaintTestIgnores", ignores_paint);
+  HWND window = window_test::make_window(u"PaintTestIgnores", WS_POPUP | WS_VISIBLE);
+  own(window);
+  MoveWindow(window, 0, 0, 10, 10, TRUE);
+  ASSERT_TRUE(next(PM_NOREMOVE));
+  // Half the window validated leaves the other half waiting; all of it, nothing.
+  RECT left{0, 0, 5, 10};
+  ASSERT_TRUE(ValidateRect(window, &left));
+  ASSERT_TRUE(next(PM_NOREMOVE));
+  PAINTSTRUCT paint;
+  BeginPaint(window, &paint);
+  EXPECT_EQ(paint.rcPaint.left, 5);
+  EXPECT_EQ(paint.rcPaint.right, 10);
+  EndPaint(window, &paint);
+  InvalidateRect(window, nullptr, TRUE);
+  ASSERT_TRUE(ValidateRect(window, nullptr));
+  EXPECT_FALSE(next(PM_NOREMOVE));
+  EXPECT_FALSE(ValidateRect(reinterpret_cast<HWND>(0x7777), nullptr));
+}
+
 TEST_F(PaintTest, a_window_that_does_not_show_gets_no_wm_paint_until_it_shows) {
   HWND parent = painted(WS_POPUP, {0, 0, 50, 50}, red);
   HWND child = painted(WS_CHILD | WS_VISIBLE, {0, 0, 10, 10}, green, parent);

@@ -85,10 +85,12 @@ inline HWND make_window(const char16_t* class_name = recording_class, DWORD styl
                          nullptr);
 }
 
+// A paint message stays until its window is validated, so it is validated here; otherwise a
+// shown window (the shell's title bar, say) would hand out the same paint forever.
 inline void drain_queue() {
   MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-  }
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+    if (message.message == WM_PAINT) ValidateRect(message.hwnd, nullptr);
 }
 
 // Runs the work on the calling thread while a watchdog gives up on the whole test binary
