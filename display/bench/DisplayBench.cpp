@@ -1,17 +1,24 @@
 // Presenting one whole 16-bit frame, as the clock does after every redraw: through the GDI
-// driver straight and turned (the rotating wrapper over GDI), and the turned copy alone into
-// plain memory with each tile set and traversal order. A memcpy of the same frame runs beside
-// them as the yardstick.
+// driver straight and turned (the rotating wrapper over GDI), through the direct frame of the
+// emulated display hardware, the turned copy alone into plain memory with each tile set and
+// traversal order, and the slow-memory driver writing the words of a tenth of the frame that
+// changed. A memcpy of the same frame runs beside them as the yardstick.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "display/Display.h"
 #include "display/RotationDriver.h"
+#include "display/SystemFunctions.h"
 #include "display/VideoDetect.h"
+#include "platform/device/Device.h"
+#include "platform/device/HardwareTestHooks.h"
 #include "platform/testing/support/TempDevice.h"
 
 namespace {
@@ -66,6 +73,97 @@ void gdi_present(benchmark::State& state) {
   shown.reset();
   DestroyWindow(window);
   display::VideoDetect::reset();
+}
+
+// A device of a display-hardware preset with extra profile keys, and a full-screen window
+// whose display the layer detects and chooses itself.
+class HardwareScreen {
+ public:
+  HardwareScreen(const std::string& preset, const std::string& keys, int width, int height) : device_(preset) {
+    if (!keys.empty()) std::ofstream(device_.root() / "profile.ini", std::ios::app) << keys;
+    platform::device::reload_profile();
+    platform::device::restart_hardware();
+    display::VideoDetect::reset();
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = screen_procedure;
+    window_class.lpszClassName = u"display_bench";
+    RegisterClassW(&window_class);
+    window_ = CreateWindowExW(0, u"display_bench", u"bench", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                              nullptr, nullptr, nullptr);
+  }
+  ~HardwareScreen() {
+    display_.reset();
+    DestroyWindow(window_);
+    display::VideoDetect::reset();
+  }
+
+  // The display with the swap effect asked for, or none.
+  display::Display* open(int swap_effect) {
+    DisplayParameters parameters{0, 0, display::ORIENTATION_ANY, swap_effect};
+    display_ = display::Display::Create(window_, parameters);
+    return display_.get();
+  }
+
+ private:
+  platform::testing::TempDevice device_;
+  HWND window_ = nullptr;
+  std::unique_ptr<display::Display> display_;
+};
+
+// The frame in emulated screen memory reported by the display escape, without DMA: the
+// display object copies its back buffer there.
+void direct_present(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  const std::string size = std::to_string(width) + " " + std::to_string(height);
+  const std::string bytes = std::to_string(width * height * 2);
+  HardwareScreen screen("display-direct-nodma",
+                        "screen_width = " + std::to_string(width) + "\nscreen_height = " + std::to_string(height) +
+                            "\nmemory.frame = " + bytes + "\nmap.virtual.0x0A000000 = frame 0 " + bytes +
+                            "\ngxinfo = 0x0A000000 " + std::to_string(width * 2) + " " + size + " 16 0x80\n",
+                        width, height);
+  display::Display* shown = screen.open(display::SWAP_COPY);
+  if (!shown || !shown->begin_frame()) {
+    state.SkipWithError("no direct display");
+    return;
+  }
+  draw(*shown->get_back_buffer());
+  shown->swap(0);
+  for (auto _ : state) {
+    shown->begin_frame();
+    shown->swap(0);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * width * height * 2);
+}
+
+// The slow graphics chip's memory at 240 x 320 (larger frames do not fit it): each frame
+// changes a band of a tenth of the rows, so a tenth of the words reach the screen.
+void slow_memory_present(benchmark::State& state) {
+  constexpr int width = 240, height = 320, band = height / 10;
+  HardwareScreen screen("display-mediaq", "", width, height);
+  display::Display* shown = screen.open(display::SWAP_DISCARD);
+  if (!shown) {
+    state.SkipWithError("no slow-memory display");
+    return;
+  }
+  // Both of the driver's frames hold the picture first.
+  for (int frame = 0; frame < 2; ++frame) {
+    shown->begin_frame();
+    draw(*shown->get_back_buffer());
+    shown->swap(display::PRESENT_WHOLE_FRAME);
+  }
+  // Only the swap is timed: drawing the band is the program's work.
+  std::uint16_t shade = 0;
+  for (auto _ : state) {
+    shown->begin_frame();
+    const display::Surface& frame = *shown->get_back_buffer();
+    ++shade;
+    for (int y = (height - band) / 2; y < (height + band) / 2; ++y)
+      std::fill(frame.row(y), frame.row(y) + width, shade);
+    const auto start = std::chrono::steady_clock::now();
+    shown->swap(0);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * width * height * 2);
 }
 
 // A panel in plain memory, keeping its frame between presents.
@@ -142,6 +240,8 @@ void turn_cases(benchmark::internal::Benchmark* bench) {
 BENCHMARK(memcpy_frame)->Apply(sizes);
 BENCHMARK(gdi_present)->Apply(gdi_cases)->Unit(benchmark::kMicrosecond);
 BENCHMARK(turned_copy)->Apply(turn_cases)->Unit(benchmark::kMicrosecond);
+BENCHMARK(direct_present)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(slow_memory_present)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

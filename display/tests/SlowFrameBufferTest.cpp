@@ -152,6 +152,40 @@ TEST_F(SlowFrameBufferTest, only_the_words_that_changed_are_written_to_the_scree
   }
 }
 
+TEST_F(SlowFrameBufferTest, redrawn_areas_and_scattered_words_reach_the_screen_exactly) {
+  // Pixels changed, as (x, y, width, height) areas; each pair of pixels is one word.
+  const struct {
+    const char* name;
+    std::vector<RECT> areas;
+    std::uint64_t words;
+  } cases[] = {
+      {"a band of whole rows", {{0, 10, 240, 14}}, 4 * 120},
+      {"a band and the word after it", {{0, 10, 240, 14}, {0, 14, 2, 15}}, 4 * 120 + 1},
+      {"a block with one word kept", {{0, 0, 30, 1}}, 15},
+      {"two runs in one block", {{0, 0, 4, 1}, {8, 0, 12, 1}}, 4},
+      {"the last words of the frame", {{200, 319, 240, 320}}, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    use("display-mediaq");
+    auto driver = presenting(keep_frames);
+    const std::uint64_t before = slow_writes();
+    display::Surface* frame = driver->begin_frame();
+    ASSERT_NE(frame, nullptr);
+    auto inside = [&](int x, int y) {
+      for (const RECT& area : c.areas)
+        if (x >= area.left && x < area.right && y >= area.top && y < area.bottom) return true;
+      return false;
+    };
+    for (int y = 0; y < 320; ++y)
+      for (int x = 0; x < 240; ++x)
+        if (inside(x, y)) frame->row(y)[x] = changed;
+    driver->present(0);
+    EXPECT_EQ(slow_writes() - before, c.words);
+    EXPECT_EQ(panel_differences([&](int x, int y) { return inside(x, y) ? changed : encoded(x, y); }), 0);
+  }
+}
+
 TEST_F(SlowFrameBufferTest, the_whole_frame_is_written_again_after_resume_suspend_repaint_or_when_asked) {
   const struct {
     const char* what;

@@ -15,6 +15,34 @@ namespace {
 constexpr std::size_t block_bytes = 64;  // sixteen 32-bit words
 constexpr std::size_t word_bytes = 4;
 
+// Whether `bytes` (a multiple of sixteen) are the same in both, compared sixteen bytes at a
+// time in vector registers.
+bool same_bytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) {
+  using Lanes = std::uint64_t __attribute__((vector_size(16)));
+  Lanes difference{};
+  for (std::size_t i = 0; i < bytes; i += sizeof(Lanes)) {
+    Lanes x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    difference |= x ^ y;
+  }
+  return (difference[0] | difference[1]) == 0;
+}
+
+// Whether every 32-bit word of a block differs between the two.
+bool every_word_differs(const std::uint8_t* a, const std::uint8_t* b) {
+  using Words = std::uint32_t __attribute__((vector_size(16)));
+  using Equal = std::int32_t __attribute__((vector_size(16)));
+  Equal equal{};
+  for (std::size_t i = 0; i < block_bytes; i += sizeof(Words)) {
+    Words x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    equal |= x == y;
+  }
+  return (equal[0] | equal[1] | equal[2] | equal[3]) == 0;
+}
+
 }  // namespace
 
 SlowFB::SlowFB() : SlowFB(std::unique_ptr<VideoDriver>(new (std::nothrow) MediaQ)) {}
@@ -80,22 +108,45 @@ void SlowFB::copy_changed_words(std::uint8_t* screen) {
   const auto* drawn = static_cast<const std::uint8_t*>(surfaces_[current_]->pixels);
   auto* shown = static_cast<std::uint8_t*>(surfaces_[1 - current_]->pixels);
   const bool keep_in_step = record_.swap_capability == SWAP_COPY;
+  // Changed words next to each other go out as one write, across blocks too.
+  std::size_t run_begin = 0, run_end = 0;
+  auto flush = [&] {
+    if (run_end == run_begin) return;
+    os::write_block(screen + run_begin, drawn + run_begin, run_end - run_begin);
+    if (keep_in_step) std::memcpy(shown + run_begin, drawn + run_begin, run_end - run_begin);
+    run_begin = run_end;
+  };
+  // Most of a frame is as it was: four blocks at a time are skipped when all four are.
+  constexpr std::size_t stride = 4 * block_bytes;
   for (std::size_t block = range_begin_; block < range_end_; block += block_bytes) {
+    if ((block - range_begin_) % stride == 0 && range_end_ - block >= stride &&
+        same_bytes(drawn + block, shown + block, stride)) {
+      block += stride - block_bytes;
+      continue;
+    }
     const std::size_t block_end = std::min(block + block_bytes, range_end_);
-    if (std::memcmp(drawn + block, shown + block, block_end - block) == 0) continue;
-    // Neighbouring changed words go out as one write.
-    std::size_t word = block;
-    while (word < block_end) {
-      if (std::memcmp(drawn + word, shown + word, word_bytes) == 0) {
-        word += word_bytes;
-        continue;
+    if (block_end - block == block_bytes ? same_bytes(drawn + block, shown + block, block_bytes)
+                                         : std::memcmp(drawn + block, shown + block, block_end - block) == 0)
+      continue;
+    // A block changed all over (a redrawn area) joins the run whole.
+    if (block_end - block == block_bytes && every_word_differs(drawn + block, shown + block)) {
+      if (block != run_end) {
+        flush();
+        run_begin = block;
       }
-      const std::size_t run = word;
-      while (word < block_end && std::memcmp(drawn + word, shown + word, word_bytes) != 0) word += word_bytes;
-      os::write_block(screen + run, drawn + run, word - run);
-      if (keep_in_step) std::memcpy(shown + run, drawn + run, word - run);
+      run_end = block_end;
+      continue;
+    }
+    for (std::size_t word = block; word < block_end; word += word_bytes) {
+      if (std::memcmp(drawn + word, shown + word, word_bytes) == 0) continue;
+      if (word != run_end) {
+        flush();
+        run_begin = word;
+      }
+      run_end = word + word_bytes;
     }
   }
+  flush();
 }
 
 void SlowFB::set_update_rect(const RECT& rect) {
