@@ -135,29 +135,26 @@ void unmap_physical(std::uint32_t address) {
   VirtualFree(reinterpret_cast<LPVOID>(static_cast<std::uintptr_t>(address - address % page)), 0, MEM_RELEASE);
 }
 
-const LcdController& strongarm_lcd() {
+namespace {
+
+// Probed once and kept; the probe runs outside the lock, since it maps memory.
+const LcdController& kept_probe(std::optional<LcdController> Probes::*kept, LcdController (*prober)()) {
   Probes& state = probes();
   {
     std::lock_guard lock(state.mutex);
-    if (state.strongarm) return *state.strongarm;
+    if (state.*kept) return *(state.*kept);
   }
-  LcdController found = probe(probe_strongarm);
+  LcdController found = probe(prober);
   std::lock_guard lock(state.mutex);
-  if (!state.strongarm) state.strongarm = found;
-  return *state.strongarm;
+  if (!(state.*kept)) state.*kept = found;
+  return *(state.*kept);
 }
 
-const LcdController& xscale_lcd() {
-  Probes& state = probes();
-  {
-    std::lock_guard lock(state.mutex);
-    if (state.xscale) return *state.xscale;
-  }
-  LcdController found = probe(probe_xscale);
-  std::lock_guard lock(state.mutex);
-  if (!state.xscale) state.xscale = found;
-  return *state.xscale;
-}
+}  // namespace
+
+const LcdController& strongarm_lcd() { return kept_probe(&Probes::strongarm, probe_strongarm); }
+
+const LcdController& xscale_lcd() { return kept_probe(&Probes::xscale, probe_xscale); }
 
 void forget_lcd_probes() {
   Probes& state = probes();

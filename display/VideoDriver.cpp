@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "base/DeviceMemory.h"
+
 #include "display/drivers/direct/DriverDirect.h"
 #include "display/drivers/gapi/GAPI.h"
 #include "display/drivers/gdi/GDIDriver.h"
@@ -40,6 +42,18 @@ constexpr DriverEntry drivers[] = {
 };
 
 }  // namespace
+
+bool VideoDriver::map_screen(std::uint32_t address) {
+  if (!address || record_.width <= 0 || record_.height <= 0 || record_.pitch < 2 * record_.width) return false;
+  const std::uint32_t extent = static_cast<std::uint32_t>(record_.pitch) * static_cast<std::uint32_t>(record_.height - 1) +
+                               2 * static_cast<std::uint32_t>(record_.width);
+  screen_.pixels = os::device_ptr(address, extent);
+  screen_.width = record_.width;
+  screen_.height = record_.height;
+  screen_.pitch = record_.pitch;
+  record_.frame_address = address;
+  return true;
+}
 
 std::unique_ptr<VideoDriver> CreateDriver(int type) {
   for (const DriverEntry& entry : drivers)

@@ -63,6 +63,11 @@ class VideoDriver {
   const DetectionRecord& record() const { return record_; }
 
  protected:
+  // Points the screen surface at the record's frame, placed at the device address. False when
+  // the address is 0 or the record's rows cannot hold its width (the program would write past
+  // the frame); the processor fault when no memory lies there.
+  bool map_screen(std::uint32_t address);
+
   DetectionRecord record_;
   // The screen memory, which the driver does not own.
   Surface screen_;

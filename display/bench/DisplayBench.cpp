@@ -45,36 +45,6 @@ LRESULT CALLBACK screen_procedure(HWND window, UINT message, WPARAM wparam, LPAR
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-// Orientation 4 keeps the panel's own; 1 to 3 turn the GDI driver's picture.
-void gdi_present(benchmark::State& state) {
-  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-  platform::testing::TempDevice device(width == 240 ? "pocketpc-240x320" : "pocketpc-480x640");
-  display::VideoDetect::reset();
-  WNDCLASSW window_class{};
-  window_class.lpfnWndProc = screen_procedure;
-  window_class.lpszClassName = u"display_bench";
-  RegisterClassW(&window_class);
-  HWND window = CreateWindowExW(0, u"display_bench", u"bench", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
-                                nullptr, nullptr, nullptr);
-  DisplayParameters parameters{0, 0, static_cast<int>(state.range(2)), 1};
-  auto shown = display::Display::Create(window, parameters);
-  if (!shown || !shown->begin_frame()) {
-    state.SkipWithError("no display");
-    DestroyWindow(window);
-    return;
-  }
-  draw(*shown->get_back_buffer());
-  shown->swap(0);
-  for (auto _ : state) {
-    shown->begin_frame();
-    shown->swap(0);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * width * height * 2);
-  shown.reset();
-  DestroyWindow(window);
-  display::VideoDetect::reset();
-}
-
 // A device of a display-hardware preset with extra profile keys, and a full-screen window
 // whose display the layer detects and chooses itself.
 class HardwareScreen {
@@ -97,9 +67,9 @@ class HardwareScreen {
     display::VideoDetect::reset();
   }
 
-  // The display with the swap effect asked for, or none.
-  display::Display* open(int swap_effect) {
-    DisplayParameters parameters{0, 0, display::ORIENTATION_ANY, swap_effect};
+  // The display with the swap effect and orientation asked for, or none.
+  display::Display* open(int swap_effect, int orientation = display::ORIENTATION_ANY) {
+    DisplayParameters parameters{0, 0, orientation, swap_effect};
     display_ = display::Display::Create(window_, parameters);
     return display_.get();
   }
@@ -109,6 +79,28 @@ class HardwareScreen {
   HWND window_ = nullptr;
   std::unique_ptr<display::Display> display_;
 };
+
+// Draws one picture, then presents it whole again and again.
+void present_frames(benchmark::State& state, display::Display* shown, int width, int height) {
+  if (!shown || !shown->begin_frame()) {
+    state.SkipWithError("no display");
+    return;
+  }
+  draw(*shown->get_back_buffer());
+  shown->swap(0);
+  for (auto _ : state) {
+    shown->begin_frame();
+    shown->swap(0);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * width * height * 2);
+}
+
+// Orientation 4 keeps the panel's own; 1 to 3 turn the GDI driver's picture.
+void gdi_present(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  HardwareScreen screen(width == 240 ? "pocketpc-240x320" : "pocketpc-480x640", "", width, height);
+  present_frames(state, screen.open(display::SWAP_DISCARD, static_cast<int>(state.range(2))), width, height);
+}
 
 // The frame in emulated screen memory reported by the display escape, without DMA: the
 // display object copies its back buffer there.
@@ -121,18 +113,7 @@ void direct_present(benchmark::State& state) {
                             "\nmemory.frame = " + bytes + "\nmap.virtual.0x0A000000 = frame 0 " + bytes +
                             "\ngxinfo = 0x0A000000 " + std::to_string(width * 2) + " " + size + " 16 0x80\n",
                         width, height);
-  display::Display* shown = screen.open(display::SWAP_COPY);
-  if (!shown || !shown->begin_frame()) {
-    state.SkipWithError("no direct display");
-    return;
-  }
-  draw(*shown->get_back_buffer());
-  shown->swap(0);
-  for (auto _ : state) {
-    shown->begin_frame();
-    shown->swap(0);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * width * height * 2);
+  present_frames(state, screen.open(display::SWAP_COPY), width, height);
 }
 
 // The slow graphics chip's memory at 240 x 320 (larger frames do not fit it): each frame

@@ -233,4 +233,33 @@ inline std::vector<std::uint16_t> panel_565(int* width = nullptr, int* height = 
   return pixels;
 }
 
+// Panel pixels that differ from a frame drawn with encoded(u + salt, v) in memory-layout
+// coordinates: the panel's pixel (x, y) lies at byte first + x * x_step + y * y_step of the
+// frame's memory, whose rows are `pitch` bytes apart from its first byte on.
+inline int panel_mismatches(std::int64_t first, int x_step, int y_step, int pitch, int salt = 0) {
+  int width = 0, height = 0;
+  std::vector<std::uint16_t> shown = panel_565(&width, &height);
+  if (shown.empty()) return -1;
+  int wrong = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::int64_t byte = first + static_cast<std::int64_t>(x) * x_step + static_cast<std::int64_t>(y) * y_step;
+      const int u = static_cast<int>(byte % pitch) / 2, v = static_cast<int>(byte / pitch);
+      wrong += shown[static_cast<std::size_t>(y) * width + x] != encoded(u + salt, v);
+    }
+  return wrong;
+}
+
+// Pixels of the panel that differ from `expected(x, y)`.
+template <class Expected>
+int panel_differences(Expected expected) {
+  int width = 0, height = 0;
+  std::vector<std::uint16_t> shown = panel_565(&width, &height);
+  if (shown.empty()) return -1;
+  int wrong = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) wrong += shown[static_cast<std::size_t>(y) * width + x] != expected(x, y);
+  return wrong;
+}
+
 }  // namespace display_test

@@ -20,22 +20,6 @@ int count_of(const std::vector<std::string>& calls, const std::string& call) {
   return static_cast<int>(std::count(calls.begin(), calls.end(), call));
 }
 
-// Panel pixels that differ from a frame drawn with encoded(u + salt, v) in memory-layout
-// coordinates: the panel's pixel (x, y) lies at byte first + x * x_step + y * y_step of the
-// frame's memory, whose rows are `pitch` bytes apart from its first byte on.
-int panel_mismatches(std::int64_t first, int x_step, int y_step, int pitch, int salt = 0) {
-  int width = 0, height = 0;
-  std::vector<std::uint16_t> shown = panel_565(&width, &height);
-  if (shown.empty()) return -1;
-  int wrong = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const std::int64_t byte = first + static_cast<std::int64_t>(x) * x_step + static_cast<std::int64_t>(y) * y_step;
-      const int u = static_cast<int>(byte % pitch) / 2, v = static_cast<int>(byte / pitch);
-      wrong += shown[static_cast<std::size_t>(y) * width + x] != encoded(u + salt, v);
-    }
-  return wrong;
-}
 
 // The game display presets: the library's pixel steps and where its pixel (0, 0) lies in the
 // frame's memory, and the frame as the memory lays it out.

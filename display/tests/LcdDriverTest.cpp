@@ -327,14 +327,7 @@ TEST_F(LcdDriverTest, a_presented_frame_is_what_the_panel_shows_pixel_for_pixel)
     driver->set_update_rect(RECT{0, 0, frame->width, frame->height});
     driver->present(0);
 
-    int width = 0, height = 0;
-    std::vector<std::uint16_t> shown = panel_565(&width, &height);
-    ASSERT_EQ(width, 240);
-    ASSERT_EQ(height, 320);
-    int wrong = 0;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) wrong += shown[static_cast<std::size_t>(y) * width + x] != c.expected(x, y);
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(panel_differences(c.expected), 0);
   }
 }
 

@@ -39,17 +39,6 @@ std::uint16_t screen_pixel(int x, int y, int pitch = 480) {
   return pixel;
 }
 
-// Pixels of the panel that differ from `expected(x, y)`.
-template <class Expected>
-int panel_differences(Expected expected) {
-  int width = 0, height = 0;
-  std::vector<std::uint16_t> shown = panel_565(&width, &height);
-  if (shown.empty()) return -1;
-  int wrong = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) wrong += shown[static_cast<std::size_t>(y) * width + x] != expected(x, y);
-  return wrong;
-}
 
 // A pixel no encoded picture has at these places.
 constexpr std::uint16_t changed = 0xF81F;

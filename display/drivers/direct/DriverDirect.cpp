@@ -1,6 +1,5 @@
 #include "display/drivers/direct/DriverDirect.h"
 
-#include "base/DeviceMemory.h"
 #include "display/DeviceInfo.h"
 #include "display/SystemFunctions.h"
 #include "platform/device/Panel.h"
@@ -46,14 +45,7 @@ bool DriverDirect::initialize(HWND window, const DisplayParameters&, const Detec
   if (!IsWindow(window) || !record.frame_address) return false;
   record_ = record;
   record_.swap_capability = dma_ ? SWAP_COPY : SWAP_NONE;
-  if (record_.width <= 0 || record_.height <= 0 || record_.pitch < 2 * record_.width) return false;
-  const std::uint32_t extent =
-      static_cast<std::uint32_t>(record_.pitch) * static_cast<std::uint32_t>(record_.height - 1) +
-      2 * static_cast<std::uint32_t>(record_.width);
-  screen_.pixels = os::device_ptr(record_.frame_address, extent);
-  screen_.width = record_.width;
-  screen_.height = record_.height;
-  screen_.pitch = record_.pitch;
+  if (!map_screen(record_.frame_address)) return false;
   set_update_rect(RECT{0, 0, record_.width, record_.height});
   return true;
 }

@@ -88,20 +88,7 @@ bool GAPI::initialize(HWND window, const DisplayParameters&, const DetectionReco
   start_offset_ = layout_into(record_, gx.GXGetDisplayProperties()).start_offset;
   record_.swap_capability = swap_capability_of(gx);
   fixed_address_ = fixed_address_model();
-  return !fixed_address_ || map_frame(record_.frame_address);
-}
-
-bool GAPI::map_frame(std::uint32_t address) {
-  if (!address || record_.width <= 0 || record_.height <= 0 || record_.pitch < 2 * record_.width) return false;
-  const std::uint32_t extent =
-      static_cast<std::uint32_t>(record_.pitch) * static_cast<std::uint32_t>(record_.height - 1) +
-      2 * static_cast<std::uint32_t>(record_.width);
-  screen_.pixels = os::device_ptr(address, extent);
-  screen_.width = record_.width;
-  screen_.height = record_.height;
-  screen_.pitch = record_.pitch;
-  record_.frame_address = address;
-  return true;
+  return !fixed_address_ || map_screen(record_.frame_address);
 }
 
 Surface* GAPI::begin_frame() {
@@ -111,7 +98,7 @@ Surface* GAPI::begin_frame() {
   void* first_pixel = gx.GXBeginDraw();
   if (!first_pixel) return nullptr;
   try {
-    if (map_frame(first_byte(first_pixel, start_offset_))) return &screen_;
+    if (map_screen(first_byte(first_pixel, start_offset_))) return &screen_;
   } catch (const os::ProcessorFault&) {
     // A frame the library placed where no memory is cannot be drawn; the frame is ended.
   }

@@ -29,9 +29,6 @@ class GAPI final : public VideoDriver {
   void wait_for_refresh() override {}
 
  private:
-  // Points the screen surface at the frame whose first byte is at the device address.
-  bool map_frame(std::uint32_t address);
-
   bool open_ = false;
   // On some devices the library's frame calls are left alone once the screen is open, and
   // the address detection found is drawn to directly.

@@ -33,12 +33,7 @@ bool LcdDriver::open_screen() {
   // Rows that do not fit their pitch would have the program write past the frame.
   if (record_.width <= 0 || record_.height <= 0 || record_.pitch < 2 * record_.width) return false;
   auto bytes = static_cast<std::uint32_t>(record_.pitch) * static_cast<std::uint32_t>(record_.height);
-  record_.frame_address = settle_frame_address(record_.frame_address, bytes);
-  screen_.width = record_.width;
-  screen_.height = record_.height;
-  screen_.pitch = record_.pitch;
-  screen_.pixels = os::device_ptr(record_.frame_address, bytes);
-  return true;
+  return map_screen(settle_frame_address(record_.frame_address, bytes));
 }
 
 void LcdDriver::present(unsigned) { platform::device::frame_presented(); }

@@ -1,6 +1,5 @@
 #include "display/drivers/vga/DriverVGA.h"
 
-#include "base/DeviceMemory.h"
 #include "display/DeviceInfo.h"
 #include "display/Orientation.h"
 #include "platform/device/Panel.h"
@@ -37,16 +36,7 @@ bool DriverVGA::Detect(DetectionRecord& record) {
 
 bool DriverVGA::initialize(HWND, const DisplayParameters&, const DetectionRecord& record) {
   record_ = record;
-  if (record_.width <= 0 || record_.height <= 0 || record_.pitch < 2 * record_.width || !record_.frame_address)
-    return false;
-  const std::uint32_t extent =
-      static_cast<std::uint32_t>(record_.pitch) * static_cast<std::uint32_t>(record_.height - 1) +
-      2 * static_cast<std::uint32_t>(record_.width);
-  screen_.pixels = os::device_ptr(record_.frame_address, extent);
-  screen_.width = record_.width;
-  screen_.height = record_.height;
-  screen_.pitch = record_.pitch;
-  return true;
+  return map_screen(record_.frame_address);
 }
 
 void DriverVGA::present(unsigned) { platform::device::frame_presented(); }
