@@ -133,6 +133,17 @@ class SkinDemoTest : public ::testing::Test {
     return taken;
   }
 
+  // A shot of the screen once it has stopped changing: two shots in a row alike.
+  Shot settled_shot() {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    Shot last = shot();
+    for (;;) {
+      Shot next = shot();
+      if ((next.width > 0 && next.rgb == last.rgb) || std::chrono::steady_clock::now() >= give_up) return next;
+      last = std::move(next);
+    }
+  }
+
   // Opens the form of the richer controls from the main form's menu: the bar's "Controls" on
   // a Pocket PC, the right soft key's second entry on a Smartphone.
   void open_controls() {
@@ -180,7 +191,7 @@ class SkinDemoTest : public ::testing::Test {
 
 TEST_F(SkinDemoTest, keys_taps_and_typed_digits_reach_the_controls_and_show_on_the_screen) {
   start("pocketpc-240x320");
-  Shot before = shot();
+  Shot before = settled_shot();
   ASSERT_EQ(before.width, 240);
   // The work area starts below the 26-pixel title bar; the check box square is at (8, 78) in
   // the form (a point of its upper left, clear of the tick), the count button at (6, 134) and
@@ -191,7 +202,9 @@ TEST_F(SkinDemoTest, keys_taps_and_typed_digits_reach_the_controls_and_show_on_t
   EXPECT_EQ(reports(1), Lines{"loud 1"});
   tool({"tap", "46", std::to_string(26 + 147)});
   EXPECT_EQ(reports(1), Lines{"count 1"});
-  Shot after = shot();
+  Shot after = shot_showing([&](const Shot& s) {
+    return bluish(s.at(12, 26 + 81)) && s.differs(before, 92, 26 + 134, 170, 26 + 160);
+  });
   EXPECT_TRUE(bluish(after.at(12, 26 + 81)));
   EXPECT_TRUE(after.differs(before, 92, 26 + 134, 170, 26 + 160));
 
@@ -206,11 +219,11 @@ TEST_F(SkinDemoTest, soft_keys_open_the_dialog_and_its_answer_comes_back_to_the_
   start("smartphone-176x220");
   tool({"key", "softleft"});
   EXPECT_EQ(reports(2), (Lines{"command mitOpen", "dialog open"}));
-  Shot dialog = shot();
+  Shot dialog = settled_shot();
   ASSERT_EQ(dialog.width, 176);
   tool({"key", "softleft"});
   EXPECT_EQ(reports(1), Lines{"dialog yes"});
-  Shot closed = shot();
+  Shot closed = shot_showing([&](const Shot& s) { return s.differs(dialog, 8, 60, 168, 140); });
   EXPECT_TRUE(closed.differs(dialog, 8, 60, 168, 140));
 
   // Back on the dialog answers no.
@@ -354,7 +367,7 @@ TEST_F(SkinDemoTest, the_smallest_screen_picks_the_date_in_a_picker) {
 TEST_F(SkinDemoTest, the_combo_box_drops_down_scrolls_and_reports_the_chosen_item_once) {
   start("pocketpc-240x320");
   open_controls();
-  Shot closed = shot();
+  Shot closed = settled_shot();
   tool({"key", "down", "enter"});
   // Open: the current item, the first, shows selected at the top of the drop-down.
   auto row_selected = [](int row) { return [row](const Shot& s) { return bluish(s.at(150, 147 + 20 * row)); }; };
