@@ -21,12 +21,11 @@ BOOL fallback_full_screen(HWND, DWORD) { return TRUE; }
 BOOL fallback_dma_ready() { return TRUE; }
 
 // The modules the platform lookup loaded, by file name, freed when the bindings are made
-// again or the process ends. Made on the first load, after the platform's own state, so
-// that it is torn down before it.
+// again. At the end of the process they stay loaded, as the system frees them with it: the
+// platform's own library state may already be gone by then.
 struct LoadedModules {
   std::mutex mutex;
   std::map<std::u16string, HMODULE> modules;
-  ~LoadedModules() { free_all(); }
   void free_all() {
     std::lock_guard lock(mutex);
     for (auto& [name, module] : modules)

@@ -15,15 +15,8 @@ int live_reps = 0;
 
 FontRep::FontRep(const FontDescription& description) {
   ++live_reps;
-  const std::int64_t height = std::int64_t{description.size} * description.scale * 96 / 72;
-  log_font_.lfHeight = static_cast<LONG>(
-      -std::clamp<std::int64_t>(height, -std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max()));
-  log_font_.lfWeight = description.bold ? FW_BOLD : FW_NORMAL;
-  log_font_.lfItalic = description.italic ? 1 : 0;
-  log_font_.lfUnderline = description.underline ? 1 : 0;
+  log_font_ = logical_font(description);
   log_font_.lfCharSet = DEFAULT_CHARSET;
-  const std::size_t length = std::min<std::size_t>(description.face.size(), LF_FACESIZE - 1);
-  std::copy_n(description.face.begin(), length, log_font_.lfFaceName);
 
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);

@@ -12,26 +12,6 @@ Properties::~Properties() {
   store_.reset();
 }
 
-Color Properties::get_color(std::u16string_view form, std::u16string_view name, std::u16string_view key,
-                            const Color& default_value) {
-  const RecordRef record = store_->find_record(form, name);
-  return store_->find_color(record, key).value_or(default_value);
-}
-
-std::u16string Properties::get_string(std::u16string_view form, std::u16string_view name, std::u16string_view key,
-                                      std::u16string_view default_value) {
-  const RecordRef record = store_->find_record(form, name);
-  const std::optional<std::u16string> stored = store_->find_string(record, key);
-  if (!stored) return std::u16string(default_value);
-  return language_->translate(*stored, *stored);
-}
-
-std::int32_t Properties::get_integer(std::u16string_view form, std::u16string_view name, std::u16string_view key,
-                                     std::int32_t default_value) {
-  const RecordRef record = store_->find_record(form, name);
-  return store_->find_integer(record, key).value_or(default_value);
-}
-
 std::int32_t Properties::get_scaled_integer(std::u16string_view form, std::u16string_view name, std::u16string_view key,
                                             std::int32_t default_value) {
   const RecordRef record = store_->find_record(form, name);
@@ -40,13 +20,6 @@ std::int32_t Properties::get_scaled_integer(std::u16string_view form, std::u16st
   return stored ? static_cast<std::int32_t>(static_cast<std::uint32_t>(*stored) *
                                             static_cast<std::uint32_t>(store_->scale()))
                 : default_value;
-}
-
-liba::Point Properties::get_point(std::u16string_view form, std::u16string_view name, std::u16string_view key,
-                                  const liba::Point& default_value) {
-  const RecordRef record = store_->find_record(form, name);
-  const std::optional<liba::Point> stored = store_->find_point(record, key);
-  return stored ? scale_point(*stored, store_->scale()) : default_value;
 }
 
 Cursor Properties::get_cursor(std::u16string_view form, std::u16string_view name, std::u16string_view key,
@@ -63,14 +36,11 @@ Picture Properties::picture_of(const PictureNode& node, const Picture& default_v
   // an empty one.
   if (node.picture >= store_->pictures().size()) return default_value;
   Picture picture = store_->pictures()[node.picture];
-  const int scale = store_->scale();
-  const auto corner = [&](int index) {
-    return scale_point({node.geometry[2 * index], node.geometry[2 * index + 1]}, scale);
-  };
-  picture.set_outer_top_left(corner(0));
-  picture.set_inner_top_left(corner(1));
-  picture.set_inner_bottom_right(corner(2));
-  picture.set_outer_bottom_right(corner(3));
+  const PictureCorners corners = scaled_corners(node, store_->scale());
+  picture.set_outer_top_left(corners.outer_top_left);
+  picture.set_inner_top_left(corners.inner_top_left);
+  picture.set_inner_bottom_right(corners.inner_bottom_right);
+  picture.set_outer_bottom_right(corners.outer_bottom_right);
   picture.set_middle_mode(node.flag);
   return picture;
 }
@@ -90,31 +60,10 @@ Font Properties::get_font(std::u16string_view form, std::u16string_view name, st
   return store_->fonts()[static_cast<std::size_t>(*index)];
 }
 
-std::int32_t Properties::get_form_integer(std::u16string_view form, std::u16string_view key,
-                                          std::int32_t default_value) {
-  const RecordRef record = store_->find_form_record(form);
-  return store_->find_integer(record, key).value_or(default_value);
-}
-
-liba::Point Properties::get_form_point(std::u16string_view form, std::u16string_view key,
-                                       const liba::Point& default_value) {
-  const RecordRef record = store_->find_form_record(form);
-  const std::optional<liba::Point> stored = store_->find_point(record, key);
-  return stored ? scale_point(*stored, store_->scale()) : default_value;
-}
-
 Picture Properties::get_form_picture(std::u16string_view form, std::u16string_view key, const Picture& default_value) {
   const RecordRef record = store_->find_form_record(form);
   const std::optional<PictureNode> node = store_->find_picture(record, key);
   return node ? picture_of(*node, default_value) : default_value;
-}
-
-std::uint32_t Properties::auto_control_count(std::u16string_view form) {
-  return store_->block().auto_control_count(store_->find_form_record(form));
-}
-
-std::pair<std::u16string, std::u16string> Properties::auto_control(std::u16string_view form, std::uint32_t index) {
-  return store_->block().auto_control(store_->find_form_record(form), index);
 }
 
 std::u16string Properties::translate(std::u16string_view key, std::u16string_view default_text) const {

@@ -19,10 +19,11 @@
 #include "skin/Font.h"
 #include "skin/Picture.h"
 #include "skin/PropertiesImpl.h"
+#include "skin/core/SkinReaders.h"
 
 namespace skinner {
 
-class Properties final {
+class Properties final : public SkinReaders {
  public:
   // An empty store (no skin, scale 1) and an empty language table.
   Properties();
@@ -35,17 +36,8 @@ class Properties final {
   const PropertiesImpl& store() const { return *store_; }
   const liba::StringTranslator& language() const { return *language_; }
 
-  Color get_color(std::u16string_view form, std::u16string_view name, std::u16string_view key,
-                  const Color& default_value);
-  // The stored text looked up as a key of the language table, itself when the table lacks it.
-  std::u16string get_string(std::u16string_view form, std::u16string_view name, std::u16string_view key,
-                            std::u16string_view default_value);
-  std::int32_t get_integer(std::u16string_view form, std::u16string_view name, std::u16string_view key,
-                           std::int32_t default_value);
   std::int32_t get_scaled_integer(std::u16string_view form, std::u16string_view name, std::u16string_view key,
                                   std::int32_t default_value);
-  liba::Point get_point(std::u16string_view form, std::u16string_view name, std::u16string_view key,
-                        const liba::Point& default_value);
   // The stored name, untranslated; the default when it names no cursor.
   Cursor get_cursor(std::u16string_view form, std::u16string_view name, std::u16string_view key,
                     const Cursor& default_value);
@@ -54,16 +46,9 @@ class Properties final {
                       const Picture& default_value);
   Font get_font(std::u16string_view form, std::u16string_view name, std::u16string_view key, const Font& default_value);
 
-  // The chosen variant's own record: "StartPosition" and the like (unscaled), "Position",
-  // "Size", "SizeNoButtons" (scaled), "Background".
-  std::int32_t get_form_integer(std::u16string_view form, std::u16string_view key, std::int32_t default_value);
-  liba::Point get_form_point(std::u16string_view form, std::u16string_view key, const liba::Point& default_value);
+  // The chosen variant's own picture ("Background"); its integers ("StartPosition") and
+  // points ("Position", "Size", "SizeNoButtons") come through the shared readers.
   Picture get_form_picture(std::u16string_view form, std::u16string_view key, const Picture& default_value);
-
-  // The chosen variant's automatic controls: (control name, class name), untranslated;
-  // empty texts for an index past the count.
-  std::uint32_t auto_control_count(std::u16string_view form);
-  std::pair<std::u16string, std::u16string> auto_control(std::u16string_view form, std::uint32_t index);
 
   std::u16string translate(std::u16string_view key, std::u16string_view default_text) const;
   std::u16string translate_key(std::u16string_view key) const;
@@ -74,6 +59,8 @@ class Properties final {
   void notify_language_changed();
 
  private:
+  SkinStore& reader_store() override { return *store_; }
+  const liba::StringTranslator& reader_language() const override { return *language_; }
   Picture picture_of(const PictureNode& node, const Picture& default_value) const;
 
   std::unique_ptr<PropertiesImpl> store_;

@@ -1,5 +1,7 @@
 #include "skin/core/FontDescription.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "base/Text.h"
@@ -25,6 +27,19 @@ bool parse_font_description(std::u16string_view text, FontDescription& descripti
   description.underline = numbers[3] != 0;
   description.face = std::u16string(text.substr(position));
   return true;
+}
+
+LOGFONTW logical_font(const FontDescription& description) {
+  LOGFONTW font{};
+  const std::int64_t height = std::int64_t{description.size} * description.scale * 96 / 72;
+  font.lfHeight = static_cast<LONG>(
+      -std::clamp<std::int64_t>(height, -std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max()));
+  font.lfWeight = description.bold ? FW_BOLD : FW_NORMAL;
+  font.lfItalic = description.italic ? 1 : 0;
+  font.lfUnderline = description.underline ? 1 : 0;
+  const std::size_t length = std::min<std::size_t>(description.face.size(), LF_FACESIZE - 1);
+  std::copy_n(description.face.begin(), length, font.lfFaceName);
+  return font;
 }
 
 }  // namespace skinner

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <tuple>
 
+#include "win32/win32.h"
+
 namespace skinner {
 
 struct FontDescription {
@@ -30,5 +32,9 @@ struct FontDescription {
 // non-zero flag counts as set, and the face is the rest of the text after the blanks. False,
 // with the description untouched, when a part is missing; the scale is never changed.
 bool parse_font_description(std::u16string_view text, FontDescription& description);
+
+// The platform font both engines make of a description: the height by the fixed 96-dots rule
+// (the screen's real density plays no part), weight, italic, underline and the face cut to fit.
+LOGFONTW logical_font(const FontDescription& description);
 
 }  // namespace skinner

@@ -23,6 +23,7 @@
 #include "platform/kernel/Module.h"
 #include "platform/testing/support/HostFiles.h"
 #include "platform/testing/support/TempDevice.h"
+#include "skin/core/tests/SkinDeviceSupport.h"
 #include "tools/skin-compiler/SkinCompiler.h"
 #include "win32/gdi.h"
 #include "win32/registry.h"
@@ -33,74 +34,14 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using Rgba = std::array<std::uint8_t, 4>;
 
-// A fresh device whose profile gets `extra` lines ("font = test", "screen_bits = 32",
-// "platform = SmartPhone") after the preset's. The program's log, when switched on, is
-// "\Program Files\Bellwick\Settings.exe.txt".
-class Device final {
+// A fresh device for the program, with extra profile lines (see ProgramDevice).
+class Device final : public skin_device_test::ProgramDevice {
  public:
-  explicit Device(const std::string& extra = {}, const std::string& preset = "pocketpc-240x320") : device_(preset) {
-    if (!extra.empty()) {
-      std::ofstream(device_.root() / "profile.ini", std::ios::app) << extra << "\n";
-      platform::device::set_root(device_.root());
-    }
-    fs::create_directories(host("\\Program Files\\Bellwick"));
-    platform::kernel::set_module_path_for_testing(u"\\Program Files\\Bellwick\\Settings.exe");
-  }
-  ~Device() {
-    set_log(false);
-    platform::kernel::set_module_path_for_testing(std::nullopt);
-  }
-  Device(const Device&) = delete;
-  Device& operator=(const Device&) = delete;
-
-  fs::path host(const std::string& device_path) const { return device_.host(device_path); }
-  void write(const std::string& device_path, const Bytes& bytes) const {
-    platform::testing::write_host(host(device_path),
-                                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  }
-
-  // Switches the program's log on (a new, empty file) or off.
-  void set_log(bool on) const {
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Marn", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition);
-    const DWORD value = on ? 1 : 0;
-    RegSetValueExW(key, u"Log", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-    RegCloseKey(key);
-    os::Log::get();
-  }
-  // The log's text after its byte-order mark, as UTF-8.
-  std::string log_text() const {
-    const std::string bytes = platform::testing::read_host(host("\\Program Files\\Bellwick\\Settings.exe.txt"));
-    std::string text;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      const unsigned unit = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
-      if (unit < 0x80)
-        text += static_cast<char>(unit);
-      else
-        text += '?';
-    }
-    return text;
-  }
-
- private:
-  platform::testing::TempDevice device_;
+  explicit Device(const std::string& extra = {}, const std::string& preset = "pocketpc-240x320")
+      : ProgramDevice(u"\\Program Files\\Bellwick\\Settings.exe", extra, preset) {}
 };
 
-inline void write_png(const fs::path& path, int width, int height, const std::function<Rgba(int, int)>& pixel) {
-  std::vector<std::uint8_t> pixels;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      for (std::uint8_t channel : pixel(x, y)) pixels.push_back(channel);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGBA;
-  fs::create_directories(path.parent_path());
-  if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr))
-    throw std::runtime_error("cannot write " + path.string());
-}
+using skin_device_test::write_png;
 
 // 0xRRGGBB and an alpha as art.
 inline Rgba rgba(std::uint32_t rgb, std::uint8_t alpha = 255) {

@@ -171,6 +171,40 @@ using LPOSVERSIONINFOW = OSVERSIONINFOW*;
 // FALSE with ERROR_INSUFFICIENT_BUFFER when dwOSVersionInfoSize is not the structure's size.
 BOOL GetVersionExW(LPOSVERSIONINFOW info);
 
+// ---- Power and memory status ------------------------------------------------------------
+// Keeps the device from suspending for another idle period; a program that draws frames
+// without input calls it every few seconds.
+void SystemIdleTimerReset();
+
+// Sizes in bytes, answered from the device profile ("ram_total_mb", "ram_free_mb"; 64 and 24
+// by default). Each process has a 32 MiB address slot, none of it paged.
+struct MEMORYSTATUS {
+  DWORD dwLength;
+  DWORD dwMemoryLoad;  // percent in use
+  DWORD dwTotalPhys;
+  DWORD dwAvailPhys;
+  DWORD dwTotalPageFile;
+  DWORD dwAvailPageFile;
+  DWORD dwTotalVirtual;
+  DWORD dwAvailVirtual;
+};
+using LPMEMORYSTATUS = MEMORYSTATUS*;
+void GlobalMemoryStatus(LPMEMORYSTATUS status);
+
+union ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
+  ULONGLONG QuadPart;
+};
+using PULARGE_INTEGER = ULARGE_INTEGER*;
+
+// The space of the host file system that holds the device folder (NULL: the root); any
+// output may be NULL. FALSE with ERROR_PATH_NOT_FOUND for a folder that does not exist.
+BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeBytesAvailableToCaller,
+                         PULARGE_INTEGER totalNumberOfBytes, PULARGE_INTEGER totalNumberOfFreeBytes);
+
 // ---- COM (apartments are a no-op here) -------------------------------------------------
 HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
 void CoUninitialize();
