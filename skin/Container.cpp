@@ -12,41 +12,6 @@
 namespace skinner {
 namespace {
 
-struct Span {
-  int position;
-  int size;
-};
-
-// One axis of the anchor layout. The device computes in 32-bit integers and truncates
-// toward zero; the products are formed in 64 bits so that no value the device wraps can
-// overflow here.
-Span anchor_span(AnchorMode mode, int origin, int actual, int design, int position, int size) {
-  const auto wrap = [](std::int64_t value) { return static_cast<std::int32_t>(value); };
-  switch (mode) {
-    case AnchorMode::BOTH_SIDE:
-      return {wrap(std::int64_t{origin} + position), wrap(std::int64_t{size} - design + actual)};
-    case AnchorMode::MAX_SIDE:
-      return {wrap(std::int64_t{origin} + position + (std::int64_t{actual} - design)), size};
-    case AnchorMode::RATIO:
-      // A sizeless container has no ratio to keep: the control stays where it was designed.
-      if (design != 0) {
-        const std::int64_t start = std::int64_t{position} * actual / design;
-        const std::int64_t end = (std::int64_t{position} + size) * actual / design;
-        return {wrap(origin + start), wrap(end - start)};
-      }
-      break;
-    case AnchorMode::CENTER:
-      if (design != 0) {
-        const std::int64_t half = size / 2;
-        return {wrap(origin + (position + half) * actual / design - half), size};
-      }
-      break;
-    case AnchorMode::MIN_SIDE:
-      break;
-  }
-  return {wrap(std::int64_t{origin} + position), size};
-}
-
 bool can_take_focus(const Control& control) {
   return control.wants_focus() && control.is_visible() && control.is_enabled();
 }

@@ -16,26 +16,6 @@ namespace {
 constexpr std::int32_t kUnsupportedSentinel = 199901;
 constexpr std::u16string_view kUnsupportedSentinelText = u"199901";
 
-constexpr std::array<NamedValue, 5> kAnchorNames = {{
-    {0, u"MIN_SIDE"},
-    {1, u"BOTH_SIDE"},
-    {2, u"MAX_SIDE"},
-    {3, u"RATIO"},
-    {4, u"CENTER"},
-}};
-
-constexpr std::array<NamedValue, 3> kHorizontalAlignmentNames = {{
-    {0, u"LEFT"},
-    {1, u"CENTER"},
-    {2, u"RIGHT"},
-}};
-
-constexpr std::array<NamedValue, 3> kVerticalAlignmentNames = {{
-    {0, u"TOP"},
-    {1, u"VCENTER"},
-    {2, u"BOTTOM"},
-}};
-
 constexpr std::array<NamedValue, 18> kHitZoneNames = {{
     {0, u"NOTHING"},
     {1, u"CAPTION"},
@@ -57,21 +37,8 @@ constexpr std::array<NamedValue, 18> kHitZoneNames = {{
     {17, u"BUTTON_NO_MENU"},
 }};
 
-AnchorMode parse_anchor(std::u16string_view text) {
-  return static_cast<AnchorMode>(parse_named_value(kAnchorNames, text, static_cast<int>(AnchorMode::MIN_SIDE)));
-}
-
 }  // namespace
 
-int parse_named_value(std::span<const NamedValue> table, std::u16string_view text, int default_value) {
-  for (const NamedValue& entry : table)
-    if (!entry.name.empty() && entry.name == text) return entry.value;
-  return default_value;
-}
-
-std::span<const NamedValue> anchor_names() { return kAnchorNames; }
-std::span<const NamedValue> horizontal_alignment_names() { return kHorizontalAlignmentNames; }
-std::span<const NamedValue> vertical_alignment_names() { return kVerticalAlignmentNames; }
 std::span<const NamedValue> hit_zone_names() { return kHitZoneNames; }
 
 Control::Control(Container& container, std::u16string_view name, Mode mode) : mode_(mode), container_(&container) {

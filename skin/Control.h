@@ -15,18 +15,13 @@
 #include "skin/Font.h"
 #include "skin/Listener.h"
 #include "skin/Picture.h"
+#include "skin/core/Layout.h"
 
 namespace skinner {
 
 class Container;
 class Form;
 class Properties;
-
-// Where a control or container reads its properties: a named control of a form (form name,
-// control id), a kind (empty form name, kind name), or nowhere (made by code).
-enum class Mode : std::uint32_t { named = 0, kind = 1, code = 2 };
-
-enum class AnchorMode : int { MIN_SIDE = 0, BOTH_SIDE = 1, MAX_SIDE = 2, RATIO = 3, CENTER = 4 };
 
 // A button's "Action": which part of a window frame it stands for; it chooses the button's
 // platform part.
@@ -51,16 +46,6 @@ enum class HitZone : int {
   BUTTON_NO_MENU = 17,
 };
 
-// Skin words and the numbers they stand for. A text is matched exactly (case and blanks
-// count); a text that matches no name gives the caller's default.
-struct NamedValue {
-  int value;
-  std::u16string_view name;
-};
-int parse_named_value(std::span<const NamedValue> table, std::u16string_view text, int default_value);
-std::span<const NamedValue> anchor_names();                // MIN_SIDE .. CENTER
-std::span<const NamedValue> horizontal_alignment_names();  // LEFT, CENTER, RIGHT
-std::span<const NamedValue> vertical_alignment_names();    // TOP, VCENTER, BOTTOM
 std::span<const NamedValue> hit_zone_names();              // NOTHING .. BUTTON_NO_MENU
 
 // Engine key codes (what on_key_down/on_key_up receive; the form window translates the
