@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/Log.h"
+
 namespace skinner {
 
 Properties::Properties()
@@ -12,9 +14,41 @@ Properties::~Properties() {
   store_.reset();
 }
 
-void Properties::load(std::u16string_view language_path, std::u16string_view skin_path, const ScreenMetrics& metrics) {
+namespace {
+
+// The store of the skin when it is usable and meets the requirements; null (logged) when not.
+std::unique_ptr<PropertiesImpl> serving_store(std::u16string_view path, const ScreenMetrics& metrics,
+                                              const SkinRequirements& requirements) {
+  if (path.empty()) return nullptr;
+  auto store = std::make_unique<PropertiesImpl>(path, metrics);
+  const std::u16string missing = store->first_missing(requirements);
+  if (missing.empty()) return store;
+  os::Log::get() << "Properties::load skin [" << path << "] is not usable: no " << missing << "\n";
+  return nullptr;
+}
+
+}  // namespace
+
+Properties::Outcome Properties::load(std::u16string_view language_path, std::u16string_view skin_path,
+                                     const ScreenMetrics& metrics, const Fallback& fallback) {
   language_ = std::make_unique<liba::StringTranslator>(language_path);
-  store_ = std::make_unique<PropertiesImpl>(skin_path, metrics);
+  Outcome outcome = Outcome::asked;
+  std::unique_ptr<PropertiesImpl> store = serving_store(skin_path, metrics, fallback.requirements);
+  if (!store && fallback.default_skin_path != skin_path) {
+    outcome = Outcome::default_skin;
+    store = serving_store(fallback.default_skin_path, metrics, fallback.requirements);
+  }
+  if (store) {
+    store_ = std::move(store);
+  } else if (store_->usable()) {
+    os::Log::get() << "Properties::load keeps skin [" << store_->path() << "]\n";
+    outcome = Outcome::previous;
+  } else {
+    os::Log::get() << "Properties::load no usable skin\n";
+    // Queries of an unusable store report which skin failed.
+    store_ = std::make_unique<PropertiesImpl>(skin_path, metrics);
+    return Outcome::none;
+  }
   // By id, on a copy: a hook may change the list while it runs.
   std::vector<HookId> ids;
   ids.reserve(hooks_.size());
@@ -25,6 +59,7 @@ void Properties::load(std::u16string_view language_path, std::u16string_view ski
     const ReloadHook hook = found->second;
     hook();
   }
+  return outcome;
 }
 
 Properties::HookId Properties::add_reload_hook(ReloadHook hook) {

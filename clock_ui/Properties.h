@@ -35,10 +35,24 @@ class Properties final : public SkinReaders {
   Properties(const Properties&) = delete;
   Properties& operator=(const Properties&) = delete;
 
-  // The language of the file replaces the table (an unreadable file leaves it empty), then
-  // a store of the skin replaces the old one, then every reload hook runs in the order
-  // they were added.
-  void load(std::u16string_view language_path, std::u16string_view skin_path, const ScreenMetrics& metrics);
+  // Where a skin the program cannot use sends it: its default skin, and what the program
+  // needs of any skin.
+  struct Fallback {
+    std::u16string default_skin_path;
+    SkinRequirements requirements;
+  };
+  // Which skin a load left in use.
+  enum class Outcome { asked, default_skin, previous, none };
+
+  // The language of the file replaces the table (an unreadable file leaves it empty). Then
+  // the asked skin, or when it cannot be loaded or lacks what the fallback requires, the
+  // default skin, replaces the store; when neither serves, the store in use stays if it
+  // is usable, else the program has no skin. Each refusal is logged. Every reload hook then
+  // runs, in the order they were added, unless there is no usable skin: a broken skin must
+  // never end the program.
+  Outcome load(std::u16string_view language_path, std::u16string_view skin_path, const ScreenMetrics& metrics,
+               const Fallback& fallback = {});
+  bool has_skin() const { return store_->usable(); }
 
   // A hook may add or remove hooks while it runs; a hook removed meanwhile is not called.
   HookId add_reload_hook(ReloadHook hook);

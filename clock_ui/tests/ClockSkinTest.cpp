@@ -327,8 +327,9 @@ TEST_F(ClockSkinTest, queries_that_the_skin_cannot_answer_end_the_program_with_t
                "\\{FormMain\\} has no control \\{lblDate\\}");
 
   std::filesystem::remove(device_.host("\\Skins\\clock\\bin\\face.bmp"));
-  holder.load(u"\\Skins\\English.lng", kSkinPath, {240, 320, 96});
-  EXPECT_DEATH(holder.get_integer(u"FormMain", u"lblTime", u"Offset", 0),
+  Properties without_skin;
+  EXPECT_EQ(without_skin.load(u"\\Skins\\English.lng", kSkinPath, {240, 320, 96}), Properties::Outcome::none);
+  EXPECT_DEATH(without_skin.get_integer(u"FormMain", u"lblTime", u"Offset", 0),
                "report_no_skin @ Skin file \\{\\\\Skins\\\\clock\\\\clock\\.skin\\} was invalid");
 }
 
@@ -356,6 +357,63 @@ TEST_F(ClockSkinTest, a_load_replaces_language_and_store_then_runs_the_reload_ho
   holder.load(u"\\Skins\\Missing.lng", kSkinPath, {240, 320, 96});
   EXPECT_EQ(calls, (std::vector<std::string>{"first sees the new skin"}));
   EXPECT_EQ(holder.get_string(u"FormMain", u"lblTime", u"Text", u""), u"lblHello");
+}
+
+TEST_F(ClockSkinTest, a_skin_that_cannot_serve_gives_way_to_the_default_then_to_the_skin_in_use) {
+  write_fixture();
+  // The default skin: the fixture in another folder, with its pictures.
+  const path default_folder = device_.host("\\Skins\\default");
+  clock_test::write_clock_skin(kFixtureSkin, art_, default_folder / "default.skin");
+  const std::u16string default_path = u"\\Skins\\default\\default.skin";
+  Properties::Fallback fallback{default_path, {{u"FormMain"}, {{u"FormMain", u"lblTime"}}, {u"KindLabel"}}};
+  device_.set_log(true);
+
+  Properties holder;
+  int reloads = 0;
+  holder.add_reload_hook([&] { ++reloads; });
+  EXPECT_EQ(holder.load(u"", kSkinPath, {240, 320, 96}, fallback), Properties::Outcome::asked);
+  EXPECT_EQ(holder.store().path(), kSkinPath);
+
+  struct Case {
+    const char* name;
+    Properties::Fallback fallback;
+    Properties::Outcome outcome;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {"a control the program needs is missing",
+       {default_path, {{u"FormMain"}, {{u"FormMain", u"lblDate"}}, {}}},
+       Properties::Outcome::previous,
+       "skin [\\Skins\\clock\\clock.skin] is not usable: no control {FormMain/lblDate}"},
+      {"a kind is missing", {default_path, {{}, {}, {u"KindDate"}}}, Properties::Outcome::previous,
+       "skin [\\Skins\\default\\default.skin] is not usable: no kind {KindDate}"},
+      {"no variant of a form fits", {default_path, {{u"FormPopup"}, {}, {}}}, Properties::Outcome::previous,
+       "Properties::load keeps skin [\\Skins\\clock\\clock.skin]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reloads = 0;
+    EXPECT_EQ(holder.load(u"", kSkinPath, {240, 320, 96}, c.fallback), c.outcome);
+    EXPECT_TRUE(holder.has_skin());
+    EXPECT_EQ(reloads, 1);
+    EXPECT_NE(device_.log_text().find(c.logged), std::string::npos) << device_.log_text();
+  }
+
+  // A skin without its pictures: the default serves, and the program reads on.
+  std::filesystem::remove(device_.host("\\Skins\\clock\\bin\\face.bmp"));
+  EXPECT_EQ(holder.load(u"", kSkinPath, {240, 320, 96}, fallback), Properties::Outcome::default_skin);
+  EXPECT_EQ(holder.store().path(), default_path);
+  EXPECT_EQ(holder.get_integer(u"FormMain", u"lblTime", u"Offset", 0), 7);
+
+  // Neither serves and nothing was in use: no skin, no hook, and the program goes on.
+  std::filesystem::remove(default_folder / "bin" / "button.bmp");
+  Properties fresh;
+  bool reloaded = false;
+  fresh.add_reload_hook([&] { reloaded = true; });
+  EXPECT_EQ(fresh.load(u"", kSkinPath, {240, 320, 96}, fallback), Properties::Outcome::none);
+  EXPECT_FALSE(fresh.has_skin());
+  EXPECT_FALSE(reloaded);
+  EXPECT_NE(device_.log_text().find("Properties::load no usable skin"), std::string::npos);
 }
 
 }  // namespace

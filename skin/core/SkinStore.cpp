@@ -37,6 +37,17 @@ RecordRef SkinStore::select_control(std::u16string_view form_name, std::u16strin
   return record;
 }
 
+std::u16string SkinStore::first_missing(const SkinRequirements& requirements) {
+  if (!usable_) return u"skin";
+  for (const std::u16string& form : requirements.forms)
+    if (!select_form(form)) return u"form {" + form + u"}";
+  for (const auto& [form, control] : requirements.controls)
+    if (!select_control(form, control)) return u"control {" + form + u"/" + control + u"}";
+  for (const std::u16string& kind : requirements.kinds)
+    if (!block_.find_record(block_.kind_root(), kind, counters_)) return u"kind {" + kind + u"}";
+  return {};
+}
+
 RecordRef SkinStore::find_record(std::u16string_view form_name, std::u16string_view name) {
   ++counters_.queries;
   if (!usable_) report_no_skin(path_);

@@ -10,11 +10,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/Point.h"
 #include "skin/core/SkinBlock.h"
 
 namespace skinner {
+
+// What a program cannot run without: forms (a variant of each must fit the screen), controls
+// of those forms, and kinds.
+struct SkinRequirements {
+  std::vector<std::u16string> forms;
+  std::vector<std::pair<std::u16string, std::u16string>> controls;  // (form, control)
+  std::vector<std::u16string> kinds;
+};
 
 class SkinStore {
  public:
@@ -43,6 +53,10 @@ class SkinStore {
   // The chosen form's own record; reports when there is none.
   RecordRef find_form_record(std::u16string_view form_name);
   const std::u16string& form_choice_report() const { return report_; }
+  // The first requirement the skin does not meet ("form {name}", "control {form/name}",
+  // "kind {name}", or "skin" when it is not usable), empty when it meets them all. Reports
+  // nothing, so a program can turn to another skin.
+  std::u16string first_missing(const SkinRequirements& requirements);
 
   // Entry lookups by property name; the values as stored.
   std::optional<std::int32_t> find_integer(RecordRef record, std::u16string_view key);
