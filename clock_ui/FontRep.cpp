@@ -1,6 +1,7 @@
 #include "clock_ui/FontRep.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -30,6 +31,32 @@ display::DIBSurface* scratch_for(LONG width, LONG height) {
   surface.reset();
   surface = display::DIBSurface::create(new_width, new_height);
   return surface.get();
+}
+
+// The colour key is no background: an edge anti-aliased over it would mix the key's magenta
+// into the text. Where the target held the key, a pixel the text changed becomes the text's
+// colour when the text covers it at least half, else the key again.
+void settle_over_colour_key(const display::Surface& drawn, int drawn_x, int drawn_y, int width, int height,
+                            const display::Surface& before, int before_x, int before_y, const Color& colour) {
+  const auto channels = [](std::uint16_t pixel) {
+    return std::array<int, 3>{((pixel >> 11) & 0x1F) * 255 / 31, ((pixel >> 5) & 0x3F) * 255 / 63,
+                              (pixel & 0x1F) * 255 / 31};
+  };
+  const std::array<int, 3> key = channels(kColourKey);
+  const std::array<int, 3> ink{colour.red - key[0], colour.green - key[1], colour.blue - key[2]};
+  const int ink_length = ink[0] * ink[0] + ink[1] * ink[1] + ink[2] * ink[2];
+  if (ink_length == 0) return;
+  const std::uint16_t text = rgb_to_565(colour.red, colour.green, colour.blue);
+  for (int y = 0; y < height; ++y) {
+    std::uint16_t* out = drawn.row(drawn_y + y) + drawn_x;
+    const std::uint16_t* in = before.row(before_y + y) + before_x;
+    for (int x = 0; x < width; ++x) {
+      if (in[x] != kColourKey || out[x] == kColourKey) continue;
+      const std::array<int, 3> pixel = channels(out[x]);
+      const int along = (pixel[0] - key[0]) * ink[0] + (pixel[1] - key[1]) * ink[1] + (pixel[2] - key[2]) * ink[2];
+      out[x] = 2 * along >= ink_length ? text : kColourKey;
+    }
+  }
 }
 
 bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
@@ -112,6 +139,7 @@ void FontRep::draw(RenderSurface& target, const Color& colour, std::u16string_vi
   }
   SetBkMode(dc, previous_mode);
   SetTextColor(dc, previous_colour);
+  settle_over_colour_key(*surface, scratch_x, scratch_y, width, height, *pixels, left, top, colour);
 
   blit(target, left, top, width, height, scratch_view, scratch_x, scratch_y, target.clip(),
        SpanRoutines::mark_changed());

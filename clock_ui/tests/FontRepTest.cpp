@@ -218,3 +218,27 @@ TEST_F(FontRepTest, the_shared_scratch_surface_grows_to_the_largest_box) {
 }
 
 }  // namespace
+
+TEST(FontRepHostFaceTest, text_over_the_colour_key_has_hard_edges_without_the_keys_magenta) {
+  // The host face smooths its edges; over the key they must not mix with it.
+  clock_test::Device device;
+  constexpr skinner::Color kSlate{0x4A, 0x55, 0x63, 255};
+  const std::uint16_t ink = skinner::rgb_to_565(kSlate.red, kSlate.green, kSlate.blue) | skinner::kOpaqueBit;
+  {
+    const FontRep font(description(11, 1));
+    RenderSurface surface;
+    surface.recreate(120, 24);
+    skinner::fill_rect(surface, {0, 0}, {120, 24}, 0xFF00FF);  // magenta: the key
+    font.draw(surface, kSlate, u"Sunday 13 December", {{0, 0}, {120, 24}, HorizontalAlignment::left,
+                                                       VerticalAlignment::top}, 0);
+    int inked = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 120; ++x) {
+        const std::uint16_t value = surface.buffer()->row(y)[x];
+        ASSERT_TRUE(value == skinner::kColourKey || value == ink) << x << "," << y << ": " << value;
+        inked += value == ink ? 1 : 0;
+      }
+    EXPECT_GT(inked, 100);
+  }
+  FontRep::release_scratch();
+}
