@@ -4,6 +4,7 @@
 
 #include "base/Application.h"
 #include "base/Log.h"
+#include "clock_ui/ScreenMetrics.h"
 #include "display/SystemFunctions.h"
 
 namespace skinner {
@@ -37,12 +38,6 @@ int next_orientation(int orientation) {
     default:
       return 0;
   }
-}
-
-std::u16string lower(std::u16string text) {
-  for (char16_t& c : text)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return text;
 }
 
 std::optional<std::u16string> system_text(UINT action) {
@@ -274,11 +269,7 @@ void GameBase::set_visibility(bool visible) {
 }
 
 bool GameBase::is_smartphone() {
-  if (!smartphone_) {
-    const std::u16string type = system_text(SPI_GETPLATFORMTYPE).value_or(u"");
-    os::Log::get() << "static_capability_is_smartphone=" << type << "\n";
-    smartphone_ = lower(type) == u"smartphone";
-  }
+  if (!smartphone_) smartphone_ = query_is_smartphone();
   return *smartphone_;
 }
 

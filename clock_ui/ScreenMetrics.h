@@ -16,4 +16,10 @@ struct ScreenMetrics {
 // logged.
 ScreenMetrics get_screen_metrics(const display::DisplayParameters& parameters);
 
+// Whether the device's platform type is "SmartPhone" (in any case); asked of the system
+// and logged each time.
+bool query_is_smartphone();
+// The live game's answer, which it asks once, else the system's.
+bool is_smartphone();
+
 }  // namespace skinner
