@@ -71,6 +71,7 @@ int GameWithDisplay::frame() {
   const DWORD elapsed = GetTickCount() - previous_frame_;
   if (elapsed == 0) Sleep(too_soon_pause);
   const double step = time_step(elapsed);
+  frame_step_ = step;
   if (display_ && display_->begin_frame()) {
     if (display::Surface* back_buffer = display_->get_back_buffer()) {
       RenderSurface surface(back_buffer);

@@ -48,6 +48,8 @@ class GameWithDisplay : public GameBase {
   // "025.00" for 25 frames per second.
   std::string_view frame_rate_text() const { return std::string_view(frame_rate_text_, 6); }
   std::uint32_t frames_per_second_x100() const { return rate_; }
+  // The time step of the frame in progress (or of the last one), drawn or not.
+  double frame_step() const { return frame_step_; }
 
   // Frames in `elapsed` milliseconds as frames per second x 100, at most 99,999.
   static std::uint32_t frame_rate(std::uint32_t frames, std::uint32_t elapsed);
@@ -84,6 +86,7 @@ class GameWithDisplay : public GameBase {
   std::uint32_t rate_ = 0;
   char frame_rate_text_[7] = "000.00";
   DWORD previous_frame_ = 0;
+  double frame_step_ = 0.0;
 };
 
 }  // namespace skinner

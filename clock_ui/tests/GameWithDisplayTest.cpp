@@ -223,6 +223,8 @@ TEST_F(GameWithDisplayTest, without_a_window_or_a_display_run_ends_at_once) {
 }
 
 TEST(GameDeathTest, a_second_game_in_the_process_is_fatal) {
+  // Run afresh, not forked: a lock another thread holds at the fork would never be let go.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         platform::testing::TempDevice device;
