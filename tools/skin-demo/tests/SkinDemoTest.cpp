@@ -1,7 +1,6 @@
 // The demonstration program on a device, driven from outside as a person would: keys, taps,
 // drags and typed text through bellwick-device, its screen read back with bellwick-device shot.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <chrono>
@@ -15,6 +14,7 @@
 
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/TempDevice.h"
+#include "tools/device/tests/ShotSupport.h"
 #include "tools/device/tests/ToolProcess.h"
 
 namespace {
@@ -28,30 +28,7 @@ using Lines = std::vector<std::string>;
 // may take far longer than a plain child's line. The wait only bounds a hang.
 constexpr std::chrono::milliseconds kDemoWait{30000};
 
-struct Shot {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;
-  std::array<int, 3> at(int x, int y) const {
-    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-    return {p[0], p[1], p[2]};
-  }
-  // Whether any pixel of the rectangle differs from the other shot's.
-  bool differs(const Shot& other, int left, int top, int right, int bottom) const {
-    for (int y = top; y < bottom; ++y)
-      for (int x = left; x < right; ++x)
-        if (at(x, y) != other.at(x, y)) return true;
-    return false;
-  }
-  // How many pixels of the rectangle pass the test.
-  int count(int left, int top, int right, int bottom,
-            const std::function<bool(const std::array<int, 3>&)>& test) const {
-    int found = 0;
-    for (int y = top; y < bottom; ++y)
-      for (int x = left; x < right; ++x) found += test(at(x, y)) ? 1 : 0;
-    return found;
-  }
-};
+using shot_support::Shot;
 
 bool bluish(const std::array<int, 3>& pixel) { return pixel[2] > 150 && pixel[0] < 110; }
 // The grey of a scroll bar's thumb at rest.
@@ -107,16 +84,7 @@ class SkinDemoTest : public ::testing::Test {
   Shot shot() {
     fs::path file = device_->root() / ("shot" + std::to_string(shots_++) + ".png");
     tool({"shot", file.string()});
-    Shot result;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return result;
-    image.format = PNG_FORMAT_RGB;
-    result.width = static_cast<int>(image.width);
-    result.height = static_cast<int>(image.height);
-    result.rgb.resize(PNG_IMAGE_SIZE(image));
-    png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr);
-    return result;
+    return shot_support::read_shot(file);
   }
 
   // The program reports an event while handling it and paints afterwards: the first of a few
