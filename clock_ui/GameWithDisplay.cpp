@@ -68,7 +68,10 @@ std::optional<SIZE> GameWithDisplay::display_size() const {
 }
 
 int GameWithDisplay::frame() {
-  const DWORD elapsed = GetTickCount() - previous_frame_;
+  // Frames are timed from start to start, so that the time a frame spends (the resident
+  // form's pause included) counts towards the next one's step.
+  const DWORD start = GetTickCount();
+  const DWORD elapsed = start - previous_frame_;
   if (elapsed == 0) Sleep(too_soon_pause);
   const double step = time_step(elapsed);
   frame_step_ = step;
@@ -80,7 +83,7 @@ int GameWithDisplay::frame() {
     }
     display_->swap(display::PRESENT_WAIT_FOR_REFRESH);
   }
-  previous_frame_ = GetTickCount();
+  previous_frame_ = start;
   frame_done();
   return on_idle();
 }

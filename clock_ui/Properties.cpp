@@ -45,10 +45,12 @@ Properties::Outcome Properties::load(std::u16string_view language_path, std::u16
     outcome = Outcome::previous;
   } else {
     os::Log::get() << "Properties::load no usable skin\n";
-    // Queries of an unusable store report which skin failed.
+    // Queries of the store report which skin failed.
     store_ = std::make_unique<PropertiesImpl>(skin_path, metrics);
+    serving_ = false;
     return Outcome::none;
   }
+  serving_ = true;
   // By id, on a copy: a hook may change the list while it runs.
   std::vector<HookId> ids;
   ids.reserve(hooks_.size());

@@ -52,7 +52,8 @@ class Properties final : public SkinReaders {
   // never end the program.
   Outcome load(std::u16string_view language_path, std::u16string_view skin_path, const ScreenMetrics& metrics,
                const Fallback& fallback = {});
-  bool has_skin() const { return store_->usable(); }
+  // A skin serves: it is usable and the last load did not refuse it.
+  bool has_skin() const { return serving_ && store_->usable(); }
 
   // A hook may add or remove hooks while it runs; a hook removed meanwhile is not called.
   HookId add_reload_hook(ReloadHook hook);
@@ -81,6 +82,7 @@ class Properties final : public SkinReaders {
   std::unique_ptr<liba::StringTranslator> language_;
   std::vector<std::pair<HookId, ReloadHook>> hooks_;
   HookId next_hook_ = 1;
+  bool serving_ = true;
 };
 
 }  // namespace skinner

@@ -337,7 +337,8 @@ TEST_F(ApplicationTest, the_top_form_sees_the_frame_time_clamped_and_a_frame_wit
   };
   const DWORD start = GetTickCount();
   EXPECT_EQ(application.run(), 1);
-  EXPECT_EQ(plain->probe.steps, (std::vector<double>{0.001, 0.1, 0.001, 0.04}));
+  // From start to start: the last step counts the third frame's 10 ms yield too.
+  EXPECT_EQ(plain->probe.steps, (std::vector<double>{0.001, 0.1, 0.001, 0.05}));
   // Frames that come with no time passed wait 10 ms.
   EXPECT_EQ(application.frame_ticks,
             (std::vector<DWORD>{start + 10, start + 10 + 300, start + 10 + 300 + 10, start + 10 + 300 + 10 + 40}));

@@ -414,6 +414,12 @@ TEST_F(ClockSkinTest, a_skin_that_cannot_serve_gives_way_to_the_default_then_to_
   EXPECT_FALSE(fresh.has_skin());
   EXPECT_FALSE(reloaded);
   EXPECT_NE(device_.log_text().find("Properties::load no usable skin"), std::string::npos);
+
+  // A readable skin that lacks what the program needs serves no better.
+  write_fixture();
+  Properties lacking;
+  EXPECT_EQ(lacking.load(u"", kSkinPath, {240, 320, 96}, {u"", {{u"FormPopup"}, {}, {}}}), Properties::Outcome::none);
+  EXPECT_FALSE(lacking.has_skin());
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ TEST(GameWithDisplayRate, frame_rate_and_its_text) {
 TEST_F(GameWithDisplayTest, each_frame_advances_by_the_time_since_the_last_clamped_to_a_millisecond_and_a_tenth) {
   // The pause after each frame; the first frame follows construction at once.
   const std::vector<DWORD> pauses = {0, 1, 16, 99, 100, 101, 300, 5000, 0};
-  const std::vector<double> steps = {0.001, 0.001, 0.001, 0.016, 0.099, 0.1, 0.1, 0.1, 0.1, 0.001};
+  // Frames are timed from start to start: the second counts the first one's 10 ms yield.
+  const std::vector<double> steps = {0.001, 0.01, 0.001, 0.016, 0.099, 0.1, 0.1, 0.1, 0.1, 0.001};
   Record record;
   Probe probe(descriptor(), record);
   probe.after_frame = [&](Probe& self, int frames) {
@@ -59,8 +60,8 @@ TEST_F(GameWithDisplayTest, each_frame_advances_by_the_time_since_the_last_clamp
   for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_DOUBLE_EQ(record.steps[i], steps[i]) << "frame " << i + 1;
   // A frame with no time passed yields 10 ms first, so the loop does not spin on one tick.
   EXPECT_EQ(record.frame_ticks[0], start + 10);
-  EXPECT_EQ(record.frame_ticks[1], start + 20);
-  EXPECT_EQ(record.frame_ticks[2], start + 21);
+  EXPECT_EQ(record.frame_ticks[1], start + 10);
+  EXPECT_EQ(record.frame_ticks[2], start + 11);
 }
 
 TEST_F(GameWithDisplayTest, thirty_seven_frames_in_half_a_second_show_74_frames_per_second) {
