@@ -33,12 +33,17 @@ function(bellwick_tests name)
 endfunction()
 
 # bellwick_library(NAME) collects <dir>/*.cpp and the sources of its family sub-folders
-# (<dir>/<family>/*.cpp, tests excluded).
+# (<dir>/<family>/*.cpp; tests, benchmarks, fuzz targets and a program's entry in main/
+# excluded).
 function(bellwick_sources out)
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/(tests|bench|fuzz)/")
+  file(GLOB entries CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/main/*.cpp)
+  if(entries)
+    list(REMOVE_ITEM sources ${entries})
+  endif()
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
