@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "tools/art/ClockArt.h"
 #include "tools/art/PhoneArt.h"
 
 namespace art {
@@ -124,6 +125,7 @@ std::vector<ArtPicture> demo_pictures() {
 const std::vector<ArtSet>& art_sets() {
   static const std::vector<ArtSet> sets = {
       {"demo", demo_pictures},
+      {"summer1", summer::pictures, false},
   };
   return sets;
 }
@@ -143,6 +145,7 @@ bool write_art_set(const ArtSet& set, const std::string& folder, std::string& er
   }
   for (const ArtPicture& art : set.pictures()) {
     for (int scale : {1, 2}) {
+      if (scale == 2 && !set.double_size) break;
       Picture picture(art.width, art.height, scale);
       art.draw(picture);
       std::string file = art.name + (scale == 2 ? "@2x.png" : ".png");

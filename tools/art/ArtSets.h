@@ -1,5 +1,6 @@
 // The art of each skin we ship, by set: every picture is drawn at 1x and at 2x from one
-// description (NAME.png and NAME@2x.png).
+// description (NAME.png and NAME@2x.png), or only at 1x for a clock skin, whose engine
+// doubles its pictures itself.
 #pragma once
 
 #include <functional>
@@ -21,6 +22,7 @@ struct ArtPicture {
 struct ArtSet {
   std::string_view name;
   std::vector<ArtPicture> (*pictures)();
+  bool double_size = true;
 };
 
 const std::vector<ArtSet>& art_sets();

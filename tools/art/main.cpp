@@ -9,7 +9,8 @@ namespace {
 
 void print_usage() {
   std::printf("usage: bellwick-art SET FOLDER\n"
-              "Draws every picture of the art set as FOLDER/NAME.png and FOLDER/NAME@2x.png.\n"
+              "Draws every picture of the art set as FOLDER/NAME.png and FOLDER/NAME@2x.png\n"
+              "(a clock skin's set only at 1x).\n"
               "Sets:");
   for (const art::ArtSet& set : art::art_sets()) std::printf(" %.*s", static_cast<int>(set.name.size()), set.name.data());
   std::printf("\n");

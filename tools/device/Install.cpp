@@ -1,7 +1,8 @@
-// install: a first installer. Puts the built programs (symbolic links to the host files)
-// and the repository's data files into the device's program folder
-// "\Program Files\Marn\Bellwick\". The repository and the build are found from this
-// tool's own place in the build (the build folder's CMakeCache.txt names the sources).
+// install: a first installer. Puts the built programs (symbolic links to the host files),
+// the repository's data files, the language files and the compiled skins into the device's
+// program folder "\Program Files\Marn\Bellwick\". The repository and the build are found
+// from this tool's own place in the build (the build folder's CMakeCache.txt names the
+// sources).
 // Data is copied, not linked, so that nothing the programs write there reaches the
 // repository. Installing again replaces a link that stands where something goes (removes
 // the link and puts the new one or the copy there), never writing through it to the
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/device/Device.h"
 #include "platform/kernel/DevicePath.h"
@@ -44,6 +46,18 @@ constexpr DataItem kData[] = {
     {"data", "data"},
     // The attention sound, where the preference form's volume test looks for it.
     {"data/beep.wav", "beep.wav"},
+    {"data/languages/English.lng", "languages/English.lng"},
+};
+
+// Folders of the repository's data that are sources for the build or installed elsewhere,
+// so not copied with "data".
+constexpr const char* kNotData[] = {"data/skins", "data/languages"};
+
+// What the build makes of the data: a folder under the build, and its place in the program
+// folder. Only what the build has made is installed.
+constexpr DataItem kBuiltData[] = {
+    // The default clock skin: the skin file, its pictures in bin/ and preview.bmp.
+    {"data/skins/summer 1", "skins/summer 1"},
 };
 
 struct Build {
@@ -87,8 +101,15 @@ void clear_way(const fs::path& target, fs::file_type wanted, std::error_code& fa
   }
 }
 
-// Copies a repository file or folder to `target`, file by file.
-void copy_data(const fs::path& source, const fs::path& target, std::error_code& failure) {
+bool is_excluded(const fs::path& path, const std::vector<fs::path>& excluded) {
+  for (const fs::path& folder : excluded)
+    if (path == folder) return true;
+  return false;
+}
+
+// Copies a repository file or folder to `target`, file by file, leaving out what is excluded.
+void copy_data(const fs::path& source, const fs::path& target, const std::vector<fs::path>& excluded,
+               std::error_code& failure) {
   if (!fs::is_directory(source)) {
     clear_way(target, fs::file_type::regular, failure);
     if (!failure) fs::copy_file(source, target, fs::copy_options::overwrite_existing, failure);
@@ -98,7 +119,8 @@ void copy_data(const fs::path& source, const fs::path& target, std::error_code& 
   if (!failure) fs::create_directory(target, failure);
   if (failure) return;
   for (fs::directory_iterator entry(source, failure); !failure && entry != fs::directory_iterator();) {
-    copy_data(entry->path(), target / entry->path().filename(), failure);
+    if (!is_excluded(entry->path(), excluded))
+      copy_data(entry->path(), target / entry->path().filename(), excluded, failure);
     if (!failure) entry.increment(failure);
   }
 }
@@ -109,8 +131,9 @@ int install_command(const Arguments& arguments) {
   if (wants_help(arguments)) {
     std::cout << "usage: bellwick-device install\n"
                  "Installs into \\Program Files\\Marn\\Bellwick\\ the programs the build has made (as links to\n"
-                 "the host files) and a copy of the repository's data (speech scripts, phrases, the attention\n"
-                 "sound). Installing again refreshes them.\n";
+                 "the host files), a copy of the repository's data (speech scripts, phrases, the attention\n"
+                 "sound), the language files in languages\\ and the skins the build has compiled in skins\\.\n"
+                 "Installing again refreshes them.\n";
     return 0;
   }
   if (!arguments.empty()) return fail(kBadInput, "install: unexpected argument '" + arguments[0] + "'");
@@ -145,16 +168,28 @@ int install_command(const Arguments& arguments) {
     ++programs;
   }
 
-  for (const DataItem& item : kData) {
-    fs::path source = build->source / item.source;
-    if (!fs::exists(source)) return fail(kFailed, "install: the repository has no " + source.string());
-    std::u16string device_path = device_folder + platform::utf8_to_utf16(item.device_name);
+  std::vector<fs::path> excluded;
+  for (const char* folder : kNotData) excluded.push_back(build->source / folder);
+  const auto install_data = [&](const fs::path& source, const char* device_name) -> std::optional<int> {
+    std::u16string device_path = device_folder + platform::utf8_to_utf16(device_name);
     std::optional<fs::path> target = platform::kernel::host_path(device_path);
     if (!target) return fail(kFailed, "install: the device cannot hold " + device_text(device_path));
-    copy_data(source, *target, failure);
+    fs::create_directories(target->parent_path(), failure);
+    if (!failure) copy_data(source, *target, excluded, failure);
     if (failure)
       return fail(kFailed, "install: cannot copy " + source.string() + " to " + device_text(device_path) + ": " +
                                failure.message());
+    return std::nullopt;
+  };
+  for (const DataItem& item : kData) {
+    fs::path source = build->source / item.source;
+    if (!fs::exists(source)) return fail(kFailed, "install: the repository has no " + source.string());
+    if (std::optional<int> status = install_data(source, item.device_name)) return *status;
+  }
+  for (const DataItem& item : kBuiltData) {
+    fs::path source = build->build / item.source;
+    if (!fs::is_directory(source)) continue;
+    if (std::optional<int> status = install_data(source, item.device_name)) return *status;
   }
 
   std::cout << "installed " << programs << (programs == 1 ? " program" : " programs") << " and the data into "

@@ -62,14 +62,19 @@ TEST(PainterTest, double_scale_draws_the_same_shape_at_twice_the_size) {
   }
 }
 
-TEST(PainterTest, every_art_set_writes_readable_pngs_at_both_scales) {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("art-test-" + std::to_string(getpid()));
+TEST(PainterTest, every_art_set_writes_readable_pngs_at_its_scales) {
   for (const ArtSet& set : art_sets()) {
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("art-test-" + std::to_string(getpid()) + "-" + std::string(set.name));
     std::string error;
     ASSERT_TRUE(write_art_set(set, folder.string(), error)) << error;
     for (const ArtPicture& art : set.pictures()) {
       for (int scale : {1, 2}) {
         std::filesystem::path file = folder / (art.name + (scale == 2 ? "@2x.png" : ".png"));
+        if (scale == 2 && !set.double_size) {
+          EXPECT_FALSE(std::filesystem::exists(file)) << file;
+          continue;
+        }
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
         ASSERT_TRUE(png_image_begin_read_from_file(&image, file.c_str())) << file;
@@ -79,8 +84,8 @@ TEST(PainterTest, every_art_set_writes_readable_pngs_at_both_scales) {
         png_image_free(&image);
       }
     }
+    std::filesystem::remove_all(folder);
   }
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
