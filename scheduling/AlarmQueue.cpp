@@ -71,8 +71,18 @@ void AlarmQueue::calculate_new_queue() {
   write_status_file(status, unviewed_);
 }
 
-void AlarmQueue::rebuild() {
+void AlarmQueue::rebuild(bool with_current_minute) {
   entries_.clear();
+  if (with_current_minute) {
+    os::DateTime minute = os::DateTime::now();
+    minute.set_time(minute.hour(), minute.minute(), 0.0);
+    os::DateTime before = minute;
+    before.add_minutes(-1);
+    const std::vector<Alarm>& alarms = owner_.get_alarms();
+    for (int i = 0; i < static_cast<int>(alarms.size()); ++i) {
+      if (alarms[i].next_occurrence(before).equal(minute)) entries_.emplace(minute.ticks(), i);
+    }
+  }
   calculate_new_queue();
 }
 

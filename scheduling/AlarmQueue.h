@@ -40,8 +40,10 @@ class AlarmQueue final {
   // included. The owner hears of it (or of none) and the status file is written.
   void calculate_new_queue();
   // Empties the queue and calculates it anew: after the alarm list changed. The reserved
-  // alarm stays as set.
-  void rebuild();
+  // alarm stays as set. With `with_current_minute`, an alarm of the current minute keeps
+  // that minute as a passed entry: the program the device starts at an alarm's minute,
+  // when it was not running, must not skip that alarm.
+  void rebuild(bool with_current_minute = false);
 
   // The alarm of the latest entry that has passed (less than a second ahead counts as
   // passed), or kNoAlarm. That may be the reserved alarm again when a newer moment of it

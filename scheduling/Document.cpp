@@ -39,7 +39,7 @@ Document::Document(std::unique_ptr<SkinHolder> skin_holder)
 
 Document::~Document() = default;
 
-void Document::update_alarms() {
+void Document::update_alarms(bool with_current_minute) {
   os::Log::get() << "Document::update_alarms 0\n";
   std::optional<Alarm> reserved;
   const int reserved_index = queue_.get_reserved();
@@ -51,7 +51,7 @@ void Document::update_alarms() {
   // The pop-up goes on showing the alarm it shows; a snooze must ring that one, not
   // whichever took its place in the list.
   queue_.set_reserved(reserved ? find_alarm(alarms_, *reserved, reserved_index) : AlarmQueue::kNoAlarm);
-  queue_.rebuild();
+  queue_.rebuild(with_current_minute);
 }
 
 void Document::reload_settings() {

@@ -26,8 +26,9 @@ class Document final : public Singleton<Document>, public AlarmQueueOwner {
 
   // Loads "%app_path%/alarms.ini" again (a missing or unreadable file is an empty list)
   // and rebuilds the queue. The alarm the pop-up shows stays reserved under its new index,
-  // or is no longer reserved when the list lacks it.
-  void update_alarms();
+  // or is no longer reserved when the list lacks it. With `with_current_minute`, an alarm
+  // of the current minute counts as passed (see AlarmQueue::rebuild).
+  void update_alarms(bool with_current_minute = false);
   // Reads the settings again; the skin is loaded again when its file or the language file
   // changed, the speech script when its path changed in any character.
   void reload_settings();

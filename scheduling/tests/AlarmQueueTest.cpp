@@ -286,4 +286,51 @@ TEST_F(AlarmQueueTest, entries_of_alarms_no_longer_in_the_list_are_never_used) {
   EXPECT_EQ(queue_.get_reserved(), AlarmQueue::kNoAlarm);
 }
 
+TEST_F(AlarmQueueTest, a_rebuild_with_the_current_minute_keeps_an_alarm_of_that_minute_as_missed) {
+  struct Case {
+    const char* name;
+    Alarm alarm;
+    os::DateTime now;
+    bool with_current_minute;
+    std::vector<Expected> entries;
+    int missed;
+  };
+  const std::vector<Case> cases = {
+      {"inside the alarm's minute",
+       make_alarm(AlarmType::kEveryday, at(2007, 1, 1), 7, 0),
+       at_ms(2007, 3, 5, 7, 0, 59, 900),
+       true,
+       {{at(2007, 3, 5, 7, 0), 0}, {at(2007, 3, 6, 7, 0), 0}},
+       0},
+      {"a plain rebuild skips it",
+       make_alarm(AlarmType::kEveryday, at(2007, 1, 1), 7, 0),
+       at(2007, 3, 5, 7, 0, 20),
+       false,
+       {{at(2007, 3, 6, 7, 0), 0}},
+       AlarmQueue::kNoAlarm},
+      {"the minute after is not the alarm's",
+       make_alarm(AlarmType::kEveryday, at(2007, 1, 1), 7, 0),
+       at(2007, 3, 5, 7, 1),
+       true,
+       {{at(2007, 3, 6, 7, 0), 0}},
+       AlarmQueue::kNoAlarm},
+      {"a single alarm at midnight",
+       make_alarm(AlarmType::kOnce, at(2007, 3, 6), 0, 0),
+       at(2007, 3, 6, 0, 0, 10),
+       true,
+       {{at(2007, 3, 6, 0, 0), 0}},
+       0},
+  };
+  for (const Case& c : cases) {
+    owner_.alarms = {c.alarm};
+    clock_.reset();
+    clock_ = std::make_unique<platform::testing::VirtualClock>(c.now.system_time());
+    queue_.rebuild(c.with_current_minute);
+    expect_entries(queue_, c.entries, c.name);
+    EXPECT_EQ(queue_.has_missed_alarm(), c.missed) << c.name;
+    // What the device registers is the next moment ahead, never the passed one.
+    EXPECT_EQ(text(told_last()), c.entries.back().time.later(c.now) ? text(c.entries.back().time) : "none") << c.name;
+  }
+}
+
 }  // namespace

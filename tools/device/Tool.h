@@ -42,5 +42,6 @@ int tap_command(const Arguments& arguments);
 int drag_command(const Arguments& arguments);
 int type_command(const Arguments& arguments);
 int ps_command(const Arguments& arguments);
+int start_command(const Arguments& arguments);
 
 }  // namespace device_tool

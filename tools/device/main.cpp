@@ -19,6 +19,7 @@ constexpr Command kCommands[] = {
     {"reg", "read, write or delete registry values and keys", reg_command},
     {"run", "serve run-at-time registrations until stopped", run_command},
     {"wake", "start the programs registered for the wake-up event", wake_command},
+    {"start", "start a device program with a command word, as the shell does", start_command},
     {"notifications", "list, add and clear run-at-time and wake-up registrations", notifications_command},
     {"install", "install the built programs and the data into the program folder", install_command},
     {"say", "speak a time through the speech script and the sound queue", say_command},
