@@ -106,8 +106,7 @@ void FacelessClock::show_missed_alarm() {
     const os::DateTime now = os::DateTime::now();
     document_.say_time(now.hour(), now.minute(), true);
   }
-  // The pause flag silences the memo.
-  if (!events.pause) document_.play_file(alarm.get_note(), true);
+  if (events.pause) document_.play_file(alarm.get_note(), true);
   queue.remove_reserved_alarm();
 }
 

@@ -92,7 +92,8 @@ void FormEvent::play_alarm() {
     const os::DateTime now = os::DateTime::now();
     document_.say_time(now.hour(), now.minute(), true);
   }
-  if (!events.pause) {
+  // The alarm's third flag asks for its note, as the alarm editor sets it.
+  if (events.pause) {
     os::Log::get() << "play pause\n";
     document_.play_file(alarm->get_note(), true);
   }

@@ -66,7 +66,7 @@ class DispatcherTest : public ::testing::Test {
  protected:
   DispatcherTest() : clock_(at(2030, 12, 12, 6, 50).system_time()) {
     scheduler_.install();
-    Alarm alarm = make_alarm(AlarmType::kEveryday, at(2030, 1, 1), 7, 0, u"Wake up", AlarmEvents{true, true, false});
+    Alarm alarm = make_alarm(AlarmType::kEveryday, at(2030, 1, 1), 7, 0, u"Wake up", AlarmEvents{true, true, true});
     alarm.set_note(u"%app_path%/memo.wav");
     EXPECT_TRUE(save_alarms(kAlarmListPath, {alarm}));
     app_.write("data/en/en.xml",

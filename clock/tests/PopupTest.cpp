@@ -197,11 +197,11 @@ TEST_F(PopupTest, a_ringing_alarm_queues_attention_then_the_spoken_time_then_the
     bool memo;
   };
   const std::vector<Case> cases = {
-      {"all clear: the memo only", {false, false, false}, false, false, true},
-      {"pause only: silent", {false, false, true}, false, false, false},
-      {"attention and time", {true, true, false}, true, true, true},
-      {"attention and time, paused", {true, true, true}, true, true, false},
-      {"time alone", {false, true, false}, false, true, true},
+      {"all clear: silent", {false, false, false}, false, false, false},
+      {"the note only", {false, false, true}, false, false, true},
+      {"attention and time", {true, true, false}, true, true, false},
+      {"attention, time and the note", {true, true, true}, true, true, true},
+      {"time and the note", {false, true, true}, false, true, true},
   };
   for (const Case& c : cases) {
     restart(at(2007, 3, 5, 6, 59));
@@ -229,7 +229,7 @@ TEST_F(PopupTest, a_ringing_alarm_queues_attention_then_the_spoken_time_then_the
 }
 
 TEST_F(PopupTest, the_alarm_on_show_rings_again_for_a_newer_moment_and_never_twice_for_one) {
-  set_alarms({alarm(u"Wake up", {true, true, false})});
+  set_alarms({alarm(u"Wake up", {true, true, true})});
   advance_minutes(1);
   popup_->show_missed_alarm();
   const std::vector<std::u16string> first = pending();
@@ -276,7 +276,7 @@ TEST_F(PopupTest, every_way_of_dismissing_stops_the_sound_releases_the_alarm_and
   };
   for (const Case& c : cases) {
     restart(at(2007, 3, 5, 6, 59));
-    set_alarms({alarm(u"Wake up", {true, false, false})});
+    set_alarms({alarm(u"Wake up", {true, false, true})});
     advance_minutes(1);
     popup_->show_missed_alarm();
     ASSERT_FALSE(pending().empty()) << c.name;
@@ -304,7 +304,7 @@ TEST_F(PopupTest, the_snooze_durations_are_chosen_by_their_keys_and_enter_picks_
   };
   for (const Case& c : cases) {
     restart(at(2007, 3, 5, 6, 59));
-    set_alarms({alarm(u"Wake up", {true, true, false})});
+    set_alarms({alarm(u"Wake up", {true, true, true})});
     clock_.set_local(at(2007, 3, 5, 7, 0, 20).system_time());
     popup_->show_missed_alarm();
 
@@ -324,7 +324,7 @@ TEST_F(PopupTest, the_snooze_durations_are_chosen_by_their_keys_and_enter_picks_
 }
 
 TEST_F(PopupTest, a_snooze_by_tap_shows_the_next_missed_alarm_at_once_and_silently) {
-  set_alarms({alarm(u"Wake up", {true, true, false}), alarm(u"Take pills", {true, true, false}, kOtherMemo, 1)});
+  set_alarms({alarm(u"Wake up", {true, true, true}), alarm(u"Take pills", {true, true, true}, kOtherMemo, 1)});
   clock_.set_local(at(2007, 3, 5, 7, 1, 30).system_time());
   popup_->show_missed_alarm();
   // The latest passed moment is shown first.
@@ -358,7 +358,7 @@ TEST_F(PopupTest, a_snooze_by_tap_shows_the_next_missed_alarm_at_once_and_silent
 }
 
 TEST_F(PopupTest, the_action_key_or_a_tap_on_the_message_replays_the_memo_at_the_volume_already_set) {
-  set_alarms({alarm(u"Wake up", {true, true, false})});
+  set_alarms({alarm(u"Wake up", {true, true, true})});
   advance_minutes(1);
   popup_->show_missed_alarm();
   const std::vector<std::function<void()>> replays = {[this] { press(keys::ENTER); }, [this] { tap(120, 100); }};
@@ -388,7 +388,7 @@ TEST_F(PopupTest, a_shown_popup_takes_every_key_and_a_hidden_one_none) {
 }
 
 TEST_F(PopupTest, an_index_that_names_no_alarm_counts_as_none) {
-  set_alarms({alarm(u"Wake up", {true, false, false})});
+  set_alarms({alarm(u"Wake up", {true, false, true})});
   device_.set_log(true);
 
   // A list reloaded with fewer alarms left the reserved index behind.

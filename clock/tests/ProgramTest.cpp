@@ -139,7 +139,7 @@ class ProgramTest : public ::testing::Test {
     app_.write("settings.ini",
                "<Settings><Appearance skin=\"%app_path%/skins/broken/broken.skin\"/><Preference volume=\"1.000000\" "
                "attention=\"%app_path%/attention.wav\"/><Announce/></Settings>");
-    Alarm alarm = make_alarm(AlarmType::kEveryday, at(2030, 1, 1), 7, 0, u"Wake up", AlarmEvents{true, true, false});
+    Alarm alarm = make_alarm(AlarmType::kEveryday, at(2030, 1, 1), 7, 0, u"Wake up", AlarmEvents{true, true, true});
     alarm.set_note(u"%app_path%/memo.wav");
     EXPECT_TRUE(save_alarms(kAlarmListPath, {alarm}));
   }
