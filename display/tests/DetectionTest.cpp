@@ -64,7 +64,9 @@ TEST_F(DetectionTest, the_millisecond_clock_uses_the_counter_only_when_it_is_fin
   EXPECT_LE(display::milliseconds() - ticks, 1000u);
 
   use("display-gdi16", "counter_frequency = 0\n");
-  EXPECT_LE(display::milliseconds() - GetTickCount(), 1000u);
+  // Read the tick count first: the two calls may straddle a tick.
+  const std::uint32_t later_ticks = GetTickCount();
+  EXPECT_LE(display::milliseconds() - later_ticks, 1000u);
 }
 
 TEST_F(DetectionTest, missing_functions_fall_back_to_harmless_answers) {
