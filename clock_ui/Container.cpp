@@ -37,50 +37,8 @@ Container::~Container() {
   for (Control* child : children_) child->container_ = nullptr;
 }
 
-bool Container::on_click_broadcast(Control* sender, const liba::Point& point) {
-  return owner_ && owner_->on_click_broadcast(sender, point);
-}
-bool Container::on_notify_1(Control* sender, std::intptr_t value) {
-  return owner_ && owner_->on_notify_1(sender, value);
-}
-bool Container::on_notify_2(Control* sender, std::intptr_t value) {
-  return owner_ && owner_->on_notify_2(sender, value);
-}
-bool Container::on_notify_3(Control* sender, std::intptr_t value) {
-  return owner_ && owner_->on_notify_3(sender, value);
-}
-bool Container::on_notify_4(Control* sender, std::intptr_t value) {
-  return owner_ && owner_->on_notify_4(sender, value);
-}
-bool Container::on_state_changed(Control* sender) { return owner_ && owner_->on_state_changed(sender); }
-bool Container::on_notify_6(Control* sender, std::intptr_t value) {
-  return owner_ && owner_->on_notify_6(sender, value);
-}
-bool Container::on_notify_7(Control* sender, std::intptr_t value) {
-  return owner_ && owner_->on_notify_7(sender, value);
-}
-bool Container::on_notify_8(Control* sender, std::intptr_t value) {
-  return owner_ && owner_->on_notify_8(sender, value);
-}
-bool Container::on_notify_9(Control* sender, std::intptr_t value) {
-  return owner_ && owner_->on_notify_9(sender, value);
-}
-bool Container::on_notify_10(Control* sender, std::intptr_t value) {
-  return owner_ && owner_->on_notify_10(sender, value);
-}
-bool Container::on_notify_11(Control* sender, std::intptr_t value) {
-  return owner_ && owner_->on_notify_11(sender, value);
-}
-bool Container::on_notify_12(Control* sender, std::intptr_t value) {
-  return owner_ && owner_->on_notify_12(sender, value);
-}
-bool Container::on_notify_13(Control* sender, std::intptr_t value) {
-  return owner_ && owner_->on_notify_13(sender, value);
-}
-bool Container::on_focus_changed(Control* sender) { return owner_ && owner_->on_focus_changed(sender); }
-bool Container::on_notify_15(Control* sender, std::intptr_t value) {
-  return owner_ && owner_->on_notify_15(sender, value);
-}
+Listener* Container::forwarding_target() const { return owner_; }
+
 
 void Container::set_focused_control(Control* control) {
   if (control == focused_) return;

@@ -25,7 +25,7 @@
 
 namespace skinner {
 
-class Container : public Listener {
+class Container : public ForwardingListener {
  public:
   // Mode kind keeps the name as the kind name, any other mode as the form name. The area
   // is (origin, size); the design size is the form's "Size". Reads the form (not in mode
@@ -37,23 +37,6 @@ class Container : public Listener {
   Container(const Container&) = delete;
   Container& operator=(const Container&) = delete;
 
-  // Passed on to the owner, when there is one.
-  bool on_click_broadcast(Control* sender, const liba::Point& point) override;
-  bool on_notify_1(Control* sender, std::intptr_t value) override;
-  bool on_notify_2(Control* sender, std::intptr_t value) override;
-  bool on_notify_3(Control* sender, std::intptr_t value) override;
-  bool on_notify_4(Control* sender, std::intptr_t value) override;
-  bool on_state_changed(Control* sender) override;
-  bool on_notify_6(Control* sender, std::intptr_t value) override;
-  bool on_notify_7(Control* sender, std::intptr_t value) override;
-  bool on_notify_8(Control* sender, std::intptr_t value) override;
-  bool on_notify_9(Control* sender, std::intptr_t value) override;
-  bool on_notify_10(Control* sender, std::intptr_t value) override;
-  bool on_notify_11(Control* sender, std::intptr_t value) override;
-  bool on_notify_12(Control* sender, std::intptr_t value) override;
-  bool on_notify_13(Control* sender, std::intptr_t value) override;
-  bool on_focus_changed(Control* sender) override;
-  bool on_notify_15(Control* sender, std::intptr_t value) override;
 
   // Nothing when already focused; an active container tells the old control it lost the
   // focus and the new one it gained it.
@@ -132,6 +115,8 @@ class Container : public Listener {
   void set_owner(Listener* owner) { owner_ = owner; }
 
  protected:
+  // The owner, when there is one.
+  Listener* forwarding_target() const override;
   // For containers made in code, which read no design size.
   void set_design_size(liba::Point size) { design_size_ = size; }
 

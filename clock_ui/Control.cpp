@@ -40,23 +40,10 @@ Control::~Control() {
   if (container_) container_->unregister_control(*this);
 }
 
-bool Control::on_click_broadcast(Control* sender, const liba::Point& point) {
-  return container_->on_click_broadcast(sender, point);
-}
-bool Control::on_notify_1(Control* sender, std::intptr_t value) { return container_->on_notify_1(sender, value); }
-bool Control::on_notify_2(Control* sender, std::intptr_t value) { return container_->on_notify_2(sender, value); }
-bool Control::on_notify_3(Control* sender, std::intptr_t value) { return container_->on_notify_3(sender, value); }
-bool Control::on_notify_4(Control* sender, std::intptr_t value) { return container_->on_notify_4(sender, value); }
-bool Control::on_state_changed(Control* sender) { return container_->on_state_changed(sender); }
-bool Control::on_notify_6(Control* sender, std::intptr_t value) { return container_->on_notify_6(sender, value); }
-bool Control::on_notify_7(Control* sender, std::intptr_t value) { return container_->on_notify_7(sender, value); }
-bool Control::on_notify_8(Control* sender, std::intptr_t value) { return container_->on_notify_8(sender, value); }
-bool Control::on_notify_9(Control* sender, std::intptr_t value) { return container_->on_notify_9(sender, value); }
-bool Control::on_notify_10(Control* sender, std::intptr_t value) { return container_->on_notify_10(sender, value); }
-bool Control::on_notify_11(Control* sender, std::intptr_t value) { return container_->on_notify_11(sender, value); }
-bool Control::on_notify_12(Control* sender, std::intptr_t value) { return container_->on_notify_12(sender, value); }
-bool Control::on_notify_13(Control* sender, std::intptr_t value) { return container_->on_notify_13(sender, value); }
-bool Control::on_notify_15(Control* sender, std::intptr_t value) { return container_->on_notify_15(sender, value); }
+
+// set_focus tells the container itself; a control does not pass the event on.
+bool Control::on_focus_changed(Control*) { return false; }
+Listener* Control::forwarding_target() const { return container_; }
 
 void Control::set_z_order(int z_order) {
   z_order_ = z_order;

@@ -33,7 +33,7 @@ class Properties;
 enum class AnimationKind : int { NONE = 0, LEFT, RIGHT, TOP, BOTTOM, SCALE, FLIP };
 std::span<const NamedValue> animation_names();  // NONE .. FLIP
 
-class Control : public Listener {
+class Control : public ForwardingListener {
  public:
   // Mode kind keeps the name as the kind name, any other mode as the id. Reads the common
   // properties (not in mode code), registers with the container and lays out.
@@ -42,22 +42,8 @@ class Control : public Listener {
   Control(const Control&) = delete;
   Control& operator=(const Control&) = delete;
 
-  // Passed on to the container with the same sender.
-  bool on_click_broadcast(Control* sender, const liba::Point& point) override;
-  bool on_notify_1(Control* sender, std::intptr_t value) override;
-  bool on_notify_2(Control* sender, std::intptr_t value) override;
-  bool on_notify_3(Control* sender, std::intptr_t value) override;
-  bool on_notify_4(Control* sender, std::intptr_t value) override;
-  bool on_state_changed(Control* sender) override;
-  bool on_notify_6(Control* sender, std::intptr_t value) override;
-  bool on_notify_7(Control* sender, std::intptr_t value) override;
-  bool on_notify_8(Control* sender, std::intptr_t value) override;
-  bool on_notify_9(Control* sender, std::intptr_t value) override;
-  bool on_notify_10(Control* sender, std::intptr_t value) override;
-  bool on_notify_11(Control* sender, std::intptr_t value) override;
-  bool on_notify_12(Control* sender, std::intptr_t value) override;
-  bool on_notify_13(Control* sender, std::intptr_t value) override;
-  bool on_notify_15(Control* sender, std::intptr_t value) override;
+  // Events are passed on to the container with the same sender, but for the focus change.
+  bool on_focus_changed(Control* sender) override;
 
   // Stores the z-order; the container re-sorts its children.
   virtual void set_z_order(int z_order);
@@ -157,6 +143,7 @@ class Control : public Listener {
   void set_scale_target(liba::Point target) { scale_target_ = target; }
 
  protected:
+  Listener* forwarding_target() const override;
   // Properties at (container's form, id), or ("", kind name) in mode kind; the defaults in
   // mode code, which reads nothing from the skin.
   std::u16string read_string(std::u16string_view key, std::u16string_view default_value) const;

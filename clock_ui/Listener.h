@@ -45,4 +45,29 @@ class Listener {
   virtual bool on_notify_15(Control* sender, std::intptr_t value);
 };
 
+// Passes every event on to its target with the original sender; nothing is handled where
+// there is no target.
+class ForwardingListener : public Listener {
+ public:
+  bool on_click_broadcast(Control* sender, const liba::Point& point) override;
+  bool on_notify_1(Control* sender, std::intptr_t value) override;
+  bool on_notify_2(Control* sender, std::intptr_t value) override;
+  bool on_notify_3(Control* sender, std::intptr_t value) override;
+  bool on_notify_4(Control* sender, std::intptr_t value) override;
+  bool on_state_changed(Control* sender) override;
+  bool on_notify_6(Control* sender, std::intptr_t value) override;
+  bool on_notify_7(Control* sender, std::intptr_t value) override;
+  bool on_notify_8(Control* sender, std::intptr_t value) override;
+  bool on_notify_9(Control* sender, std::intptr_t value) override;
+  bool on_notify_10(Control* sender, std::intptr_t value) override;
+  bool on_notify_11(Control* sender, std::intptr_t value) override;
+  bool on_notify_12(Control* sender, std::intptr_t value) override;
+  bool on_notify_13(Control* sender, std::intptr_t value) override;
+  bool on_focus_changed(Control* sender) override;
+  bool on_notify_15(Control* sender, std::intptr_t value) override;
+
+ protected:
+  virtual Listener* forwarding_target() const = 0;
+};
+
 }  // namespace skinner
