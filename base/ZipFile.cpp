@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "base/Path.h"
 #include "base/Text.h"
@@ -70,6 +71,23 @@ bool ZipFile::find(std::u16string_view name) {
   for (std::u16string entry = next_entry(); !entry.empty(); entry = next_entry())
     if (os::path_equal(entry, name)) return true;
   return false;
+}
+
+std::vector<ZipFile::Member> ZipFile::members() {
+  std::vector<Member> found;
+  next_header_ = 0;
+  for (std::u16string entry = next_entry(); !entry.empty(); entry = next_entry())
+    found.push_back(Member{std::move(entry), entry_offset_, entry_size_});
+  deselect();
+  return found;
+}
+
+bool ZipFile::select(const Member& member) {
+  deselect();
+  if (has_error() || std::uint64_t{member.offset} + member.size > file_size_) return false;
+  entry_offset_ = member.offset;
+  entry_size_ = member.size;
+  return true;
 }
 
 std::uint32_t ZipFile::read(void* buffer, std::uint32_t count) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/File.h"
 
@@ -30,6 +31,19 @@ class ZipFile final : public ResourceReader {
   // Walks from the first header to the member named so by os::path_equal and selects
   // it. A header that is not usable ends the walk: it hides every member after it.
   bool find(std::u16string_view name);
+
+  // A member as a walk from the first header finds it.
+  struct Member {
+    std::u16string name;
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+  };
+  // Every member the walk from the first header reaches, in order; no member is selected
+  // afterwards. A reader looking up many members walks once and selects from the list.
+  std::vector<Member> members();
+  // Selects a member listed by members() of this archive; false (and none selected) when
+  // its data does not lie inside the file.
+  bool select(const Member& member);
 
   // Inside the selected member: positions are clamped to [0, entry_size()].
   std::uint32_t read(void* buffer, std::uint32_t count) override;

@@ -1,9 +1,15 @@
 #include "skin/PictureLoader.h"
 
 #include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "base/File.h"
+#include "base/FileSystem.h"
 #include "base/Path.h"
 #include "base/ZipFile.h"
 #include "base/png/KaRawPngDecoder.h"
@@ -63,7 +69,82 @@ Decoded decode_png(os::File& file, HBITMAP& bitmap) {
   return Decoded::bitmap;
 }
 
+// An archive opened once, with its members by their names as paths compare (the first of
+// each name, as a walk finds it).
+struct ListedArchive {
+  explicit ListedArchive(std::u16string_view path) : zip(path) {
+    if (zip.has_error()) return;
+    for (liba::ZipFile::Member& member : zip.members()) members.emplace(os::path_normalise(member.name), member);
+  }
+  liba::ZipFile zip;
+  std::map<std::u16string, liba::ZipFile::Member, std::less<>> members;
+};
+
 }  // namespace
+
+struct ArchiveListing::Lists {
+  std::map<std::u16string, std::unique_ptr<ListedArchive>, std::less<>> archives;
+  // Each folder's files by their paths as paths compare.
+  std::map<std::u16string, std::set<std::u16string, std::less<>>, std::less<>> folders;
+};
+
+namespace {
+
+// The archives and folders listed by the outermost listing alive on this thread.
+thread_local ArchiveListing::Lists* listed = nullptr;
+
+// The archive opened and listed by the listing alive; null without one.
+ListedArchive* listed_archive(std::u16string_view archive) {
+  if (listed == nullptr) return nullptr;
+  auto found = listed->archives.find(archive);
+  if (found == listed->archives.end())
+    found = listed->archives.emplace(std::u16string(archive), std::make_unique<ListedArchive>(archive)).first;
+  return found->second.get();
+}
+
+// Selects the member named so: from the archive's list when it has one, else by walking it.
+bool select_member(liba::ZipFile& zip, const ListedArchive* archive, std::u16string_view name) {
+  if (archive == nullptr) return zip.find(name);
+  const auto member = archive->members.find(os::path_normalise(name));
+  return member != archive->members.end() && zip.select(member->second);
+}
+
+class FileNames final : public os::FindFilesListener {
+ public:
+  explicit FileNames(std::set<std::u16string, std::less<>>& names) : names_(names) {}
+  bool on_file(const std::u16string& path) override {
+    names_.insert(os::path_normalise(path));
+    return true;
+  }
+
+ private:
+  std::set<std::u16string, std::less<>>& names_;
+};
+
+// Whether a loose file may be there: while a listing lives, a file missing from its folder's
+// list is not looked for; most pictures have no mask, no alpha picture and no loose copy.
+bool may_exist(std::u16string_view folder, const std::u16string& path) {
+  if (listed == nullptr) return true;
+  auto names = listed->folders.find(folder);
+  if (names == listed->folders.end()) {
+    names = listed->folders.emplace(std::u16string(folder), std::set<std::u16string, std::less<>>()).first;
+    FileNames collector(names->second);
+    os::find_files(collector, folder, u"*", u"", false);
+  }
+  return names->second.contains(os::path_normalise(path));
+}
+
+}  // namespace
+
+ArchiveListing::ArchiveListing() {
+  if (listed != nullptr) return;
+  owned_ = std::make_unique<Lists>();
+  listed = owned_.get();
+}
+
+ArchiveListing::~ArchiveListing() {
+  if (owned_) listed = nullptr;
+}
 
 int screen_bits() {
   HDC screen = GetDC(nullptr);
@@ -76,28 +157,32 @@ HBITMAP load_picture(std::u16string_view name, std::u16string_view folder, std::
   const std::u16string base(name);
   HBITMAP bitmap = nullptr;
   {
-    liba::ZipFile zip(archive);
+    ListedArchive* listed_zip = listed_archive(archive);
+    std::optional<liba::ZipFile> own_zip;
+    liba::ZipFile& zip = listed_zip ? listed_zip->zip : own_zip.emplace(archive);
     if (!zip.has_error()) {
-      if (zip.find(base + u".gif")) {
+      if (select_member(zip, listed_zip, base + u".gif")) {
         const Decoded result = decode(zip, bits, bitmap);
         if (result != Decoded::not_taken) return bitmap;
       }
-      if (zip.find(base + u".bmp")) {
+      if (select_member(zip, listed_zip, base + u".bmp")) {
         const Decoded result = decode(zip, bits, bitmap);
         if (result != Decoded::not_taken) return bitmap;
         if ((bitmap = read_bmp(zip, base + u".bmp"))) return bitmap;
       }
     }
   }
-  {
-    os::File png(os::path_join(folder, base + u".png"), 0);
+  if (const std::u16string path = os::path_join(folder, base + u".png"); may_exist(folder, path)) {
+    os::File png(path, 0);
     if (png.is_open()) {
       decode_png(png, bitmap);
       return bitmap;
     }
   }
   for (const std::u16string_view extension : {u".bmp", u".gif", u".jpg"}) {
-    os::File file(os::path_join(folder, base + std::u16string(extension)), 0);
+    const std::u16string path = os::path_join(folder, base + std::u16string(extension));
+    if (!may_exist(folder, path)) continue;
+    os::File file(path, 0);
     if (file.is_open() && decode(file, bits, bitmap) == Decoded::bitmap) return bitmap;
   }
   return nullptr;

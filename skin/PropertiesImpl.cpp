@@ -1,6 +1,7 @@
 #include "skin/PropertiesImpl.h"
 
 #include "base/Log.h"
+#include "skin/PictureLoader.h"
 #include "skin/SkinFile.h"
 #include "skin/core/FontDescription.h"
 
@@ -48,6 +49,7 @@ void PropertiesImpl::load() {
 
   const std::uint32_t picture_count = block_.picture_count();
   pictures_.reserve(picture_count);
+  const ArchiveListing listing;
   for (std::uint32_t index = 0; index < picture_count; ++index) {
     const std::u16string name = block_.picture_name(index);
     Picture picture(path(), name, kMiddleTile, scale_);

@@ -67,6 +67,28 @@ TEST_F(ZipFileTest, next_entry_walks_the_members_in_order_and_ends_at_the_direct
   EXPECT_EQ(zip.next_entry(), u"");
 }
 
+TEST_F(ZipFileTest, the_member_list_is_what_the_walk_reaches_and_selects_like_find) {
+  write(make_zip({{"one", "1"}, {"two", "22"}, {"hidden", pattern(50), Member::Kind::deflated}, {"after", "x"}}));
+  liba::ZipFile zip(kPath);
+  const std::vector<liba::ZipFile::Member> members = zip.members();
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(members[0].name, u"one");
+  EXPECT_EQ(members[1].name, u"two");
+  EXPECT_EQ(zip.entry_size(), 0u);
+
+  ASSERT_TRUE(zip.select(members[1]));
+  EXPECT_EQ(read_all(zip, 10), "22");
+  ASSERT_TRUE(zip.find(u"two"));
+  EXPECT_EQ(zip.entry_offset(), members[1].offset);
+
+  // A listing of a longer file selects nothing past this one's end.
+  liba::ZipFile::Member beyond = members[1];
+  beyond.size = 1000;
+  EXPECT_FALSE(zip.select(beyond));
+  EXPECT_EQ(zip.entry_size(), 0u);
+  EXPECT_EQ(read_all(zip, 10), "");
+}
+
 TEST_F(ZipFileTest, member_names_are_code_page_text) {
   write(make_zip({{"Caf\xE9.png", "x"}}));
   liba::ZipFile zip(kPath);

@@ -104,18 +104,22 @@ TEST(PictureLoaderTest, the_first_step_that_yields_a_picture_wins_and_damage_end
       {"loose GIF", {}, {{"p.gif", kRedGif}}, kRed},
       {"nothing anywhere", {{"q.bmp", solid_bmp(2, 2, kGreen)}}, {{"q.png", png}}, std::nullopt},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Device case_device;
-    if (!c.members.empty()) {
-      std::vector<zip_files::Member> members;
-      for (const auto& [name, data] : c.members) members.push_back({name, data});
-      const std::string archive = zip_files::make_zip(members);
-      case_device.write("\\Skins\\a.skin", Bytes(archive.begin(), archive.end()));
+  // Looked up by walking the archive, and from its listing as a skin load does.
+  for (const bool listed : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (listed ? ", listed" : ""));
+      std::optional<skinner::ArchiveListing> listing;
+      if (listed) listing.emplace();
+      Device case_device;
+      if (!c.members.empty()) {
+        std::vector<zip_files::Member> members;
+        for (const auto& [name, data] : c.members) members.push_back({name, data});
+        const std::string archive = zip_files::make_zip(members);
+        case_device.write("\\Skins\\a.skin", Bytes(archive.begin(), archive.end()));
+      }
+      for (const auto& [name, data] : c.loose) case_device.write("\\Skins\\" + name, Bytes(data.begin(), data.end()));
+      EXPECT_EQ(first_pixel(skinner::load_picture(u"p", u"\\Skins", u"\\Skins\\a.skin", 32)), c.colour);
     }
-    for (const auto& [name, data] : c.loose) case_device.write("\\Skins\\" + name, Bytes(data.begin(), data.end()));
-    EXPECT_EQ(first_pixel(skinner::load_picture(u"p", u"\\Skins", u"\\Skins\\a.skin", 32)), c.colour);
-  }
 }
 
 TEST(PictureLoaderTest, a_loose_png_becomes_a_32_bit_dib_whatever_depth_is_asked) {
