@@ -6,6 +6,7 @@
 
 #include "tools/art/ClockArt.h"
 #include "tools/art/PhoneArt.h"
+#include "tools/art/SettingsArt.h"
 
 namespace art {
 namespace {
@@ -126,6 +127,7 @@ const std::vector<ArtSet>& art_sets() {
   static const std::vector<ArtSet> sets = {
       {"demo", demo_pictures},
       {"summer1", summer::pictures, false},
+      {"settings", settings::pictures},
   };
   return sets;
 }

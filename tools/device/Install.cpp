@@ -46,18 +46,22 @@ constexpr DataItem kData[] = {
     {"data", "data"},
     // The attention sound, where the preference form's volume test looks for it.
     {"data/beep.wav", "beep.wav"},
-    {"data/languages/English.lng", "languages/English.lng"},
+    // Every language file, where the skin and language form looks for them.
+    {"data/languages", "languages"},
 };
 
 // Folders of the repository's data that are sources for the build or installed elsewhere,
 // so not copied with "data".
 constexpr const char* kNotData[] = {"data/skins", "data/languages"};
 
-// What the build makes of the data: a folder under the build, and its place in the program
-// folder. Only what the build has made is installed.
+// What the build makes of the data: a file or folder under the build, and its place in the
+// program folder. Only what the build has made is installed.
 constexpr DataItem kBuiltData[] = {
     // The default clock skin: the skin file, its pictures in bin/ and preview.bmp.
     {"data/skins/summer 1", "skins/summer 1"},
+    // The settings program's own skin, beside the program: it is no clock skin, so it stays
+    // out of skins\, whose folders the skin form offers to the clock.
+    {"data/skins/settings/settings.skin", "settings.skin"},
 };
 
 struct Build {
@@ -132,7 +136,8 @@ int install_command(const Arguments& arguments) {
     std::cout << "usage: bellwick-device install\n"
                  "Installs into \\Program Files\\Marn\\Bellwick\\ the programs the build has made (as links to\n"
                  "the host files), a copy of the repository's data (speech scripts, phrases, the attention\n"
-                 "sound), the language files in languages\\ and the skins the build has compiled in skins\\.\n"
+                 "sound), the language files in languages\\, the settings program's skin settings.skin and the\n"
+                 "clock skins the build has compiled in skins\\.\n"
                  "Installing again refreshes them.\n";
     return 0;
   }
@@ -188,7 +193,7 @@ int install_command(const Arguments& arguments) {
   }
   for (const DataItem& item : kBuiltData) {
     fs::path source = build->build / item.source;
-    if (!fs::is_directory(source)) continue;
+    if (!fs::exists(source)) continue;
     if (std::optional<int> status = install_data(source, item.device_name)) return *status;
   }
 

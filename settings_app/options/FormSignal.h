@@ -1,0 +1,55 @@
+// Chooses the attention sound among the device's sound files, with a preview. Moving through
+// the list by keys previews nothing; the action key or a tap on a file does, and the
+// indicator follows the preview while it plays.
+#pragma once
+
+#include <memory>
+
+#include "base/ActiveScheduler.h"
+#include "model/Sound.h"
+#include "skin/Form.h"
+#include "skin/controls/ControlCheckBox.h"
+#include "skin/controls/ControlFileList.h"
+#include "skin/controls/ControlFrame.h"
+#include "skin/menu/ControlMenuItem.h"
+#include "skin/menu/ControlMenuMain.h"
+
+class FormSignal final : public skinner::Form, public os::TimerListener {
+ public:
+  // How often the indicator looks at the preview.
+  static constexpr double kIndicatorPeriod = 0.5;
+
+  FormSignal(skinner::Form* owner, skinner::Properties& properties);
+  ~FormSignal() override;
+
+  bool on_key_down(int key) override;
+  bool on_item_activated(skinner::Control* sender) override;
+  bool on_click_broadcast(skinner::Control* sender, const liba::Point& point) override;
+  bool on_command(const std::u16string& command) override;
+  // The indicator timer.
+  void on_timer();
+  void on_event(os::Timer& source, int data) override;
+
+  skinner::ControlFileList& file_list() const { return files_.file_list(); }
+  skinner::ControlCheckBox& indicator() { return indicator_; }
+  skinner::ControlFrame& file_frame() { return file_; }
+  // Null until the first preview.
+  Sound* preview() const { return preview_.get(); }
+
+ private:
+  // Previews the current entry when it is a file; false otherwise.
+  bool preview_current();
+
+  // Activations that the list raises while the form is being built select the current
+  // attention sound; they must not play it.
+  bool built_ = false;
+  bool moved_by_keys_ = false;
+  os::Timer timer_{*this};
+  skinner::ControlMenuMain menu_;
+  skinner::ControlFileBrowser files_;
+  skinner::ControlCheckBox indicator_;
+  skinner::ControlFrame file_;
+  skinner::ControlMenuItem apply_item_;
+  skinner::ControlMenuItem cancel_item_;
+  std::unique_ptr<Sound> preview_;
+};
