@@ -16,9 +16,42 @@ using phone::Direction;
 using phone::FileIcon;
 using phone::RowState;
 
-// The richer controls: text fields, lists, scroll bars, tabs, combo boxes, sliders and the
-// file browser's icons.
-void add_control_pictures(std::vector<ArtPicture>& pictures) {
+// The demonstration program's skin: every basic control in its usual look.
+std::vector<ArtPicture> demo_pictures() {
+  std::vector<ArtPicture> pictures = {
+      {"button", 24, 24, [](Picture& p) { phone::button(p, ButtonState::normal); }},
+      {"button_focus", 24, 24, [](Picture& p) { phone::button(p, ButtonState::focused); }},
+      {"button_pressed", 24, 24, [](Picture& p) { phone::button(p, ButtonState::pressed); }},
+      {"button_disabled", 24, 24, [](Picture& p) { phone::button(p, ButtonState::disabled); }},
+      {"check_off", 20, 18, [](Picture& p) { phone::check_box(p, false, false); }},
+      {"check_off_focus", 20, 18, [](Picture& p) { phone::check_box(p, false, true); }},
+      {"check_on", 20, 18, [](Picture& p) { phone::check_box(p, true, false); }},
+      {"check_on_focus", 20, 18, [](Picture& p) { phone::check_box(p, true, true); }},
+      {"title", 16, 26, [](Picture& p) { phone::title_strip(p); }},
+      {"page", 4, 4, [](Picture& p) { p.fill_all(Paint::solid(phone::kBackground)); }},
+      {"panel", 24, 24, [](Picture& p) { phone::panel(p, phone::kWhite, rgb(0xC9CED6)); }},
+      {"dialog", 24, 24, [](Picture& p) { phone::panel(p, phone::kWhite, phone::kAccent, 0); }},
+      {"focus", 24, 24, [](Picture& p) { phone::focus_ring(p); }},
+      {"bell", 40, 40, [](Picture& p) { phone::bell(p); }},
+  };
+  for (int waves = 0; waves < 3; ++waves) {
+    std::string name = "speaker" + std::to_string(waves);
+    pictures.push_back({name, 24, 24, [waves](Picture& p) {
+                          phone::button(p, ButtonState::normal);
+                          phone::speaker(p, waves, false);
+                        }});
+    pictures.push_back({name + "_pressed", 24, 24, [waves](Picture& p) {
+                          phone::button(p, ButtonState::pressed);
+                          phone::speaker(p, waves, true);
+                        }});
+  }
+  add_control_pictures(pictures, ControlArt{phone::kBorder, 2, 16, 14});
+  return pictures;
+}
+
+}  // namespace
+
+void add_control_pictures(std::vector<ArtPicture>& pictures, const ControlArt& looks) {
   const std::pair<const char*, ButtonState> fields[] = {
       {"edit", ButtonState::normal}, {"edit_focus", ButtonState::focused}, {"edit_disabled", ButtonState::disabled}};
   for (const auto& [name, state] : fields)
@@ -32,7 +65,8 @@ void add_control_pictures(std::vector<ArtPicture>& pictures) {
                                                    {"row_selected_highlighted", RowState::selected_highlighted}};
   for (const auto& [name, state] : rows)
     pictures.push_back({name, 16, 20, [state](Picture& p) { phone::list_row(p, state); }});
-  pictures.push_back({"list", 24, 24, [](Picture& p) { phone::panel(p, phone::kWhite, phone::kBorder, 2); }});
+  pictures.push_back(
+      {"list", 24, 24, [looks](Picture& p) { phone::panel(p, phone::kWhite, looks.list_border, looks.list_radius); }});
 
   const std::pair<const char*, Direction> arrows[] = {
       {"up", Direction::up}, {"down", Direction::down}, {"left", Direction::left}, {"right", Direction::right}};
@@ -72,12 +106,14 @@ void add_control_pictures(std::vector<ArtPicture>& pictures) {
     pictures.push_back({name, 20, 22, [state](Picture& p) { phone::combo_button(p, state); }});
   pictures.push_back({"dropdown", 24, 24, [](Picture& p) { phone::panel(p, phone::kWhite, rgb(0x7D8794), 0); }});
 
+  const int bar = looks.slider_height;
+  const int thumb = looks.slider_thumb_width;
   pictures.push_back(
-      {"slider", 24, 16, [](Picture& p) { phone::groove(p, rgb(0xDDE2E9), rgb(0xE9EDF2), rgb(0xC3CAD3)); }});
+      {"slider", 24, bar, [](Picture& p) { phone::groove(p, rgb(0xDDE2E9), rgb(0xE9EDF2), rgb(0xC3CAD3)); }});
   pictures.push_back(
-      {"slider_fill", 24, 16, [](Picture& p) { phone::groove(p, rgb(0x4785E6), phone::kAccent, rgb(0x1F56B5)); }});
-  pictures.push_back({"slider_thumb", 14, 16, [](Picture& p) { phone::slider_thumb(p, true); }});
-  pictures.push_back({"slider_thumb_disabled", 14, 16, [](Picture& p) { phone::slider_thumb(p, false); }});
+      {"slider_fill", 24, bar, [](Picture& p) { phone::groove(p, rgb(0x4785E6), phone::kAccent, rgb(0x1F56B5)); }});
+  pictures.push_back({"slider_thumb", thumb, bar, [](Picture& p) { phone::slider_thumb(p, true); }});
+  pictures.push_back({"slider_thumb_disabled", thumb, bar, [](Picture& p) { phone::slider_thumb(p, false); }});
 
   const std::pair<const char*, FileIcon> icons[] = {{"icon_up", FileIcon::up},
                                                     {"icon_folder", FileIcon::folder},
@@ -87,41 +123,6 @@ void add_control_pictures(std::vector<ArtPicture>& pictures) {
   for (const auto& [name, icon] : icons)
     pictures.push_back({name, 16, 16, [icon](Picture& p) { phone::file_icon(p, icon); }});
 }
-
-// The demonstration program's skin: every basic control in its usual look.
-std::vector<ArtPicture> demo_pictures() {
-  std::vector<ArtPicture> pictures = {
-      {"button", 24, 24, [](Picture& p) { phone::button(p, ButtonState::normal); }},
-      {"button_focus", 24, 24, [](Picture& p) { phone::button(p, ButtonState::focused); }},
-      {"button_pressed", 24, 24, [](Picture& p) { phone::button(p, ButtonState::pressed); }},
-      {"button_disabled", 24, 24, [](Picture& p) { phone::button(p, ButtonState::disabled); }},
-      {"check_off", 20, 18, [](Picture& p) { phone::check_box(p, false, false); }},
-      {"check_off_focus", 20, 18, [](Picture& p) { phone::check_box(p, false, true); }},
-      {"check_on", 20, 18, [](Picture& p) { phone::check_box(p, true, false); }},
-      {"check_on_focus", 20, 18, [](Picture& p) { phone::check_box(p, true, true); }},
-      {"title", 16, 26, [](Picture& p) { phone::title_strip(p); }},
-      {"page", 4, 4, [](Picture& p) { p.fill_all(Paint::solid(phone::kBackground)); }},
-      {"panel", 24, 24, [](Picture& p) { phone::panel(p, phone::kWhite, rgb(0xC9CED6)); }},
-      {"dialog", 24, 24, [](Picture& p) { phone::panel(p, phone::kWhite, phone::kAccent, 0); }},
-      {"focus", 24, 24, [](Picture& p) { phone::focus_ring(p); }},
-      {"bell", 40, 40, [](Picture& p) { phone::bell(p); }},
-  };
-  for (int waves = 0; waves < 3; ++waves) {
-    std::string name = "speaker" + std::to_string(waves);
-    pictures.push_back({name, 24, 24, [waves](Picture& p) {
-                          phone::button(p, ButtonState::normal);
-                          phone::speaker(p, waves, false);
-                        }});
-    pictures.push_back({name + "_pressed", 24, 24, [waves](Picture& p) {
-                          phone::button(p, ButtonState::pressed);
-                          phone::speaker(p, waves, true);
-                        }});
-  }
-  add_control_pictures(pictures);
-  return pictures;
-}
-
-}  // namespace
 
 const std::vector<ArtSet>& art_sets() {
   static const std::vector<ArtSet> sets = {

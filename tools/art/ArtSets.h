@@ -14,7 +14,7 @@ namespace art {
 
 struct ArtPicture {
   std::string name;
-  int width;   // design units
+  int width;  // design units
   int height;
   std::function<void(Picture&)> draw;
 };
@@ -24,6 +24,18 @@ struct ArtSet {
   std::vector<ArtPicture> (*pictures)();
   bool double_size = true;
 };
+
+// The looks of the richer controls that differ between our skins.
+struct ControlArt {
+  Rgba list_border;
+  double list_radius;
+  int slider_height;  // the volume bar and its thumb
+  int slider_thumb_width;
+};
+
+// The richer controls: text fields, lists, scroll bars, tabs, combo boxes, sliders and the
+// file browser's icons.
+void add_control_pictures(std::vector<ArtPicture>& pictures, const ControlArt& looks);
 
 const std::vector<ArtSet>& art_sets();
 const ArtSet* find_art_set(std::string_view name);

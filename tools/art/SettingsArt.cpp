@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/art/ArtSets.h"
 #include "tools/art/PhoneArt.h"
 
 namespace art::settings {
@@ -71,9 +72,10 @@ void glyph_clock(Picture& picture, double cx, double cy, double radius, Rgba ink
   double hour_angle = (hour % 12 + minute / 60.0) / 12.0 * 2 * kPi - kPi / 2;
   double minute_angle = minute / 60.0 * 2 * kPi - kPi / 2;
   double stroke = std::max(1.1, radius * 0.16);
-  picture.fill(polyline({{cx, cy}, {cx + radius * 0.50 * std::cos(hour_angle), cy + radius * 0.50 * std::sin(hour_angle)}},
-                        stroke),
-               Paint::solid(ink));
+  picture.fill(
+      polyline({{cx, cy}, {cx + radius * 0.50 * std::cos(hour_angle), cy + radius * 0.50 * std::sin(hour_angle)}},
+               stroke),
+      Paint::solid(ink));
   picture.fill(
       polyline({{cx, cy}, {cx + radius * 0.75 * std::cos(minute_angle), cy + radius * 0.75 * std::sin(minute_angle)}},
                stroke * 0.8),
@@ -94,8 +96,10 @@ void glyph_note(Picture& picture, double cx, double cy, double size, Rgba ink) {
 void glyph_speaker(Picture& picture, double cx, double cy, double size, Rgba ink, int waves) {
   double s = size;
   Shape box = rounded_rect(cx - s * 0.38, cy - s * 0.11, s * 0.16, s * 0.22, s * 0.03);
-  Shape cone = convex_polygon(
-      {{cx - s * 0.24, cy - s * 0.11}, {cx - s * 0.02, cy - s * 0.32}, {cx - s * 0.02, cy + s * 0.32}, {cx - s * 0.24, cy + s * 0.11}});
+  Shape cone = convex_polygon({{cx - s * 0.24, cy - s * 0.11},
+                               {cx - s * 0.02, cy - s * 0.32},
+                               {cx - s * 0.02, cy + s * 0.32},
+                               {cx - s * 0.24, cy + s * 0.11}});
   picture.fill(unite(box, cone), Paint::solid(ink));
   for (int wave = 0; wave < waves; ++wave)
     picture.fill(arc(cx - s * 0.02, cy, s * (0.16 + 0.15 * wave), -0.75, 0.75, std::max(1.1, s * 0.07)),
@@ -118,7 +122,8 @@ void menu_skin(Picture& picture) {
                                                               {rgb(0xF2B632), {0.50, 0.33}},
                                                               {rgb(0x3BA55C), {0.64, 0.42}},
                                                               {rgb(0x2F6FD6), {0.38, 0.58}}};
-  for (const auto& [colour, at] : spots) picture.fill(circle(s * at.first, s * at.second, s * 0.055), Paint::solid(colour));
+  for (const auto& [colour, at] : spots)
+    picture.fill(circle(s * at.first, s * at.second, s * 0.055), Paint::solid(colour));
 }
 
 void menu_clock(Picture& picture) {
@@ -141,7 +146,8 @@ void menu_preferences(Picture& picture) {
   const double knobs[] = {0.62, 0.36, 0.55};
   for (int row = 0; row < 3; ++row) {
     double y = s * (0.32 + 0.18 * row);
-    picture.fill(rounded_rect(s * 0.24, y - s * 0.025, s * 0.52, s * 0.05, s * 0.025), Paint::solid(rgb(0xFFFFFF, 170)));
+    picture.fill(rounded_rect(s * 0.24, y - s * 0.025, s * 0.52, s * 0.05, s * 0.025),
+                 Paint::solid(rgb(0xFFFFFF, 170)));
     picture.fill(circle(s * knobs[row], y, s * 0.075), Paint::solid(phone::kWhite));
   }
 }
@@ -163,11 +169,13 @@ void glyph_calendar(Picture& picture, Rgba ink) {
   Shape sheet = rounded_rect(cx - s / 2, cy - s * 0.42, s, s * 0.9, 1.5);
   picture.stroke(sheet, 1.2, Paint::solid(ink));
   picture.fill(rounded_rect(cx - s / 2, cy - s * 0.42, s, s * 0.24, 1), Paint::solid(rgb(0xE5483B)));
-  for (double dx : {-0.25, 0.25}) picture.fill(rounded_rect(cx + s * dx - 0.6, cy - s * 0.56, 1.2, s * 0.26, 0.6), Paint::solid(ink));
+  for (double dx : {-0.25, 0.25})
+    picture.fill(rounded_rect(cx + s * dx - 0.6, cy - s * 0.56, 1.2, s * 0.26, 0.6), Paint::solid(ink));
   for (int row = 0; row < 2; ++row)
     for (int column = 0; column < 3; ++column)
-      picture.fill(rounded_rect(cx - s * 0.32 + column * s * 0.24, cy - s * 0.02 + row * s * 0.22, s * 0.16, s * 0.12, 0),
-                   Paint::solid(ink));
+      picture.fill(
+          rounded_rect(cx - s * 0.32 + column * s * 0.24, cy - s * 0.02 + row * s * 0.22, s * 0.16, s * 0.12, 0),
+          Paint::solid(ink));
 }
 
 void glyph_chevron(Picture& picture, Rgba ink, bool left) {
@@ -297,8 +305,10 @@ void month_cell(Picture& picture, bool alarms, bool selected) {
   } else {
     picture.fill(cell, Paint::solid(phone::kAccentLight));
   }
-  if (selected) picture.stroke(rounded_rect(1.5, 1.5, width - 3, height - 3, 3), 2, Paint::solid(phone::kAccent));
-  else if (alarms) picture.stroke(cell, 1, Paint::solid(rgb(0xF4C07A)));
+  if (selected)
+    picture.stroke(rounded_rect(1.5, 1.5, width - 3, height - 3, 3), 2, Paint::solid(phone::kAccent));
+  else if (alarms)
+    picture.stroke(cell, 1, Paint::solid(rgb(0xF4C07A)));
 }
 
 void today_mark(Picture& picture) {
@@ -354,7 +364,7 @@ void add_faces(std::vector<ArtPicture>& pictures) {
     }
 }
 
-void add_control_pictures(std::vector<ArtPicture>& pictures) {
+void add_basic_pictures(std::vector<ArtPicture>& pictures) {
   const std::pair<const char*, ButtonState> buttons[] = {{"button", ButtonState::normal},
                                                          {"button_focus", ButtonState::focused},
                                                          {"button_pressed", ButtonState::pressed},
@@ -374,75 +384,9 @@ void add_control_pictures(std::vector<ArtPicture>& pictures) {
   pictures.push_back({"dialog", 24, 24, [](Picture& p) { phone::panel(p, phone::kWhite, phone::kAccent, 0); }});
   pictures.push_back({"focus", 24, 24, [](Picture& p) { phone::focus_ring(p); }});
 
-  const std::pair<const char*, ButtonState> fields[] = {
-      {"edit", ButtonState::normal}, {"edit_focus", ButtonState::focused}, {"edit_disabled", ButtonState::disabled}};
-  for (const auto& [name, state] : fields)
-    pictures.push_back({name, 24, 22, [state](Picture& p) { phone::text_field(p, state); }});
-  pictures.push_back({"field_focus", 24, 22, [](Picture& p) { phone::field_focus_ring(p); }});
-  pictures.push_back({"selection", 4, 4, [](Picture& p) { p.fill_all(Paint::solid(phone::kAccent)); }});
-
-  const std::pair<const char*, RowState> rows[] = {{"row", RowState::normal},
-                                                   {"row_selected", RowState::selected},
-                                                   {"row_highlighted", RowState::highlighted},
-                                                   {"row_selected_highlighted", RowState::selected_highlighted}};
-  for (const auto& [name, state] : rows)
-    pictures.push_back({name, 16, 20, [state](Picture& p) { phone::list_row(p, state); }});
-  pictures.push_back({"row_stripe", 16, 20, striped_row});
-  pictures.push_back({"list", 24, 24, [](Picture& p) { phone::panel(p, phone::kWhite, phone::kBorderLight, 3); }});
-
-  const std::pair<const char*, Direction> arrows[] = {
-      {"up", Direction::up}, {"down", Direction::down}, {"left", Direction::left}, {"right", Direction::right}};
-  for (const auto& [name, direction] : arrows) {
-    std::string stem = std::string("scroll_") + name;
-    pictures.push_back({stem, 12, 12, [direction](Picture& p) { phone::scroll_arrow(p, direction, false); }});
-    pictures.push_back(
-        {stem + "_pressed", 12, 12, [direction](Picture& p) { phone::scroll_arrow(p, direction, true); }});
-  }
-  pictures.push_back({"scroll_track", 16, 16, [](Picture& p) { phone::scroll_track(p); }});
-  for (bool vertical : {true, false}) {
-    std::string stem = vertical ? "scroll_thumb_v" : "scroll_thumb_h";
-    int width = vertical ? 12 : 24;
-    int height = vertical ? 24 : 12;
-    pictures.push_back({stem, width, height, [vertical](Picture& p) { phone::scroll_thumb(p, vertical, false); }});
-    pictures.push_back(
-        {stem + "_pressed", width, height, [vertical](Picture& p) { phone::scroll_thumb(p, vertical, true); }});
-  }
-
-  const std::pair<const char*, RowState> tabs[] = {
-      {"tab", RowState::normal}, {"tab_selected", RowState::selected}, {"tab_highlighted", RowState::highlighted}};
-  for (const auto& [name, state] : tabs)
-    pictures.push_back({name, 16, 22, [state](Picture& p) { phone::tab_cell(p, state); }});
-  pictures.push_back({"tab_strip", 8, 22, [](Picture& p) { phone::tab_strip(p); }});
-  pictures.push_back({"tab_page", 24, 24, [](Picture& p) { phone::tab_page(p); }});
-  for (Direction direction : {Direction::left, Direction::right}) {
-    std::string stem = direction == Direction::left ? "tab_left" : "tab_right";
-    pictures.push_back({stem, 14, 22, [direction](Picture& p) { phone::tab_scroll_button(p, direction, false); }});
-    pictures.push_back(
-        {stem + "_pressed", 14, 22, [direction](Picture& p) { phone::tab_scroll_button(p, direction, true); }});
-  }
-
-  const std::pair<const char*, ButtonState> drops[] = {{"combo_button", ButtonState::normal},
-                                                       {"combo_button_focus", ButtonState::focused},
-                                                       {"combo_button_pressed", ButtonState::pressed}};
-  for (const auto& [name, state] : drops)
-    pictures.push_back({name, 20, 22, [state](Picture& p) { phone::combo_button(p, state); }});
-  pictures.push_back({"dropdown", 24, 24, [](Picture& p) { phone::panel(p, phone::kWhite, rgb(0x7D8794), 0); }});
-
   // The volume bar's pieces are as tall as the bar, so that only their middles stretch along it.
-  pictures.push_back(
-      {"slider", 24, 20, [](Picture& p) { phone::groove(p, rgb(0xDDE2E9), rgb(0xE9EDF2), rgb(0xC3CAD3)); }});
-  pictures.push_back(
-      {"slider_fill", 24, 20, [](Picture& p) { phone::groove(p, rgb(0x4785E6), phone::kAccent, rgb(0x1F56B5)); }});
-  pictures.push_back({"slider_thumb", 20, 20, [](Picture& p) { phone::slider_thumb(p, true); }});
-  pictures.push_back({"slider_thumb_disabled", 20, 20, [](Picture& p) { phone::slider_thumb(p, false); }});
-
-  const std::pair<const char*, FileIcon> icons[] = {{"icon_up", FileIcon::up},
-                                                    {"icon_folder", FileIcon::folder},
-                                                    {"icon_file", FileIcon::file},
-                                                    {"icon_audio", FileIcon::audio},
-                                                    {"icon_image", FileIcon::image}};
-  for (const auto& [name, icon] : icons)
-    pictures.push_back({name, 16, 16, [icon](Picture& p) { phone::file_icon(p, icon); }});
+  art::add_control_pictures(pictures, ControlArt{phone::kBorderLight, 3, 20, 20});
+  pictures.push_back({"row_stripe", 16, 20, striped_row});
 }
 
 }  // namespace
@@ -483,16 +427,15 @@ std::vector<ArtPicture> pictures() {
       {"number_focus", 24, 22, [](Picture& p) { numeric_field(p, true); }},
       {"digit_selection", 8, 22, digit_selection},
   };
-  const std::pair<const char*, EventIcon> events[] = {{"event_signal", EventIcon::signal},
-                                                      {"event_time", EventIcon::time},
-                                                      {"event_note", EventIcon::note}};
+  const std::pair<const char*, EventIcon> events[] = {
+      {"event_signal", EventIcon::signal}, {"event_time", EventIcon::time}, {"event_note", EventIcon::note}};
   for (const auto& [name, icon] : events) {
     pictures.push_back({name, 20, 20, [icon](Picture& p) { event_icon(p, icon, false); }});
     pictures.push_back({std::string(name) + "_on", 20, 20, [icon](Picture& p) { event_icon(p, icon, true); }});
   }
   pictures.push_back({"event_note_none", 20, 20, [](Picture& p) { event_icon(p, EventIcon::note_none, false); }});
   add_faces(pictures);
-  add_control_pictures(pictures);
+  add_basic_pictures(pictures);
   return pictures;
 }
 
