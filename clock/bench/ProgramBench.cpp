@@ -6,12 +6,12 @@
 //   clock_program_bench startup [RUNS]     a start to the first frame of the face, beside /bin/true
 //   clock_program_bench idle [SECONDS]     CPU of a shown face and wake-ups of a hidden one
 // Whole-process figures: the processes are the built ones, started as the device starts them.
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +33,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/HostFiles.h"
+#include "platform/testing/support/Polling.h"
 #include "platform/testing/support/WavFile.h"
 #include "platform/window/MessageServer.h"
 #include "platform/window/WindowTable.h"
@@ -56,21 +57,11 @@ constexpr std::uint64_t kTicksPerMs = 10000;
 constexpr std::size_t kWavHeader = 44;
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+  // Finely, so that the figures measure the program rather than the polling.
+  return platform::testing::wait_until(done, limit, 1ms);
 }
 
-bool alive(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const std::size_t state = line.rfind(')');
-  return state != std::string::npos && state + 2 < line.size() && line[state + 2] != 'Z';
-}
+bool alive(pid_t pid) { return platform::testing::process_alive(static_cast<pid_t>(pid)); }
 
 void end_process(pid_t pid) {
   if (pid <= 0) return;
@@ -180,7 +171,7 @@ class SoundWatch final {
         const std::string name = event->name;
         if (done_.contains(name)) continue;
         if (event->mask & IN_CREATE) opened_.emplace(name, now);
-        struct stat file{};
+        struct stat file {};
         if (::stat((folder_ / name).c_str(), &file) != 0 || static_cast<std::size_t>(file.st_size) <= kWavHeader)
           continue;
         done_.insert(name);
@@ -225,8 +216,8 @@ struct Latencies {
 Latencies alarm_latencies(bool resident, int alarms, bool face) {
   Device device(face);
   Latencies latencies;
-  if (!save_alarms(kAlarmListPath, {scheduling_test::make_alarm(AlarmType::kEveryday, at(2030, 1, 1), 7, 0,
-                                                                u"Wake up", AlarmEvents{true, false, false})}))
+  if (!save_alarms(kAlarmListPath, {scheduling_test::make_alarm(AlarmType::kEveryday, at(2030, 1, 1), 7, 0, u"Wake up",
+                                                                AlarmEvents{true, false, false})}))
     return latencies;
   platform::testing::ChildProcess service({BELLWICK_DEVICE_TOOL, "run"});
   set_clock(at(2030, 1, 1, 6, 0));
@@ -402,8 +393,8 @@ void measure(const char* what, pid_t pid, int seconds) {
     total += woken;
     threads += "    thread " + thread + ": " + std::to_string(static_cast<long>(woken * scale)) + "/min\n";
   }
-  std::printf("%s: %d s wall: CPU %.3f s/min (%.2f%% of a core), wake-ups %.0f/min\n%s", what, seconds,
-              used * scale, 100.0 * used / seconds, total * scale, threads.c_str());
+  std::printf("%s: %d s wall: CPU %.3f s/min (%.2f%% of a core), wake-ups %.0f/min\n%s", what, seconds, used * scale,
+              100.0 * used / seconds, total * scale, threads.c_str());
 }
 
 int idle(int seconds) {

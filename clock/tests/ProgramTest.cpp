@@ -25,6 +25,7 @@
 #include "platform/kernel/Utf.h"
 #include "platform/notify/NotifyStore.h"
 #include "platform/testing/support/HostFiles.h"
+#include "platform/testing/support/Polling.h"
 #include "platform/testing/support/WavFile.h"
 #include "scheduling/AlarmQueue.h"
 #include "scheduling/tests/SchedulingTestSupport.h"
@@ -47,24 +48,11 @@ constexpr char16_t kClockClass[] = u"SkinnerClass_Bellwick";
 
 std::string text(const std::optional<os::DateTime>& moment) { return moment ? log_text(*moment) : "none"; }
 
-// Cross-process results show up a little later; every wait is bounded.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 8s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+  return platform::testing::wait_until(done, limit);
 }
 
-// Alive and not yet reaped.
-bool alive(DWORD pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const std::size_t state = line.rfind(')');
-  return state != std::string::npos && state + 2 < line.size() && line[state + 2] != 'Z';
-}
+bool alive(DWORD pid) { return platform::testing::process_alive(static_cast<pid_t>(pid)); }
 
 // A start of the program by the device, with the handle to wait for its end.
 class Started final {

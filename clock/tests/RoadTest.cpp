@@ -30,6 +30,7 @@
 #include "platform/kernel/Module.h"
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/HostFiles.h"
+#include "platform/testing/support/Polling.h"
 #include "platform/testing/support/TempDevice.h"
 #include "platform/testing/support/WavFile.h"
 #include "scheduling/AlarmQueue.h"
@@ -41,6 +42,8 @@
 
 namespace {
 
+using platform::testing::wait_until;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using scheduling_test::at;
@@ -51,23 +54,7 @@ constexpr char16_t kClockClass[] = u"SkinnerClass_Bellwick";
 
 std::string text(const std::optional<os::DateTime>& moment) { return moment ? log_text(*moment) : "none"; }
 
-// Generous: the deadlines only bound a hang, on a loaded machine and under the sanitizers.
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-bool alive(DWORD pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const std::size_t state = line.rfind(')');
-  return state != std::string::npos && state + 2 < line.size() && line[state + 2] != 'Z';
-}
+bool alive(DWORD pid) { return platform::testing::process_alive(static_cast<pid_t>(pid)); }
 
 HWND resident_window() { return FindWindowW(kClockClass, nullptr); }
 
@@ -261,10 +248,9 @@ class ClockDevice {
     if (one.width == 0 || one.width != other.width || one.height != other.height) return 1.0;
     std::size_t differing = 0;
     for (std::size_t i = 0; i < one.rgb.size(); i += 3)
-      differing += (one.rgb[i] != other.rgb[i] || one.rgb[i + 1] != other.rgb[i + 1] ||
-                    one.rgb[i + 2] != other.rgb[i + 2])
-                       ? 1
-                       : 0;
+      differing +=
+          (one.rgb[i] != other.rgb[i] || one.rgb[i + 1] != other.rgb[i + 1] || one.rgb[i + 2] != other.rgb[i + 2]) ? 1
+                                                                                                                   : 0;
     return static_cast<double>(differing) / static_cast<double>(one.rgb.size() / 3);
   }
 
@@ -302,8 +288,8 @@ bool face_drawn(const ClockDevice& device, shot_support::Shot* face) {
   const shot_support::Shot first = device.shot();
   if (first.width == 0) return false;
   const std::array<int, 3> corner = first.at(first.width - 1, first.height - 1);
-  const int plain = first.count(0, 0, first.width, first.height,
-                                [&](const std::array<int, 3>& pixel) { return pixel == corner; });
+  const int plain =
+      first.count(0, 0, first.width, first.height, [&](const std::array<int, 3>& pixel) { return pixel == corner; });
   if (plain > first.width * first.height / 2) return false;
   std::this_thread::sleep_for(200ms);
   *face = device.shot();
@@ -376,14 +362,16 @@ TEST_P(RoadTest, an_alarm_saved_in_the_settings_rings_at_its_minute_snoozes_ring
   ASSERT_TRUE(wait_until([] { return resident_pid() != 0; }));
   const DWORD ringing = resident_pid();
   bool shown = false;
-  const shot_support::Shot popup = device.wait_for_screen(face, [](double unlike) { return unlike > kPopupShare; }, &shown);
+  const shot_support::Shot popup = device.wait_for_screen(
+      face, [](double unlike) { return unlike > kPopupShare; }, &shown);
   EXPECT_TRUE(shown) << "the pop-up is not shown";
   // Unanswered, it still rings tomorrow.
   expect_settled(at(2030, 12, 13, 7, 0), "07:00 13 December", 1);
 
   for (const std::string& action : answer.open_snooze) device.input(action);
   bool panel = false;
-  device.wait_for_screen(popup, [](double unlike) { return unlike > kSnoozePanelShare; }, &panel);
+  device.wait_for_screen(
+      popup, [](double unlike) { return unlike > kSnoozePanelShare; }, &panel);
   EXPECT_TRUE(panel) << "the snooze panel did not open";
   const os::DateTime snoozed_at = os::DateTime::now();
   for (const std::string& action : answer.pick) device.input(action);
@@ -398,9 +386,9 @@ TEST_P(RoadTest, an_alarm_saved_in_the_settings_rings_at_its_minute_snoozes_ring
   EXPECT_LT(delay, answer.minutes * 60.0 + 10);
   EXPECT_EQ(status_attribute(u"Next", u"name"), u"Road");
   bool hidden = false;
-  device.wait_for_screen(face, [](double unlike) { return unlike < kSameFaceShare; }, &hidden);
-  EXPECT_TRUE(hidden) << "the snoozed pop-up still covers the face: "
-                      << ClockDevice::share_unlike(device.shot(), face);
+  device.wait_for_screen(
+      face, [](double unlike) { return unlike < kSameFaceShare; }, &hidden);
+  EXPECT_TRUE(hidden) << "the snoozed pop-up still covers the face: " << ClockDevice::share_unlike(device.shot(), face);
 
   os::DateTime before_again;
   before_again.set_ticks(again.ticks() - 2 * 10'000'000ull);
@@ -409,12 +397,14 @@ TEST_P(RoadTest, an_alarm_saved_in_the_settings_rings_at_its_minute_snoozes_ring
   const std::vector<std::uint32_t> second = ring_at_seven(again.minute());
   both.insert(both.end(), second.begin(), second.end());
   EXPECT_EQ(device.played(8), both);
-  device.wait_for_screen(face, [](double unlike) { return unlike > kPopupShare; }, &shown);
+  device.wait_for_screen(
+      face, [](double unlike) { return unlike > kPopupShare; }, &shown);
   EXPECT_TRUE(shown) << "the pop-up is not shown again";
 
   for (const std::string& action : answer.dismiss) device.input(action);
   expect_settled(at(2030, 12, 13, 7, 0), "07:00 13 December", 0);
-  device.wait_for_screen(face, [](double unlike) { return unlike < kSameFaceShare; }, &hidden);
+  device.wait_for_screen(
+      face, [](double unlike) { return unlike < kSameFaceShare; }, &hidden);
   EXPECT_TRUE(hidden) << "the dismissed pop-up still covers the face";
 
   const DWORD pid = resident_pid();

@@ -29,6 +29,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/HostFiles.h"
+#include "platform/testing/support/Polling.h"
 #include "platform/testing/support/WavFile.h"
 #include "scheduling/AlarmQueue.h"
 #include "scheduling/tests/SchedulingTestSupport.h"
@@ -84,12 +85,7 @@ const std::vector<Played> kRingAt0700 = {{8000, 4000}, {11025, 2200}, {22050, 44
 const std::vector<Played> kRingAt0705 = {{8000, 4000}, {11025, 2200}, {44100, 4410}, {16000, 8000}};
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 8s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+  return platform::testing::wait_until(done, limit);
 }
 
 class RoadTest : public ::testing::Test {

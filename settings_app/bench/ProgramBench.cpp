@@ -35,6 +35,7 @@
 #include "model/Settings.h"
 #include "platform/kernel/Module.h"
 #include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/Polling.h"
 #include "platform/testing/support/TempDevice.h"
 #include "platform/window/MessageServer.h"
 #include "platform/window/WindowTable.h"
@@ -61,21 +62,11 @@ constexpr char16_t kSkin[] = u"%app_path%/settings.skin";
 constexpr int kAlarms = 30;
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+  // Finely, so that the figures measure the program rather than the polling.
+  return platform::testing::wait_until(done, limit, 1ms);
 }
 
-bool alive(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const std::size_t state = line.rfind(')');
-  return state != std::string::npos && state + 2 < line.size() && line[state + 2] != 'Z';
-}
+bool alive(pid_t pid) { return platform::testing::process_alive(static_cast<pid_t>(pid)); }
 
 // Closes the menu as its soft key would; a program that does not end is killed.
 void end_program(pid_t pid) {
@@ -101,8 +92,8 @@ void print_series(const std::string& name, const std::vector<double>& values, co
     std::printf("%-34s no samples\n", name.c_str());
     return;
   }
-  std::printf("%-34s n=%zu median %8.2f %s  min %8.2f  max %8.2f\n", name.c_str(), values.size(), median(values),
-              unit, *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
+  std::printf("%-34s n=%zu median %8.2f %s  min %8.2f  max %8.2f\n", name.c_str(), values.size(), median(values), unit,
+              *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
 }
 
 double ms_between(Clock::time_point from, Clock::time_point to) {
@@ -233,9 +224,8 @@ int startup(int runs) {
 int one_start() {
   auto mark = [](const char* step) {
     std::printf("%s %lld\n", step,
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                           Clock::now().time_since_epoch())
-                                           .count()));
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count()));
   };
   mark("main");
   platform::kernel::set_module_path_for_testing(kProgram);
@@ -320,8 +310,8 @@ int steps(const char* self, int runs) {
     // The first run warms the file cache; it is not counted.
     if (i == 0) continue;
     std::istringstream lines(*output);
-    double previous = static_cast<double>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(begin.time_since_epoch()).count());
+    double previous =
+        static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(begin.time_since_epoch()).count());
     std::string step;
     long long at = 0;
     double first = previous;

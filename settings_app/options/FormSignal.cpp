@@ -80,8 +80,10 @@ bool FormSignal::on_key_down(int key) {
 }
 
 bool FormSignal::on_item_activated(skinner::Control* sender) {
-  if (sender != &file_list()) return Form::on_item_activated(sender);
+  // The file list reports its first selection while the browser is still making it, before
+  // the browser holds it; nothing is played while the form is built anyway.
   if (!built_) return true;
+  if (sender != &file_list()) return Form::on_item_activated(sender);
   if (moved_by_keys_) {
     moved_by_keys_ = false;
     return true;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/support/Polling.h"
 #include "platform/testing/support/TempDevice.h"
 #include "tools/device/tests/ShotSupport.h"
 #include "tools/device/tests/ToolProcess.h"
@@ -33,25 +34,11 @@ constexpr char kProgram[] = "\\Program Files\\Marn\\Bellwick\\BellwickSettings.e
 constexpr char16_t kProgramWide[] = u"\\Program Files\\Marn\\Bellwick\\BellwickSettings.exe";
 constexpr char16_t kWindowClass[] = u"SkinnerClass_BellwickSettings";
 
-// Cross-process results show a little later; every wait is bounded, and a whole skinned
-// program in a debug build beside other tests may take seconds to start.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
+  return platform::testing::wait_until(done, limit);
 }
 
-// Alive and not yet reaped.
-bool alive(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const std::size_t state = line.rfind(')');
-  return state != std::string::npos && state + 2 < line.size() && line[state + 2] != 'Z';
-}
+bool alive(pid_t pid) { return platform::testing::process_alive(static_cast<pid_t>(pid)); }
 
 // The program's shown form windows, the top of the z-order first.
 std::vector<HWND> form_windows() {
