@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testing/support/Polling.h"
 #include "platform/testing/support/TempDevice.h"
+#include "settings_app/tests/SettingsProgramSupport.h"
 #include "tools/device/tests/ShotSupport.h"
 #include "tools/device/tests/ToolProcess.h"
 #include "win32/kernel.h"
@@ -28,32 +28,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using settings_program::alive;
+using settings_program::form_windows;
+using settings_program::kWindowClass;
+using settings_program::wait_until;
 using shot_support::Shot;
 
 constexpr char kProgram[] = "\\Program Files\\Marn\\Bellwick\\BellwickSettings.exe";
 constexpr char16_t kProgramWide[] = u"\\Program Files\\Marn\\Bellwick\\BellwickSettings.exe";
-constexpr char16_t kWindowClass[] = u"SkinnerClass_BellwickSettings";
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-  return platform::testing::wait_until(done, limit);
-}
-
-bool alive(pid_t pid) { return platform::testing::process_alive(static_cast<pid_t>(pid)); }
-
-// The program's shown form windows, the top of the z-order first.
-std::vector<HWND> form_windows() {
-  std::vector<HWND> found;
-  EnumWindows(
-      [](HWND window, LPARAM list) -> BOOL {
-        char16_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (std::u16string_view(name) == kWindowClass && IsWindowVisible(window))
-          reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
 
 class SettingsProgramTest : public ::testing::Test {
  protected:

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "platform/testing/support/ChildProcess.h"
-#include "platform/testing/support/Polling.h"
 #include "platform/testing/support/ScopedVariable.h"
 #include "platform/testing/support/TempDevice.h"
 #include "platform/testing/support/WavFile.h"
+#include "settings_app/tests/SettingsProgramSupport.h"
 #include "tools/device/tests/ShotSupport.h"
 #include "tools/device/tests/ToolProcess.h"
 #include "win32/window.h"
@@ -35,31 +35,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using settings_program::alive;
+using settings_program::form_windows;
+using settings_program::kWindowClass;
+using settings_program::wait_until;
 using shot_support::Shot;
 
 constexpr char kProgram[] = "\\Program Files\\Marn\\Bellwick\\BellwickSettings.exe";
-constexpr char16_t kWindowClass[] = u"SkinnerClass_BellwickSettings";
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-  return platform::testing::wait_until(done, limit);
-}
-
-bool alive(pid_t pid) { return platform::testing::process_alive(pid); }
-
-// The program's shown form windows, the top of the z-order first.
-std::vector<HWND> form_windows() {
-  std::vector<HWND> found;
-  EnumWindows(
-      [](HWND window, LPARAM list) -> BOOL {
-        char16_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (std::u16string_view(name) == kWindowClass && IsWindowVisible(window))
-          reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
 
 bool popup_shown() {
   const HWND popup = FindWindowW(u"#32768", nullptr);
