@@ -1,6 +1,7 @@
 // Serves: LoadLibraryW, GetProcAddressW and the emulated system libraries behind them (see
-// Libraries.h for the profile keys). Their state starts over with the emulated machine.
-// Exports of the graphics chip's library that no driver relies on answer TRUE and do nothing.
+// Libraries.h for the profile keys); GetProcAddressW of a host library goes to kernel/.
+// Their state starts over with the emulated machine. Exports of the graphics chip's library
+// that no driver relies on answer TRUE and do nothing.
 #include "platform/device/Libraries.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "platform/device/Hardware.h"
 #include "platform/device/HardwareTestHooks.h"
 #include "platform/device/Panel.h"
+#include "platform/kernel/HostLibraries.h"
 #include "platform/kernel/Utf.h"
 #include "win32/display.h"
 #include "win32/menubar.h"
@@ -628,7 +630,8 @@ HMODULE LoadLibraryW(LPCWSTR fileName) { return LoadLibraryExW(fileName, nullptr
 FARPROC GetProcAddressW(HMODULE module, LPCWSTR procName) {
   using namespace platform::device;
   std::optional<Library> library = library_of(module);
-  if (!library) {
+  const bool host = !library && platform::kernel::is_host_library(module);
+  if (!library && !host) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
@@ -636,6 +639,9 @@ FARPROC GetProcAddressW(HMODULE module, LPCWSTR procName) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
+  if (host)
+    return reinterpret_cast<FARPROC>(
+        reinterpret_cast<void (*)()>(platform::kernel::host_library_export(module, procName)));
   {
     std::lock_guard lock(state_mutex);
     const LibraryCounts& counts = state().counts[*library];

@@ -1,5 +1,8 @@
-// Serves: CreateProcessW, ShellExecuteEx, TerminateProcess, GetExitCodeProcess,
+// Serves: CreateProcessW, ShellExecuteEx, OpenProcess, TerminateProcess, GetExitCodeProcess,
 // ExitProcess, and waiting on a process handle (signalled once the process has ended).
+// A process that is not a child is watched through a pidfd, taken before its identity (pid
+// and start time, as the window table records it) is checked, so a reused pid is never
+// mistaken for it.
 // A device program is a device file, normally a symbolic link to a host executable: the one
 // place where a link is followed. The folders on the way are not (a program behind a
 // linked folder is refused with ERROR_ACCESS_DENIED). It runs with the command line as its
@@ -8,21 +11,26 @@
 // whether or not its handle is kept.
 // Not supported: ShellExecuteEx verbs other than "open", documents (only programs start),
 // the working folder, creation flags, startup information, environment blocks and
-// handle inheritance (all ignored). A child killed by a signal other than
+// handle inheritance (all ignored); ending a process that is not a child. A child killed by a signal other than
 // TerminateProcess reports 128 + the signal number as its exit code.
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +44,7 @@
 #include "platform/kernel/Handles.h"
 #include "platform/kernel/Utf.h"
 #include "platform/testing/LaunchRecorder.h"
+#include "platform/window/WindowTable.h"
 #include "win32/kernel.h"
 #include "win32/shell.h"
 
@@ -64,6 +73,11 @@ class ProcessObject final : public KernelObject {
   }
 
   pid_t pid() const { return pid_; }
+
+  bool running() {
+    std::lock_guard lock(mutex_);
+    return !exited_;
+  }
 
   DWORD exit_code() {
     std::lock_guard lock(mutex_);
@@ -121,6 +135,71 @@ class PrimaryThreadObject final : public KernelObject {
  private:
   std::shared_ptr<ProcessObject> process_;
 };
+
+// A live process of the device that this one did not start.
+class ForeignProcessObject final : public KernelObject {
+ public:
+  explicit ForeignProcessObject(Descriptor pidfd) : pidfd_(std::move(pidfd)) {}
+
+  DWORD wait(DWORD milliseconds) override {
+    // poll counts in int milliseconds: a longer wait is taken in steps.
+    for (;;) {
+      int step = milliseconds == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(milliseconds, INT_MAX));
+      auto started = std::chrono::steady_clock::now();
+      pollfd watched{pidfd_.get(), POLLIN, 0};
+      int ready = poll(&watched, 1, step);
+      if (ready > 0) return WAIT_OBJECT_0;
+      if (ready < 0 && errno != EINTR) return WAIT_FAILED;
+      if (milliseconds == INFINITE) continue;
+      auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+      DWORD used = static_cast<DWORD>(std::min<std::int64_t>(spent.count(), milliseconds));
+      if (ready == 0 && used >= milliseconds) return WAIT_TIMEOUT;
+      milliseconds -= used;
+    }
+  }
+
+  DWORD exit_code() { return wait(0) == WAIT_OBJECT_0 ? unknown_exit_code : STILL_ACTIVE; }
+
+ private:
+  Descriptor pidfd_;
+};
+
+// The children started by this process that may still be opened by id.
+std::mutex children_mutex;
+std::map<pid_t, std::weak_ptr<ProcessObject>> children;
+
+void remember_child(const std::shared_ptr<ProcessObject>& process) {
+  std::lock_guard lock(children_mutex);
+  std::erase_if(children, [](const auto& entry) { return entry.second.expired(); });
+  children[process->pid()] = process;
+}
+
+std::shared_ptr<ProcessObject> child_with_id(pid_t pid) {
+  std::lock_guard lock(children_mutex);
+  auto found = children.find(pid);
+  std::shared_ptr<ProcessObject> child = found == children.end() ? nullptr : found->second.lock();
+  // An ended child's id may already be another process's.
+  return child && child->running() ? child : nullptr;
+}
+
+// A live process of the device with that id that is not a child: this process, or one with a
+// window in the device's window table.
+std::shared_ptr<ForeignProcessObject> open_foreign(pid_t pid) {
+  std::optional<window::ProcessId> identity;
+  if (pid == getpid()) {
+    identity = window::this_process();
+  } else {
+    for (const window::WindowRecord& record : window::table::list())
+      if (record.process.pid == pid) identity = record.process;
+  }
+  if (!identity) return nullptr;
+  Descriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  if (pidfd.get() < 0) return nullptr;
+  // Checked after the pidfd was taken: a process that ended and left its id to another
+  // is refused rather than watched in place of the one the caller meant.
+  if (pid != getpid() && !window::is_alive(*identity)) return nullptr;
+  return std::make_shared<ForeignProcessObject>(std::move(pidfd));
+}
 
 void* reaper_entry(void* argument) {
   std::unique_ptr<std::shared_ptr<ProcessObject>> process(static_cast<std::shared_ptr<ProcessObject>*>(argument));
@@ -204,6 +283,7 @@ std::shared_ptr<ProcessObject> start_program(std::u16string_view program, std::u
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  remember_child(process);
   return process;
 }
 
@@ -222,6 +302,7 @@ bool is_open_verb(LPCWSTR verb) {
 }  // namespace
 }  // namespace platform::kernel
 
+using platform::kernel::ForeignProcessObject;
 using platform::kernel::ProcessObject;
 
 BOOL CreateProcessW(LPCWSTR applicationName, LPCWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
@@ -263,10 +344,29 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
   return TRUE;
 }
 
+HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
+  const auto pid = static_cast<pid_t>(processId);
+  if (pid <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (auto child = platform::kernel::child_with_id(pid)) return platform::kernel::add_handle(child);
+  auto foreign = platform::kernel::open_foreign(pid);
+  if (!foreign) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return platform::kernel::add_handle(foreign);
+}
+
 BOOL TerminateProcess(HANDLE process, UINT exitCode) {
   // The device ends the calling process at once: no destructors, no exit handlers.
   if (process == GetCurrentProcess()) _exit(static_cast<int>(exitCode));
   auto object = platform::kernel::find_handle_as<ProcessObject>(process);
+  if (!object && platform::kernel::find_handle_as<ForeignProcessObject>(process)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   if (!object) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -285,6 +385,10 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
   }
   if (process == GetCurrentProcess()) {
     *exitCode = STILL_ACTIVE;
+    return TRUE;
+  }
+  if (auto foreign = platform::kernel::find_handle_as<ForeignProcessObject>(process)) {
+    *exitCode = foreign->exit_code();
     return TRUE;
   }
   auto object = platform::kernel::find_handle_as<ProcessObject>(process);

@@ -1,8 +1,9 @@
 // Serves: LoadIconW, LoadBitmapW, LoadLibraryExW and FreeLibrary for the built-in resource
-// library "tapres.dll"; the resource tables of Resources.h.
+// library "tapres.dll"; the resource tables of Resources.h. Other names go to the emulated
+// system libraries (device/) and then to the device's host libraries (kernel/).
 // Resources are named by number only. Pictures decode through the GDI's picture readers
 // (BMP, GIF, JPEG). Not supported: resources named by text, string and dialog resources,
-// loading code libraries (every name but the built-in ones fails with ERROR_MOD_NOT_FOUND).
+// host libraries loaded as data only (ERROR_NOT_SUPPORTED).
 #include "platform/shell/Resources.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "platform/device/Device.h"
 #include "platform/device/Libraries.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/kernel/HostLibraries.h"
 #include "win32/kernel.h"
 #include "win32/locale.h"
 
@@ -230,16 +232,14 @@ HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name) {
   return platform::gdi::add_bitmap(std::move(surface), false);
 }
 
-HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE, DWORD) {
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE, DWORD flags) {
   if (!fileName || !fileName[0]) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   if (HMODULE emulated = platform::device::load_emulated_library(fileName)) return emulated;
-  if (library_name(fileName) != u"tapres.dll") {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
+  if (library_name(fileName) != u"tapres.dll")
+    return platform::kernel::load_host_library(fileName, (flags & LOAD_LIBRARY_AS_DATAFILE) != 0);
   State& s = state();
   std::lock_guard lock(s.mutex);
   ++s.tapres_loads;
@@ -247,7 +247,7 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE, DWORD) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
-  if (platform::device::free_emulated_library(module)) return TRUE;
+  if (platform::device::free_emulated_library(module) || platform::kernel::free_host_library(module)) return TRUE;
   State& s = state();
   std::lock_guard lock(s.mutex);
   if (module != tapres_module() || s.tapres_loads == 0) {

@@ -7,6 +7,7 @@
 #include "tools/art/ClockArt.h"
 #include "tools/art/PhoneArt.h"
 #include "tools/art/SettingsArt.h"
+#include "tools/art/TodayArt.h"
 
 namespace art {
 namespace {
@@ -129,6 +130,7 @@ const std::vector<ArtSet>& art_sets() {
       {"demo", demo_pictures},
       {"summer1", summer::pictures, false},
       {"settings", settings::pictures},
+      {"today", today::pictures},
   };
   return sets;
 }

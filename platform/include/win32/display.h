@@ -129,7 +129,8 @@ LONG ChangeDisplaySettingsEx(LPCWSTR deviceName, DEVMODEW* mode, HWND window, DW
 
 // Libraries by name. Beside the device's files, the emulated system libraries the profile
 // lists ("coredll.dll", "aygshell.dll", "gx.dll", "gxdma.dll", "CoreLinkLib.dll") load;
-// FreeLibrary (win32/resources.h) releases either kind.
+// FreeLibrary (win32/resources.h) releases either kind. GetProcAddressW finds a library's
+// exports by name, never through an ordinal.
 // A caller converts the result to the export's own type through void (*)().
 using FARPROC = std::intptr_t (*)();
 constexpr DWORD ERROR_PROC_NOT_FOUND = 127;

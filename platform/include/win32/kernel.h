@@ -69,6 +69,14 @@ BOOL FindClose(HANDLE find);
 // copied; a buffer too small gets `size` characters and the return value `size`.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 
+// A library that exports "DllMain" (extern "C" BOOL DllMain(HMODULE, DWORD, LPVOID)) is called
+// with DLL_PROCESS_ATTACH after its first load, which fails with ERROR_DLL_INIT_FAILED when
+// it answers FALSE, and with DLL_PROCESS_DETACH before its last free.
+constexpr DWORD DLL_PROCESS_DETACH = 0;
+constexpr DWORD DLL_PROCESS_ATTACH = 1;
+constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
+constexpr DWORD ERROR_DLL_INIT_FAILED = 1114;
+
 // ---- Handles and waiting -----------------------------------------------------------
 constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_ABANDONED = 0x80;
@@ -153,6 +161,13 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPCWSTR commandLine, LPSECURITY_ATT
                     LPPROCESS_INFORMATION processInformation);
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+// A handle on a live process of the device: this one, one it started, or one that has a
+// top-level window on the device (the process ids GetWindowThreadProcessId gives). Its
+// handle is signalled once the process has ended. The access rights and inheritance are
+// ignored. NULL with ERROR_INVALID_PARAMETER for any other id. GetExitCodeProcess answers
+// STILL_ACTIVE while a process that is not a child runs, and 0xFFFFFFFF once it has ended,
+// since only a parent learns the exit status; TerminateProcess refuses it (ERROR_ACCESS_DENIED).
+HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
 [[noreturn]] void ExitProcess(UINT exitCode);
 
 // ---- System version (answered from the device profile) ---------------------------------

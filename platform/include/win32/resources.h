@@ -20,9 +20,12 @@ HICON LoadIconW(HINSTANCE module, LPCWSTR name);
 // A new bitmap at the device's depth, for the caller to delete.
 HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name);
 
-// Only the built-in resource libraries load ("tapres.dll", in any case, with or without a
-// folder), and the emulated system libraries of win32/display.h; other names fail with
-// ERROR_MOD_NOT_FOUND. Every load needs its FreeLibrary.
+// The built-in resource library "tapres.dll" (in any case, with or without a folder), the
+// emulated system libraries of win32/display.h, and the device's host libraries: a device
+// file that is a host shared library, a bare name looked for in the program's folder and
+// then in \Windows (see platform/kernel/HostLibraries.h). A missing one fails with
+// ERROR_MOD_NOT_FOUND; a host library asked for as data only with ERROR_NOT_SUPPORTED.
+// Every load needs its FreeLibrary.
 constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x2;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
