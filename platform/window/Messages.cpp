@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "platform/kernel/Clock.h"
+#include "platform/window/Activation.h"
 #include "platform/window/Input.h"
 #include "platform/window/MessageServer.h"
 #include "platform/window/WindowSystem.h"
@@ -48,10 +49,23 @@ std::chrono::milliseconds until(DWORD deadline, DWORD now) {
   return std::chrono::milliseconds(std::max<std::int32_t>(static_cast<std::int32_t>(deadline - now), 0));
 }
 
+// Keys go to the window that has the focus when the program takes them, as on the device: a
+// tap that moves the focus is handled before the key injected after it, and the key follows
+// the focus there. Only within the thread, and not for a caller that asked for one window.
+void follow_focus(const ThreadQueue& queue, const MessageFilter& filter, MSG& message) {
+  const bool keyboard = message.message == WM_KEYDOWN || message.message == WM_KEYUP ||
+                        message.message == WM_SYSKEYDOWN || message.message == WM_SYSKEYUP || message.message == WM_CHAR;
+  if (!keyboard || filter.window) return;
+  HWND focus = activation::key_window();
+  if (focus && focus != message.hwnd && GetWindowThreadProcessId(focus, nullptr) == queue.thread_id())
+    message.hwnd = focus;
+}
+
 bool take_one(ThreadQueue& queue, const MessageFilter& filter, bool remove, MSG& out) {
   serve_all_sent(queue);
   if (queue.take_posted(filter, remove, out)) return true;
   if (queue.take_input(filter, remove, out)) {
+    follow_focus(queue, filter, out);
     if (remove) input::taken(out);
     return true;
   }

@@ -154,6 +154,31 @@ TEST_F(FocusTest, keys_go_to_the_focus_window_else_to_the_active_one_and_never_t
   next();
 }
 
+// A key waiting behind a tap goes where the tap moved the focus: the window is chosen when
+// the program takes the key, not when the key arrives.
+TEST_F(FocusTest, a_waiting_key_follows_the_focus_moved_before_it_is_taken) {
+  HWND top = window(WS_POPUP | WS_VISIBLE);
+  HWND first = window(WS_CHILD | WS_VISIBLE, top);
+  HWND second = window(WS_CHILD | WS_VISIBLE, top);
+  SetFocus(first);
+  EXPECT_EQ(platform::window::input::key('C', true), first);
+  EXPECT_EQ(platform::window::input::character(u'c'), first);
+  SetFocus(second);
+  std::optional<MSG> down = next();
+  std::optional<MSG> typed = next();
+  ASSERT_TRUE(down && typed);
+  EXPECT_EQ(down->hwnd, second);
+  EXPECT_EQ(typed->hwnd, second);
+
+  // A caller asking for one window's messages gets them as they were sent.
+  platform::window::input::key('C', false);
+  SetFocus(first);
+  MSG up;
+  ASSERT_TRUE(PeekMessageW(&up, second, 0, 0, PM_REMOVE));
+  EXPECT_EQ(up.hwnd, second);
+  EXPECT_EQ(up.message, WM_KEYUP);
+}
+
 struct Seen {
   UINT key;
   bool down;
