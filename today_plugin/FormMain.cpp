@@ -25,10 +25,8 @@ std::u16string program_folder() { return os::expand_path_macros(kProgramFolder);
 // The status file's last-write time as the device keeps it (100 ns units); 0 when there is
 // none. Compared only for a change, so it is not turned into local time.
 std::uint64_t status_file_time() {
-  WIN32_FIND_DATAW data{};
-  const HANDLE search = FindFirstFileW(kStatusPath, &data);
-  if (search == INVALID_HANDLE_VALUE) return 0;
-  FindClose(search);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(kStatusPath, GetFileExInfoStandard, &data)) return 0;
   return (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
 }
 

@@ -12,9 +12,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "platform/device/Device.h"
@@ -63,15 +71,79 @@ bool is_valid_component(std::u16string_view component) {
   return utf8_to_utf16(utf16_to_utf8(component)) == component;
 }
 
+// Finding a name ignoring case lists its folder, which costs ten times the stat of an exact
+// name, and programs ask for the same paths in another case again and again ("\windows\..."
+// for "Windows", twice a second by the home screen). An answer is kept for its folder while the
+// folder's change time stays what it was when the folder was listed: every entry added,
+// removed or renamed sets it anew. A listing taken within the host's time-stamp granularity
+// of the folder's last change is not kept, since a change in that same tick would leave the
+// time as it was.
+class CaseAnswers {
+ public:
+  std::optional<std::string> find(const struct stat& folder, const std::u16string& folded) {
+    std::lock_guard lock(mutex_);
+    auto found = answers_.find(Key{folder.st_dev, folder.st_ino, folded});
+    if (found == answers_.end()) return std::nullopt;
+    if (!same_time(found->second.changed, folder.st_ctim)) {
+      answers_.erase(found);
+      return std::nullopt;
+    }
+    return found->second.host_name;
+  }
+
+  void keep(const struct stat& folder, std::u16string folded, std::string host_name) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+    if (nanoseconds(now) - nanoseconds(folder.st_ctim) < kSettled) return;
+    std::lock_guard lock(mutex_);
+    if (answers_.size() >= kMostAnswers) answers_.clear();
+    answers_[Key{folder.st_dev, folder.st_ino, std::move(folded)}] = Answer{std::move(host_name), folder.st_ctim};
+  }
+
+ private:
+  static constexpr std::int64_t kSettled = 50'000'000;  // well above a kernel tick
+  static constexpr std::size_t kMostAnswers = 256;
+  struct Key {
+    dev_t device;
+    ino_t inode;
+    std::u16string folded;
+    bool operator<(const Key& other) const {
+      return std::tie(device, inode, folded) < std::tie(other.device, other.inode, other.folded);
+    }
+  };
+  struct Answer {
+    std::string host_name;
+    timespec changed;
+  };
+  static bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+  std::mutex mutex_;
+  std::map<Key, Answer> answers_;
+};
+
+CaseAnswers& case_answers() {
+  static auto* answers = new CaseAnswers;  // never destroyed: files are opened until the very end
+  return *answers;
+}
+
 // The host name of `component` inside `folder`: the exact name when it exists, else the
 // first visible name equal to it ignoring case; empty when there is none.
 std::string find_in_folder(int folder, std::u16string_view component, const std::string& given) {
   struct stat status {};
   if (::fstatat(folder, given.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return given;
   if (errno != ENOENT) return {};
+  struct stat folder_status {};
+  const bool known_folder = ::fstat(folder, &folder_status) == 0;
+  std::u16string folded = fold(component);
+  if (known_folder)
+    if (std::optional<std::string> kept = case_answers().find(folder_status, folded)) return *kept;
   // list_folder is sorted, so the first equal name is the one every lookup agrees on.
   for (const FolderEntry& entry : list_folder(folder))
-    if (names_equal(entry.name, component)) return entry.host_name;
+    if (names_equal(entry.name, component)) {
+      if (known_folder) case_answers().keep(folder_status, std::move(folded), entry.host_name);
+      return entry.host_name;
+    }
   return {};
 }
 

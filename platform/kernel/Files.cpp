@@ -1,6 +1,6 @@
 // Serves: CreateFileW, ReadFile, WriteFile, SetFilePointer, GetFileSize, SetEndOfFile,
 // FlushFileBuffers, DeleteFileW, MoveFileExW, CopyFileW, CreateDirectoryW, RemoveDirectoryW,
-// GetFileAttributesW.
+// GetFileAttributesW, GetFileAttributesExW.
 // Share modes hold between handles of one process and across the processes of the device:
 // every open takes open-file-description locks on reserved bytes far beyond any data, and a
 // file that anyone holds open cannot be deleted, moved or replaced, as on the device.
@@ -662,4 +662,21 @@ DWORD GetFileAttributesW(LPCWSTR fileName) {
   HostFileInfo info;
   if (!entry_info(at->folder.get(), at->name, at->in_root, info)) return INVALID_FILE_ATTRIBUTES;
   return info.attributes;
+}
+
+BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
+  using namespace platform::kernel;
+  if (level != GetFileExInfoStandard || !information) return fail(ERROR_INVALID_PARAMETER);
+  std::optional<DeviceLocation> at = resolve(fileName);
+  if (!at) return FALSE;
+  HostFileInfo info;
+  if (!entry_info(at->folder.get(), at->name, at->in_root, info)) return FALSE;
+  auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
+  data->dwFileAttributes = info.attributes;
+  data->ftCreationTime = info.creation;
+  data->ftLastAccessTime = info.last_access;
+  data->ftLastWriteTime = info.last_write;
+  data->nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
+  data->nFileSizeLow = static_cast<DWORD>(info.size);
+  return TRUE;
 }

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <string>
 
-#include "base/FileSystem.h"
 #include "base/Registry.h"
 #include "base/Thread.h"
 #include "platform/testing/support/HostFiles.h"
@@ -103,8 +102,8 @@ BENCHMARK(status_mutex_taken_and_released);
 void status_file_time_stamp(benchmark::State& state) {
   device();
   for (auto _ : state) {
-    const os::FileInfo info(u"\\windows\\marnbellwick.ini");
-    benchmark::DoNotOptimize(info.last_write_time().ticks());
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    benchmark::DoNotOptimize(GetFileAttributesExW(u"\\windows\\marnbellwick.ini", GetFileExInfoStandard, &data));
   }
 }
 BENCHMARK(status_file_time_stamp);

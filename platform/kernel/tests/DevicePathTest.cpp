@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/kernel/DevicePath.h"
 #include "platform/kernel/Utf.h"
@@ -57,6 +59,28 @@ TEST(DevicePath, an_exact_name_wins_and_otherwise_every_lookup_picks_the_same_on
   // No exact match: the first in the listing order (case ignored, then exact order).
   EXPECT_EQ(host_path(u"\\README.txt"), device.fs() / "README.TXT");
   EXPECT_EQ(host_path(u"\\rEADME.TXT"), device.fs() / "README.TXT");
+}
+
+// A name found ignoring case is remembered for its folder, and every change of the folder
+// finds it again: right after the folder changed, and once the folder has long been still.
+TEST(DevicePath, a_name_found_ignoring_case_follows_every_change_of_its_folder) {
+  TempDevice device;
+  const fs::path folder = device.fs() / "Data";
+  touch(folder / "Notes.txt");
+  for (bool settled : {false, true}) {
+    SCOPED_TRACE(settled ? "settled folder" : "fresh folder");
+    // Older than the host's time-stamp tick, the listing is kept.
+    if (settled) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(host_path(u"\\data\\NOTES.TXT"), folder / "Notes.txt");
+    EXPECT_EQ(host_path(u"\\data\\NOTES.TXT"), folder / "Notes.txt");
+    // A name that comes first in the listing order.
+    touch(folder / "NOTES.txt");
+    EXPECT_EQ(host_path(u"\\data\\notes.TXT"), folder / "NOTES.txt");
+    fs::remove(folder / "NOTES.txt");
+    fs::rename(folder / "Notes.txt", folder / "notes.txt");
+    EXPECT_EQ(host_path(u"\\data\\NOTES.TXT"), folder / "notes.txt");
+    fs::rename(folder / "notes.txt", folder / "Notes.txt");
+  }
 }
 
 TEST(DevicePath, refuses_paths_the_device_cannot_hold) {

@@ -550,6 +550,13 @@ TEST(FileAttributes, tell_folders_files_read_only_files_and_storage_cards_apart)
     SetLastError(0);
     EXPECT_EQ(GetFileAttributesW(c.path), c.attributes);
     EXPECT_EQ(GetLastError(), c.error);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    SetLastError(0);
+    EXPECT_EQ(GetFileAttributesExW(c.path, GetFileExInfoStandard, &data), c.error == 0);
+    EXPECT_EQ(GetLastError(), c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(data.dwFileAttributes, c.attributes);
+    }
   }
   ScopedHandle refused(open_file(u"\\Windows\\locked.txt", W, 0, OPEN_EXISTING));
   EXPECT_FALSE(refused.valid());
@@ -571,6 +578,14 @@ TEST(FileTime, host_times_come_back_as_utc_filetime) {
   const std::uint64_t expected_write = (1073741824ull + 11644473600ull) * 10000000ull + 5000000ull;
   EXPECT_EQ((std::uint64_t{write.dwHighDateTime} << 32) | write.dwLowDateTime, expected_write);
   EXPECT_EQ((std::uint64_t{access.dwHighDateTime} << 32) | access.dwLowDateTime, expected_write - 5000000ull);
+
+  // The same times and size without a search.
+  WIN32_FILE_ATTRIBUTE_DATA attributes{};
+  ASSERT_TRUE(GetFileAttributesExW(u"\\STAMP.TXT", GetFileExInfoStandard, &attributes));
+  EXPECT_EQ((std::uint64_t{attributes.ftLastWriteTime.dwHighDateTime} << 32) | attributes.ftLastWriteTime.dwLowDateTime,
+            expected_write);
+  EXPECT_EQ(attributes.nFileSizeLow, 1u);
+  EXPECT_EQ(attributes.nFileSizeHigh, 0u);
 }
 
 }  // namespace
