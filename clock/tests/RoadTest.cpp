@@ -453,6 +453,16 @@ TEST(RoadAnnounceTest, the_time_is_said_at_each_period_inside_the_range_and_then
   ASSERT_TRUE(os::execute_file(u"%app_path%/Bellwick.exe", u"settings"));
   ASSERT_TRUE(wait_until([] { return text(registered_start()) == text(at(2030, 12, 12, 7, 0)); }))
       << text(registered_start());
+  // The first start registers before it handles its own word; handed the word once more and
+  // done with it, the program has handled both, and no late planning at the clock's next
+  // setting (in the minute before the range) can take the 07:00 announcement away.
+  PROCESS_INFORMATION second{};
+  ASSERT_TRUE(CreateProcessW(u"\\Program Files\\Marn\\Bellwick\\Bellwick.exe", u"settings", nullptr, nullptr, FALSE,
+                             0, nullptr, nullptr, nullptr, &second));
+  EXPECT_EQ(WaitForSingleObject(second.hProcess, 10000), WAIT_OBJECT_0);
+  CloseHandle(second.hProcess);
+  CloseHandle(second.hThread);
+  ASSERT_EQ(text(registered_start()), text(at(2030, 12, 12, 7, 0)));
 
   platform::testing::ChildProcess service({BELLWICK_DEVICE_TOOL, "run"});
   ASSERT_TRUE(service.started());
