@@ -33,6 +33,7 @@ int run_command(const Arguments& arguments);
 int wake_command(const Arguments& arguments);
 int notifications_command(const Arguments& arguments);
 int install_command(const Arguments& arguments);
+int uninstall_command(const Arguments& arguments);
 int say_command(const Arguments& arguments);
 int play_command(const Arguments& arguments);
 int record_command(const Arguments& arguments);
@@ -43,5 +44,6 @@ int drag_command(const Arguments& arguments);
 int type_command(const Arguments& arguments);
 int ps_command(const Arguments& arguments);
 int start_command(const Arguments& arguments);
+int today_command(const Arguments& arguments);
 
 }  // namespace device_tool

@@ -22,6 +22,7 @@ constexpr Command kCommands[] = {
     {"start", "start a device program with a command word, as the shell does", start_command},
     {"notifications", "list, add and clear run-at-time and wake-up registrations", notifications_command},
     {"install", "install the built programs and the data into the program folder", install_command},
+    {"uninstall", "remove what install placed, through the setup library's hooks", uninstall_command},
     {"say", "speak a time through the speech script and the sound queue", say_command},
     {"play", "play a sound file on the device's audio", play_command},
     {"record", "record a voice memo as the alarm editor does", record_command},
@@ -31,6 +32,7 @@ constexpr Command kCommands[] = {
     {"drag", "drag the pen across the foreground program's screen", drag_command},
     {"type", "type text into the foreground program", type_command},
     {"ps", "list the windows of the device's running programs", ps_command},
+    {"today", "show the home screen with its registered items", today_command},
 };
 
 void print_help(std::ostream& out) {

@@ -58,23 +58,36 @@ TEST(InstallTest, installing_again_and_writing_onto_an_installed_program_leave_t
   fs::create_directories(outside / "data");
   std::ofstream(outside / "program") << "host program";
   std::ofstream(outside / "sound") << "host sound";
+  std::ofstream(outside / "library") << "host library";
+  std::ofstream(outside / "skin") << "host skin";
   const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
-  for (const char* name : {"program", "sound"}) utimensat(AT_FDCWD, (outside / name).c_str(), old_times, 0);
+  for (const char* name : {"program", "sound", "library", "skin"})
+    utimensat(AT_FDCWD, (outside / name).c_str(), old_times, 0);
   // What an earlier install, or a user, left behind: links in place of a program and the data.
   fs::path folder = device.fs() / "Program Files" / "Marn" / "Bellwick";
   fs::create_directories(folder);
   fs::create_symlink(outside / "program", folder / "Bellwick.exe");
   fs::create_symlink(outside / "sound", folder / "beep.wav");
   fs::create_directory_symlink(outside / "data", folder / "data");
+  // And in \Windows, links in place of the home-screen item and its skin.
+  fs::create_symlink(outside / "library", device.host("\\Windows\\MarnBellwickToday.dll"));
+  fs::create_symlink(outside / "skin", device.host("\\Windows\\BellwickToday.skin"));
   const std::string program = fingerprint(outside / "program");
   const std::string sound = fingerprint(outside / "sound");
+  const std::string library = fingerprint(outside / "library");
+  const std::string skin = fingerprint(outside / "skin");
 
   for (int run = 0; run < 2; ++run) {
     tool_process::Outcome outcome = run_tool({"install"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
   }
   EXPECT_EQ(fingerprint(outside / "sound"), sound);
+  EXPECT_EQ(fingerprint(outside / "library"), library);
+  EXPECT_EQ(fingerprint(outside / "skin"), skin);
   EXPECT_TRUE(fs::is_empty(outside / "data"));
+  // The item's library now leads to the build's, its skin is a copy.
+  EXPECT_EQ(fs::read_symlink(device.host("\\Windows\\MarnBellwickToday.dll")).filename(), "MarnBellwickToday.so");
+  EXPECT_FALSE(fs::is_symlink(device.host("\\Windows\\BellwickToday.skin")));
   // The links were replaced by copies.
   fs::path source = fs::path(BELLWICK_SOURCE_DIR) / "data";
   EXPECT_FALSE(fs::is_symlink(folder / "beep.wav"));
