@@ -24,6 +24,7 @@
 #include "clock_ui/RenderSurface.h"
 #include "skin/core/tests/SkinDeviceSupport.h"
 #include "tools/device/tests/ToolProcess.h"
+#include "platform/testing/support/Times.h"
 
 namespace {
 
@@ -81,13 +82,7 @@ class Installed {
 };
 
 os::DateTime moment(int year, int month, int day, int hour, int minute) {
-  SYSTEMTIME fields{};
-  fields.wYear = static_cast<WORD>(year);
-  fields.wMonth = static_cast<WORD>(month);
-  fields.wDay = static_cast<WORD>(day);
-  fields.wHour = static_cast<WORD>(hour);
-  fields.wMinute = static_cast<WORD>(minute);
-  return os::DateTime(fields);
+  return os::DateTime(platform::testing::system_time(year, month, day, hour, minute));
 }
 
 // A fixed moment, so that the pictures are the same at every run: Sunday 13 December 2026.

@@ -19,6 +19,7 @@
 #include "platform/testing/support/ScopedVariable.h"
 #include "platform/testing/support/VirtualClock.h"
 #include "scheduling/Document.h"
+#include "platform/testing/support/Times.h"
 
 namespace {
 
@@ -26,14 +27,7 @@ namespace fs = std::filesystem;
 namespace keys = skinner::engine_keys;
 
 SYSTEMTIME local(int year, int month, int day, int hour, int minute, int second = 0) {
-  SYSTEMTIME fields{};
-  fields.wYear = static_cast<WORD>(year);
-  fields.wMonth = static_cast<WORD>(month);
-  fields.wDay = static_cast<WORD>(day);
-  fields.wHour = static_cast<WORD>(hour);
-  fields.wMinute = static_cast<WORD>(minute);
-  fields.wSecond = static_cast<WORD>(second);
-  return fields;
+  return platform::testing::system_time(year, month, day, hour, minute, second);
 }
 
 std::string narrow(std::u16string_view text) { return std::string(text.begin(), text.end()); }

@@ -30,6 +30,7 @@
 #include "win32/notify.h"
 #include "win32/registry.h"
 #include "win32/window.h"
+#include "platform/testing/support/Times.h"
 
 namespace {
 
@@ -45,14 +46,7 @@ constexpr char16_t kItemKey[] = u"Software\\Microsoft\\Today\\Items\\MarnBellwic
 constexpr RunningClock::Waits kShortWaits{100, 300};
 
 SYSTEMTIME local(int year, int month, int day, int hour, int minute, int second) {
-  SYSTEMTIME fields{};
-  fields.wYear = static_cast<WORD>(year);
-  fields.wMonth = static_cast<WORD>(month);
-  fields.wDay = static_cast<WORD>(day);
-  fields.wHour = static_cast<WORD>(hour);
-  fields.wMinute = static_cast<WORD>(minute);
-  fields.wSecond = static_cast<WORD>(second);
-  return fields;
+  return platform::testing::system_time(year, month, day, hour, minute, second);
 }
 
 std::string narrow(std::u16string_view text) { return platform::utf16_to_utf8(text); }

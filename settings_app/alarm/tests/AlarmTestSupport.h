@@ -35,6 +35,7 @@
 #include "skin/Properties.h"
 #include "skin/tests/SkinTestSupport.h"
 #include "win32/win32.h"
+#include "platform/testing/support/Times.h"
 
 namespace alarm_test {
 
@@ -51,14 +52,7 @@ inline constexpr char kSkinPath[] = "\\Program Files\\Bellwick\\settings.skin";
 inline constexpr char kLanguagePath[] = "\\Program Files\\Bellwick\\English.lng";
 
 inline os::DateTime at(int year, int month, int day, int hour = 0, int minute = 0) {
-  SYSTEMTIME fields{};
-  fields.wYear = static_cast<WORD>(year);
-  fields.wMonth = static_cast<WORD>(month);
-  fields.wDay = static_cast<WORD>(day);
-  fields.wHour = static_cast<WORD>(hour);
-  fields.wMinute = static_cast<WORD>(minute);
-  os::DateTime date(fields);
-  return date;
+  return os::DateTime(platform::testing::system_time(year, month, day, hour, minute));
 }
 
 inline std::u16string widen(std::string_view text) { return std::u16string(text.begin(), text.end()); }

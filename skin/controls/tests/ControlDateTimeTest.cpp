@@ -13,6 +13,7 @@
 #include "skin/menu/EngineResources.h"
 #include "skin/tests/FormTestSupport.h"
 #include "win32/controls.h"
+#include "platform/testing/support/Times.h"
 
 namespace {
 
@@ -171,14 +172,7 @@ std::string centred(const Point& position, const Point& size, const Point& minim
 
 os::DateTime date_time(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                        int milliseconds = 0) {
-  SYSTEMTIME fields{};
-  fields.wYear = static_cast<WORD>(year);
-  fields.wMonth = static_cast<WORD>(month);
-  fields.wDay = static_cast<WORD>(day);
-  fields.wHour = static_cast<WORD>(hour);
-  fields.wMinute = static_cast<WORD>(minute);
-  fields.wSecond = static_cast<WORD>(second);
-  fields.wMilliseconds = static_cast<WORD>(milliseconds);
+  const SYSTEMTIME fields = platform::testing::system_time(year, month, day, hour, minute, second, milliseconds);
   os::DateTime value;
   EXPECT_TRUE(value.set_system_time(fields));
   return value;
