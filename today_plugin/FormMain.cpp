@@ -81,8 +81,9 @@ void FormMain::update() {
     language_setting_ = setting;
     reread = true;
   }
-  // The writer replaces the file whole, so its time stamp can be read without the mutex:
-  // when nothing changed, the query takes no lock and reads no file.
+  // The time stamp alone is read without the mutex, twice a second all day: when nothing
+  // changed, the query takes no lock and reads no file. A change is read under the mutex,
+  // with the stamp taken again there, so a file the clock is still writing is read whole.
   if (!reread && status_file_time() == status_time_) return;
   os::NamedMutexLock lock(kStatusMutex);
   if (!lock.held()) {
