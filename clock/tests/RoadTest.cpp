@@ -110,7 +110,7 @@ void tool(const std::vector<std::string>& arguments) {
 }
 
 void set_clock(const os::DateTime& local) {
-  char moment[32];
+  char moment[64];
   std::snprintf(moment, sizeof moment, "%04d-%02d-%02d %02d:%02d:%02d", local.year(), local.month(), local.day(),
                 local.hour(), local.minute(), static_cast<int>(local.seconds()));
   tool({"clock", "set", moment});
