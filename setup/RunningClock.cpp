@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/FileSystem.h"
 #include "base/Log.h"
 #include "win32/kernel.h"
-#include "win32/shell.h"
 #include "win32/window.h"
 
 namespace {
@@ -37,18 +37,9 @@ void RunningClock::close(std::u16string_view program, std::u16string_view word, 
   DWORD process_id = 0;
   GetWindowThreadProcessId(window, &process_id);
 
-  const std::u16string file(program);
-  const std::u16string parameters(word);
-  SHELLEXECUTEINFO start{};
-  start.cbSize = sizeof(start);
-  start.fMask = SEE_MASK_NOCLOSEPROCESS;
-  start.lpVerb = u"open";
-  start.lpFile = file.c_str();
-  start.lpParameters = parameters.c_str();
-  start.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteEx(&start)) log_failure(u"starting " + file + u" " + parameters, GetLastError());
   // The starter hands its word to the running clock and ends; nothing waits for it.
-  if (start.hProcess) CloseHandle(start.hProcess);
+  if (!os::execute_file(program, word))
+    log_failure(u"starting " + std::u16string(program) + u" " + std::u16string(word), GetLastError());
 
   Sleep(waits.pause_ms);
   if (!find_window()) return;
