@@ -1,5 +1,6 @@
 #include "settings_app/options/FormCalendar.h"
 
+#include "settings_app/options/ApplyOrCancel.h"
 #include "skin/menu/MenuManager.h"
 
 using skinner::Mode;
@@ -19,14 +20,7 @@ FormCalendar::FormCalendar(skinner::Form* owner, skinner::Properties& properties
 FormCalendar::~FormCalendar() = default;
 
 bool FormCalendar::on_command(const std::u16string& command) {
-  if (command == u"mitApply") {
+  return apply_or_cancel(*this, command, [&] {
     date_ = calendar_.get_value();
-    close();
-    return true;
-  }
-  if (command == u"mitCancel") {
-    close();
-    return true;
-  }
-  return false;
+  });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/AppModel.h"
+#include "settings_app/options/ApplyOrCancel.h"
 #include "skin/menu/MenuManager.h"
 
 using skinner::Mode;
@@ -53,16 +54,9 @@ bool FormPreference::on_key_down(int key) {
 }
 
 bool FormPreference::on_command(const std::u16string& command) {
-  if (command == u"mitApply") {
+  return apply_or_cancel(*this, command, [&] {
     settings().set_pronounce(tell_.is_checked());
     settings().set_popup(show_.is_checked());
     settings().set_volume(volume_.get_value());
-    close();
-    return true;
-  }
-  if (command == u"mitCancel") {
-    close();
-    return true;
-  }
-  return false;
+  });
 }

@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "base/Path.h"
 #include "model/AppModel.h"
+#include "settings_app/options/ApplyOrCancel.h"
 #include "skin/menu/MenuManager.h"
 
 using skinner::FileEntry;
@@ -122,15 +123,8 @@ void FormSignal::on_timer() {
 void FormSignal::on_event(os::Timer&, int) { on_timer(); }
 
 bool FormSignal::on_command(const std::u16string& command) {
-  if (command == u"mitApply") {
+  return apply_or_cancel(*this, command, [&] {
     const FileEntry entry = file_list().get_current_entry();
     if (entry.kind == FileEntry::FILE) settings().set_attention(entry.name);
-    close();
-    return true;
-  }
-  if (command == u"mitCancel") {
-    close();
-    return true;
-  }
-  return false;
+  });
 }

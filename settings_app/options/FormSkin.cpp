@@ -5,6 +5,7 @@
 #include "base/FileSystem.h"
 #include "base/Path.h"
 #include "model/AppModel.h"
+#include "settings_app/options/ApplyOrCancel.h"
 #include "skin/FormImpl.h"
 #include "skin/Picture.h"
 #include "skin/Properties.h"
@@ -121,14 +122,7 @@ void FormSkin::apply() {
 }
 
 bool FormSkin::on_command(const std::u16string& command) {
-  if (command == u"mitApply") {
+  return apply_or_cancel(*this, command, [&] {
     apply();
-    close();
-    return true;
-  }
-  if (command == u"mitCancel") {
-    close();
-    return true;
-  }
-  return false;
+  });
 }

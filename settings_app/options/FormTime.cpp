@@ -8,6 +8,7 @@
 #include "base/FileSystem.h"
 #include "base/Path.h"
 #include "model/AppModel.h"
+#include "settings_app/options/ApplyOrCancel.h"
 #include "skin/Properties.h"
 #include "skin/menu/MenuManager.h"
 
@@ -173,16 +174,9 @@ bool FormTime::on_click_broadcast(skinner::Control* sender, const liba::Point& p
 }
 
 bool FormTime::on_command(const std::u16string& command) {
-  if (command == u"mitApply") {
+  return apply_or_cancel(*this, command, [&] {
     const int index = checked_index(script_, script_paths_.size());
     if (index >= 0) settings().set_script(script_paths_[static_cast<std::size_t>(index)]);
     announce_.store();
-    close();
-    return true;
-  }
-  if (command == u"mitCancel") {
-    close();
-    return true;
-  }
-  return false;
+  });
 }
