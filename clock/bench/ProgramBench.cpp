@@ -8,7 +8,6 @@
 // Whole-process figures: the processes are the built ones, started as the device starts them.
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,6 +33,7 @@
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/HostFiles.h"
 #include "platform/testing/support/Polling.h"
+#include "platform/testing/support/ProgramFigures.h"
 #include "platform/testing/support/WavFile.h"
 #include "platform/window/MessageServer.h"
 #include "platform/window/WindowTable.h"
@@ -42,13 +42,16 @@
 #include "win32/notify.h"
 #include "win32/window.h"
 
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using platform::testing::median;
+using platform::testing::print_series;
+using platform::testing::true_run_ms;
+using platform::testing::visible_screen;
 using scheduling_test::at;
 
 constexpr char16_t kClock[] = u"\\Program Files\\Marn\\Bellwick\\Bellwick.exe";
@@ -76,22 +79,6 @@ pid_t resident_pid() {
   DWORD pid = 0;
   if (HWND window = resident_window()) GetWindowThreadProcessId(window, &pid);
   return static_cast<pid_t>(pid);
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t half = values.size() / 2;
-  return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
-}
-
-void print_series(const char* name, const std::vector<double>& values, const char* unit) {
-  if (values.empty()) {
-    std::printf("%-28s no samples\n", name);
-    return;
-  }
-  std::printf("%-28s n=%zu median %.2f %s  min %.2f  max %.2f\n", name, values.size(), median(values), unit,
-              *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
 }
 
 std::string tone(int rate, std::size_t samples) {
@@ -269,12 +256,6 @@ Latencies alarm_latencies(bool resident, int alarms, bool face) {
 
 using platform::window::screen::ScreenImage;
 
-std::optional<ScreenImage> visible_screen(pid_t pid) {
-  for (const platform::window::WindowRecord& window : platform::window::table::list())
-    if (window.process.pid == pid && window.visible) return platform::window::remote::fetch_screen(window);
-  return std::nullopt;
-}
-
 // The same picture as the settled face: the screen starts black, and the clock face differs
 // from one minute to the next only in a few digits.
 bool matches(const std::optional<ScreenImage>& image, const ScreenImage& face) {
@@ -291,16 +272,6 @@ bool face_drawn(pid_t pid) {
   const auto white = std::count(image->pixels.begin(), image->pixels.end(), 0xFFFFFFu);
   const auto black = std::count(image->pixels.begin(), image->pixels.end(), 0u);
   return std::max(white, black) < static_cast<std::ptrdiff_t>(image->pixels.size() * 3 / 4);
-}
-
-double true_run_ms() {
-  const auto begin = Clock::now();
-  char program[] = "/bin/true";
-  char* arguments[] = {program, nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) != 0) return -1;
-  waitpid(pid, nullptr, 0);
-  return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
 }
 
 int startup(int runs) {

@@ -5,7 +5,6 @@
 //                                          that does them one by one as the program does
 // Whole-process figures: the program is the built one, started as the device starts it.
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +35,7 @@
 #include "platform/kernel/Module.h"
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/Polling.h"
+#include "platform/testing/support/ProgramFigures.h"
 #include "platform/testing/support/TempDevice.h"
 #include "platform/window/MessageServer.h"
 #include "platform/window/WindowTable.h"
@@ -47,13 +47,16 @@
 #include "win32/kernel.h"
 #include "win32/window.h"
 
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using platform::testing::median;
+using platform::testing::print_series;
+using platform::testing::true_run_ms;
+using platform::testing::visible_screen;
 using platform::window::screen::ScreenImage;
 
 constexpr char16_t kProgram[] = u"\\Program Files\\Marn\\Bellwick\\BellwickSettings.exe";
@@ -80,34 +83,8 @@ void end_program(pid_t pid) {
   wait_until([] { return FindWindowW(kWindowClass, nullptr) == nullptr; }, 2s);
 }
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t half = values.size() / 2;
-  return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
-}
-
-void print_series(const std::string& name, const std::vector<double>& values, const char* unit) {
-  if (values.empty()) {
-    std::printf("%-34s no samples\n", name.c_str());
-    return;
-  }
-  std::printf("%-34s n=%zu median %8.2f %s  min %8.2f  max %8.2f\n", name.c_str(), values.size(), median(values), unit,
-              *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
-}
-
 double ms_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double true_run_ms() {
-  const auto begin = Clock::now();
-  char program[] = "/bin/true";
-  char* arguments[] = {program, nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) != 0) return -1;
-  waitpid(pid, nullptr, 0);
-  return ms_between(begin, Clock::now());
 }
 
 // The device with everything installed, the settings in English and a list of alarms of
@@ -151,12 +128,6 @@ pid_t start_program() {
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
   return static_cast<pid_t>(info.dwProcessId);
-}
-
-std::optional<ScreenImage> visible_screen(pid_t pid) {
-  for (const platform::window::WindowRecord& window : platform::window::table::list())
-    if (window.process.pid == pid && window.visible) return platform::window::remote::fetch_screen(window);
-  return std::nullopt;
 }
 
 bool same(const std::optional<ScreenImage>& image, const ScreenImage& menu) {

@@ -1,0 +1,58 @@
+// For the benchmarks that time whole programs on a device: series of samples in
+// milliseconds, the start of a bare host program to compare them with, and a running
+// program's screen as the device shows it.
+#pragma once
+
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/window/MessageServer.h"
+#include "platform/window/WindowTable.h"
+
+namespace platform::testing {
+
+inline double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t half = values.size() / 2;
+  return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+// One line: the count, median, least and most of the samples.
+inline void print_series(const std::string& name, const std::vector<double>& values, const char* unit) {
+  if (values.empty()) {
+    std::printf("%-34s no samples\n", name.c_str());
+    return;
+  }
+  std::printf("%-34s n=%zu median %8.2f %s  min %8.2f  max %8.2f\n", name.c_str(), values.size(), median(values), unit,
+              *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
+}
+
+// Milliseconds from starting /bin/true to its end: what starting any process costs here.
+inline double true_run_ms() {
+  const auto begin = std::chrono::steady_clock::now();
+  char program[] = "/bin/true";
+  char* arguments[] = {program, nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) != 0) return -1;
+  waitpid(pid, nullptr, 0);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// The screen of the process's shown window, as the device shows it; none without one.
+inline std::optional<window::screen::ScreenImage> visible_screen(pid_t pid) {
+  for (const window::WindowRecord& record : window::table::list())
+    if (record.process.pid == pid && record.visible) return window::remote::fetch_screen(record);
+  return std::nullopt;
+}
+
+}  // namespace platform::testing
