@@ -5,6 +5,7 @@
 #include "base/Log.h"
 #include "clock_ui/EngineKeys.h"
 #include "model/Alarm.h"
+#include "model/AttentionSound.h"
 #include "scheduling/AlarmQueue.h"
 #include "scheduling/Document.h"
 
@@ -83,7 +84,7 @@ void FormEvent::play_alarm() {
   const AlarmEvents events = alarm->get_events();
   if (events.attention) {
     const Settings* settings = document_.get_settings();
-    const std::u16string path = settings ? settings->get_attention() : std::u16string();
+    const std::u16string path = attention_sound_to_play(settings ? settings->get_attention() : std::u16string());
     os::Log::get() << "play attention = '" << path << "'\n";
     document_.play_file(path, false);
   }

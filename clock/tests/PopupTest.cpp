@@ -20,8 +20,10 @@
 #include "clock_ui/EngineKeys.h"
 #include "clock_ui/tests/FormTestSupport.h"
 #include "model/AlarmList.h"
+#include "model/AttentionSound.h"
 #include "platform/testing/support/ScopedVariable.h"
 #include "platform/testing/support/VirtualClock.h"
+#include "platform/testing/support/WavFile.h"
 #include "scheduling/Document.h"
 #include "scheduling/tests/SchedulingTestSupport.h"
 
@@ -87,8 +89,10 @@ class PopupTest : public FormTest {
   // Monday 5 March 2007, a minute before the alarms of the tests.
   PopupTest() : clock_(at(2007, 3, 5, 6, 59).system_time()) {
     scheduler_.install();
-    write_app_file("settings.ini", R"(<Settings><Appearance/><Preference attention=")" + narrow(kAttention) +
-                                       R"(" volume="0.5"/><Announce/></Settings>)");
+    write_settings(kAttention);
+    const std::vector<std::uint8_t> tone =
+        platform::testing::wav_bytes(1, 16, 8000, platform::testing::tone_samples(800));
+    write_app_file("attention.wav", std::string(tone.begin(), tone.end()));
     write_app_file("data/en/en.xml", R"(<Dictionary><h7 value="seven"/><m0 value="oclock"/><m2 value="two"/>
                                         </Dictionary>)");
     write_app_file("data/en/roughly.script", "en.xml\nout(h%H%)\nout(m%M%)\n");
@@ -113,6 +117,11 @@ class PopupTest : public FormTest {
   }
 
   static std::string narrow(std::u16string_view text) { return form_test::narrow(text); }
+
+  void write_settings(std::u16string_view attention) const {
+    write_app_file("settings.ini", R"(<Settings><Appearance/><Preference attention=")" + narrow(attention) +
+                                       R"(" volume="0.5"/><Announce/></Settings>)");
+  }
 
   void write_app_file(const std::string& relative, const std::string& bytes) const {
     const auto path = device_.host("\\Program Files\\Bellwick\\" + relative);
@@ -226,6 +235,29 @@ TEST_F(PopupTest, a_ringing_alarm_queues_attention_then_the_spoken_time_then_the
     }
   }
   ASSERT_FALSE(phrases(7, 0).empty());
+}
+
+TEST_F(PopupTest, without_an_attention_sound_that_plays_the_alarm_rings_with_the_built_in_one) {
+  write_app_file("notes.wav", "not a sound at all");
+  struct Case {
+    const char* what;
+    std::u16string_view chosen;
+  };
+  const Case cases[] = {
+      {"none chosen", u""},
+      {"a deleted file", u"%app_path%/gone.wav"},
+      {"a file no reader takes", u"%app_path%/notes.wav"},
+  };
+  for (const Case& c : cases) {
+    write_settings(c.chosen);
+    restart(at(2007, 3, 5, 6, 59));
+    set_alarms({alarm(u"Wake up", {true, false, false})});
+    advance_minutes(1);
+    popup_->show_missed_alarm();
+    EXPECT_EQ(pending(), std::vector<std::u16string>{std::u16string(kBuiltInAttentionSound)}) << c.what;
+    // The settings keep the choice as it was made.
+    EXPECT_EQ(document_->get_settings()->get_attention(), c.chosen) << c.what;
+  }
 }
 
 TEST_F(PopupTest, the_alarm_on_show_rings_again_for_a_newer_moment_and_never_twice_for_one) {

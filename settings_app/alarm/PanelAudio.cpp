@@ -1,5 +1,7 @@
 #include "settings_app/alarm/PanelAudio.h"
 
+#include <iterator>
+
 #include "base/FileSystem.h"
 #include "model/AppModel.h"
 
@@ -54,6 +56,27 @@ bool PanelAudio::on_click_broadcast(skinner::Control* sender, const liba::Point&
     return ControlPanel::on_click_broadcast(sender, point);
   }
   return true;
+}
+
+bool PanelAudio::on_key_down(int key) {
+  if (key != skinner::key::LEFT && key != skinner::key::RIGHT) return ControlPanel::on_key_down(key);
+  move_focus(key == skinner::key::RIGHT);
+  return true;
+}
+
+void PanelAudio::move_focus(bool forward) {
+  // The buttons as they stand from left to right.
+  skinner::ControlButton* const row[] = {&record_, &play_, &stop_};
+  const int count = static_cast<int>(std::size(row));
+  int at = 0;
+  while (at < count && row[at] != inner().focused_control()) ++at;
+  if (at == count) return;
+  for (int next = forward ? at + 1 : at - 1; next >= 0 && next < count; next += forward ? 1 : -1) {
+    if (row[next]->is_enabled() && row[next]->is_visible()) {
+      inner().set_focused_control(row[next]);
+      return;
+    }
+  }
 }
 
 void PanelAudio::on_event(os::Timer&, int) { on_timer(); }

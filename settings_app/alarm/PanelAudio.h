@@ -32,6 +32,9 @@ class PanelAudio final : public skinner::ControlPanel, private os::TimerListener
 
   // "btnRecord", "btnPlay" and "btnStop".
   bool on_click_broadcast(skinner::Control* sender, const liba::Point& point) override;
+  // Left and right move the focus along the row of buttons to the next one that can be
+  // pressed, and stay at either end; other keys go to the focused button.
+  bool on_key_down(int key) override;
   // The 0.5 s tick: notices the end of playback and blinks the indicator while recording.
   void on_timer() override;
 
@@ -50,6 +53,7 @@ class PanelAudio final : public skinner::ControlPanel, private os::TimerListener
   void stop_all();
   void enter_idle();
   void enter_running(int indicator);
+  void move_focus(bool forward);
   std::u16string current_memo() const;
 
   std::u16string previous_memo_;

@@ -3,7 +3,9 @@
 #include "base/Log.h"
 #include "base/Path.h"
 #include "model/AppModel.h"
+#include "model/AttentionSound.h"
 #include "settings_app/options/ApplyOrCancel.h"
+#include "skin/Properties.h"
 #include "skin/menu/MenuManager.h"
 
 using skinner::FileEntry;
@@ -12,6 +14,9 @@ using skinner::Mode;
 namespace {
 
 Settings& settings() { return AppModel::get_instance()->get_settings(); }
+
+// The name the language file gives the sound that ships with Bellwick.
+constexpr std::u16string_view kBuiltInSoundKey = u"txtBuiltInSound";
 
 }  // namespace
 
@@ -27,6 +32,7 @@ FormSignal::FormSignal(skinner::Form* owner, skinner::Properties& properties)
   for (std::u16string_view extension : {u"mp3", u"wav", u"ogg"}) files.add_filter(extension);
   indicator_.set_enabled(false);
   files.set_path(settings().get_attention(), true);
+  show_attention_sound();
   // The controls came after the form placed itself; their needs count now.
   place_window();
   built_ = true;
@@ -37,6 +43,15 @@ FormSignal::~FormSignal() {
   timer_.cancel();
   if (preview_) preview_->stop();
   preview_.reset();
+}
+
+void FormSignal::show_attention_sound() {
+  const std::u16string& chosen = settings().get_attention();
+  if (is_playable_sound(chosen)) {
+    file_.set_text(os::path_base_name(chosen));
+  } else {
+    file_.set_text(properties().translate(kBuiltInSoundKey, kBuiltInSoundKey));
+  }
 }
 
 bool FormSignal::preview_current() {

@@ -1,6 +1,8 @@
 // Chooses the attention sound among the device's sound files, with a preview. Moving through
 // the list by keys previews nothing; the action key or a tap on a file does, and the
-// indicator follows the preview while it plays.
+// indicator follows the preview while it plays. Until the first preview the file frame names
+// the sound an alarm rings with: the chosen one, or the built-in one when none is chosen or
+// the chosen one plays nothing.
 #pragma once
 
 #include <memory>
@@ -37,6 +39,8 @@ class FormSignal final : public skinner::Form, public os::TimerListener {
   Sound* preview() const { return preview_.get(); }
 
  private:
+  // Names the sound an alarm rings with in the file frame.
+  void show_attention_sound();
   // Previews the current entry when it is a file; false otherwise.
   bool preview_current();
 

@@ -282,6 +282,37 @@ TEST_F(SettingsRoad, a_daily_alarm_made_by_keys_with_a_subject_and_a_memo_is_sto
       << "the memo was not played";
 }
 
+TEST_F(SettingsRoad, in_the_memo_panel_left_and_right_reach_the_record_and_play_buttons) {
+  start();
+  input({"key", "enter"}, 2);
+  input(kNewAlarm, 3);
+  tool(move(kDate, kMemo));
+  record_memo();
+  const std::vector<std::string> memos = recordings();
+  ASSERT_EQ(memos.size(), 1u);
+  const fs::path memo = folder() / memos[0];
+  const fs::path played = device_.state() / "audio-out" / "0001.wav";
+
+  // Stopped, the focus is on play; left reaches record, which records over the memo.
+  const fs::file_time_type recorded = fs::last_write_time(memo);
+  tool({"key", "left", "enter"});
+  EXPECT_TRUE(wait_until([&] { return fs::last_write_time(memo) != recorded; })) << "left did not reach record";
+  EXPECT_FALSE(fs::exists(played)) << "the memo was played instead";
+  tool({"key", "enter"});
+  fs::file_time_type stopped;
+  EXPECT_TRUE(wait_until([&] {
+    stopped = fs::last_write_time(memo);
+    std::this_thread::sleep_for(300ms);
+    return fs::last_write_time(memo) == stopped;
+  })) << "the recording did not stop";
+
+  // Right from record reaches play.
+  tool({"key", "left", "right", "enter"});
+  EXPECT_TRUE(wait_until([&] { return fs::exists(played); })) << "right did not reach play";
+  EXPECT_EQ(recordings(), memos);
+  EXPECT_EQ(fs::last_write_time(memo), stopped) << "recorded again instead of playing";
+}
+
 // A daily run at 6:00 with a memo that is no sound (so the memo panel offers to record),
 // shown on Thursday 12 December.
 constexpr char kSeries[] =

@@ -277,6 +277,7 @@ std::vector<std::string> code_keys() {
       "message_delete_alarm_title",         "message_delete_alarm_text",        "message_delete_alarm_once_text",
       "message_update_alarm_title",         "message_update_alarm_text",        "menuSoftButtonOk",
       "menuSoftButtonMenu",                 "on_picture_failed_to_load",        "#smartphone_tab#",
+      "txtBuiltInSound",
   };
   for (int day = 0; day < 7; ++day) keys.push_back("everydayweek" + std::to_string(day));
   for (int day = 1; day <= 31; ++day) keys.push_back("everydaymonth" + std::to_string(day));

@@ -26,7 +26,7 @@ TEST_F(TodayFixture, reads_what_the_clock_programs_writer_writes) {
   ASSERT_TRUE(write_status_file(dentist, 4));
   std::filesystem::last_write_time(status_host(),
                                    std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
-  EXPECT_EQ(text(), "Missed alarms : 4");
+  EXPECT_EQ(text(), "Alarms to answer : 4");
 
   ASSERT_TRUE(write_status_file(std::nullopt, 0));
   std::filesystem::last_write_time(status_host(),

@@ -1,5 +1,5 @@
 // The item's line for what the status file holds, in the language the settings program chose:
-// the next alarm, the count of missed alarms, or "no alarms"; read again only when the file's
+// the next alarm, the count of alarms not yet answered, or "no alarms"; read again only when the file's
 // time stamp or the language changed, and never while the clock program writes it.
 #include <gtest/gtest.h>
 
@@ -43,9 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
     Files, StatusText,
     ::testing::Values(
         StatusCase{"no_file", std::nullopt, "No alarms"}, StatusCase{"next_alarm", kDentist, "Dentist  09:30 14 March"},
-        StatusCase{"missed_alarms_before_the_next",
+        StatusCase{"alarms_to_answer_before_the_next",
                    "<Status><Next name=\"Dentist\" time=\"09:30\"/><Unviewed quantity=\"2\"/></Status>",
-                   "Missed alarms : 2"},
+                   "Alarms to answer : 2"},
         StatusCase{"empty_next_and_no_count", "<Status><Next/></Status>", "No alarms"},
         StatusCase{"a_count_that_is_no_number",
                    "<Status><Next name=\"Gym\" time=\"18:00\"/><Unviewed quantity=\"x\"/></Status>", "Gym  18:00"},
@@ -84,13 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TodayFixture, a_language_change_retranslates_the_unchanged_file) {
   write(today_test::kStatusFile, "<Status><Next/><Unviewed quantity=\"3\"/></Status>");
-  EXPECT_EQ(text(), "Missed alarms : 3");
+  EXPECT_EQ(text(), "Alarms to answer : 3");
   set_language(u"languages\\German.lng");
-  EXPECT_EQ(text(), "Verpasste Wecker : 3");
+  EXPECT_EQ(text(), "Unbeantwortete Wecker : 3");
   // The skin's reload for the new words keeps the home screen's colour.
   EXPECT_EQ(form().status_frame().text_colour(), (skinner::Color{0xFF, 0xFF, 0x00, 255}));
   set_language(u"languages\\English.lng");
-  EXPECT_EQ(text(), "Missed alarms : 3");
+  EXPECT_EQ(text(), "Alarms to answer : 3");
 }
 
 TEST_F(TodayFixture, a_new_time_stamp_rereads_the_file_and_an_unchanged_one_does_not) {

@@ -365,6 +365,42 @@ TEST_P(SmartphoneEditor, cancelling_the_editor_after_a_recording_stores_nothing_
   EXPECT_TRUE(memo_exists(recording));
 }
 
+TEST_P(SmartphoneEditor, left_and_right_move_along_the_memo_panels_buttons_that_can_be_pressed) {
+  hear_tone(1.0);
+  FormAlarm editor(nullptr, properties());
+  Script script(clock_);
+  // Where the focus stands after each key: the editor's field, then the panel's button.
+  std::vector<std::string> seen;
+  const auto look = [&] {
+    const skinner::Control* field = editor.focused_control();
+    const skinner::Control* button = audio(editor).inner().focused_control();
+    seen.push_back((field ? narrow(field->id()) : "-") + " " + (button ? narrow(button->id()) : "-"));
+  };
+  record_by_keys(script, editor);
+  // Idle with a memo: record and play can be pressed, stop cannot.
+  for (UINT pressed : {VK_RIGHT, VK_LEFT, VK_LEFT, VK_RIGHT, VK_RETURN, VK_LEFT, VK_RIGHT})
+    script.then([&, pressed] {
+      look();
+      key(pressed);
+    });
+  script.then([&] {
+    look();
+    key(VK_F2);
+  });
+  window_test::within_seconds(20, [&] { editor.edit_new(at(2024, 3, 15, 7, 30)); });
+  ASSERT_TRUE(script.finished());
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "panelAudio btnPlay",    // the recording stopped
+                      "panelAudio btnPlay",    // right: stop cannot be pressed
+                      "panelAudio btnRecord",  // left
+                      "panelAudio btnRecord",  // left at the left end
+                      "panelAudio btnPlay",    // right
+                      "panelAudio btnStop",    // the action key plays the memo
+                      "panelAudio btnStop",    // left: nothing else can be pressed while it plays
+                      "panelAudio btnStop",    // right
+                  }));
+}
+
 TEST_P(PocketEditor, a_new_once_alarm_made_by_pen_takes_the_date_picked_in_the_calendar) {
   FormAlarm editor(nullptr, properties());
   Script script(clock_);

@@ -75,6 +75,29 @@ TEST_F(FormSignalOnSmartphone, opening_selects_the_attention_sound_without_playi
   EXPECT_EQ(sounds_opened(), 0u);
 }
 
+TEST_F(FormSignalOnSmartphone, the_file_frame_names_the_sound_an_alarm_rings_with_and_the_choice_stays_as_made) {
+  struct Case {
+    const char* what;
+    std::u16string chosen;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"a sound file", std::u16string(kFolder) + u"\\a.wav", "a"},
+      {"none chosen", u"", "Built-in sound"},
+      {"a missing file", std::u16string(kFolder) + u"\\gone.wav", "Built-in sound"},
+      {"a file no reader takes", std::u16string(kFolder) + u"\\broken.wav", "Built-in sound"},
+  };
+  for (const Case& c : cases) {
+    settings().set_attention(c.chosen);
+    const std::string stored = read("settings.ini");
+    FormSignal& form = open<FormSignal>();
+    EXPECT_EQ(options_test::narrow(form.file_frame().text()), c.shown) << c.what;
+    EXPECT_EQ(settings().get_attention(), c.chosen) << c.what;
+    EXPECT_EQ(read("settings.ini"), stored) << c.what;
+    EXPECT_EQ(sounds_opened(), 0u) << c.what;
+  }
+}
+
 TEST_F(FormSignalOnSmartphone, up_and_down_only_move_the_action_key_previews_and_apply_stores_the_file) {
   FormSignal& form = open_on_b();
   options_test::run_modal(form, [&] {

@@ -231,7 +231,7 @@ inline constexpr char kSkin[] = R"(<skin engine="settings" kind="" devices="SP">
 
 inline constexpr char kEnglish[] =
     "mitApply Done\r\nmitCancel Cancel\r\nperiod_15 Every 15 minutes\r\nperiod_30 Every 30 minutes\r\n"
-    "period_60 Every hour\r\nlblSkin Skin\r\nbtnShow Show pop-up\r\n";
+    "period_60 Every hour\r\nlblSkin Skin\r\nbtnShow Show pop-up\r\ntxtBuiltInSound Built-in sound\r\n";
 
 inline std::string narrow(std::u16string_view text) {
   std::string result;

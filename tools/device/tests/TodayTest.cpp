@@ -165,7 +165,7 @@ TEST_F(TodayTest, the_item_shows_the_status_file_and_follows_it_within_a_second)
   ASSERT_TRUE(next) << "the item did not change within a second of the new status file";
   EXPECT_GT(text_end(*next), no_alarms_end + 30);
 
-  // Missed alarms take the place of the next one.
+  // Alarms not yet answered take the place of the next one.
   ASSERT_TRUE(write_status_file(
       StatusAlarm{u"Dentist", os::DateTime(SYSTEMTIME{2026, 3, 0, 14, 9, 30, 0, 0}), false, false, false}, 2));
   std::optional<Shot> missed = changed_item(*next, std::chrono::steady_clock::now() + 1s);
