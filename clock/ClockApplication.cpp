@@ -29,7 +29,8 @@ bool is_run_at_time(const std::u16string& command_line) {
 }  // namespace
 
 ClockApplication::ClockApplication(const std::u16string& command_line, display::DriverSource* driver_source)
-    : Application(Descriptor{u"Bellwick Clock", display::ORIENTATION_ANY, driver_source}),
+    // The face is drawn upright; on a panel whose memory runs turned, the display turns it.
+    : Application(Descriptor{u"Bellwick Clock", display::ORIENTATION_UPRIGHT, driver_source}),
       with_current_minute_(is_run_at_time(command_line)),
       document_(std::make_unique<ClockSkinHolder>([this] {
         if (const display::Display* shown = get_display()) return skinner::get_screen_metrics(shown->get_params());

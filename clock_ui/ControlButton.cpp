@@ -15,10 +15,12 @@ namespace {
 constexpr std::u16string_view kLookNames[ControlButton::LOOK_COUNT] = {
     u"Normal", u"NormalFocus", u"Pressed", u"Highlighted", u"HighlightedFocus", u"Disabled"};
 
-// The look a state falls back to when the skin has none for it.
+// The look a state falls back to when the skin has none for it: the highlighted look with the
+// focus falls back to the highlighted one, every other to the normal one, which the states
+// before it have read already.
 constexpr ControlButton::Look kLookDefaults[ControlButton::LOOK_COUNT] = {
-    ControlButton::NORMAL,      ControlButton::NORMAL,      ControlButton::NORMAL,
-    ControlButton::HIGHLIGHTED, ControlButton::HIGHLIGHTED, ControlButton::NORMAL};
+    ControlButton::NORMAL, ControlButton::NORMAL,      ControlButton::NORMAL,
+    ControlButton::NORMAL, ControlButton::HIGHLIGHTED, ControlButton::NORMAL};
 
 constexpr char16_t kLineFeed = u'\n';
 constexpr char16_t kCarriageReturn = u'\r';

@@ -175,6 +175,9 @@ LRESULT GameBase::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       on_char(static_cast<char16_t>(wParam & 0xFFFF));
       break;
     case WM_LBUTTONDOWN:
+    // The window class asks for double clicks, which the platform sends in place of the second
+    // press; the program has no use for them but must not lose that press.
+    case WM_LBUTTONDBLCLK:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
       pen(message, lParam);
@@ -210,7 +213,7 @@ void GameBase::pen(UINT message, LPARAM lParam) {
   const int x = static_cast<int>(lParam & 0xFFFF);
   const int y = static_cast<int>((lParam >> 16) & 0xFFFF);
   const POINT point = rotate_pen(orientation_, screen_width_, screen_height_, x, y);
-  if (message == WM_LBUTTONDOWN)
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)
     on_pen_down(point.x, point.y, message_.time);
   else if (message == WM_MOUSEMOVE)
     on_pen_move(point.x, point.y, message_.time);

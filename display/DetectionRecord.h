@@ -9,6 +9,9 @@ namespace display {
 // Orientation of a frame relative to the panel's memory layout, in quarter turns; at and
 // above this value it is not known (or, in requests, not wanted).
 constexpr int ORIENTATION_ANY = 4;
+// The frame upright as the person holding the device sees the screen: the way the display
+// libraries and GDI describe it, whatever way the panel's memory runs.
+constexpr int ORIENTATION_UPRIGHT = 0;
 constexpr int ORIENTATION_ROTATE90CW = 3;
 
 // Whether a driver can keep the picture between frames.

@@ -449,6 +449,7 @@ TEST(ControlButtonTest, the_look_follows_enabled_pressed_hot_and_focused_with_it
     ControlButton::Look look;
     const char* all_looks;  // the picture shown when the skin has all six looks
     const char* two_looks;  // when it has only "Normal" and "Highlighted"
+    const char* one_look;   // when it has only "Normal"
   };
   const auto focus = [](Bench& bench, ControlButton& button) {
     bench.container().set_active(true);
@@ -458,32 +459,33 @@ TEST(ControlButtonTest, the_look_follows_enabled_pressed_hot_and_focused_with_it
     bench.pen(&Container::on_pen_move, button.position().x + 1, button.position().y + 1);
   };
   const std::vector<Case> cases = {
-      {"normal", [](Bench&, ControlButton&) {}, ControlButton::NORMAL, "normal", "normal"},
-      {"focused", focus, ControlButton::NORMAL_FOCUS, "normal_focus", "normal"},
+      {"normal", [](Bench&, ControlButton&) {}, ControlButton::NORMAL, "normal", "normal", "normal"},
+      {"focused", focus, ControlButton::NORMAL_FOCUS, "normal_focus", "normal", "normal"},
       {"pressed by the pen",
        [](Bench& bench, ControlButton& button) {
          bench.pen(&Container::on_pen_down, button.position().x + 1, button.position().y + 1);
        },
-       ControlButton::PRESSED, "pressed", "normal"},
-      {"under the pen", hover, ControlButton::HIGHLIGHTED, "highlighted", "highlighted"},
+       ControlButton::PRESSED, "pressed", "normal", "normal"},
+      {"under the pen", hover, ControlButton::HIGHLIGHTED, "highlighted", "highlighted", "normal"},
       {"focused under the pen",
        [&](Bench& bench, ControlButton& button) {
          focus(bench, button);
          hover(bench, button);
        },
-       ControlButton::HIGHLIGHTED_FOCUS, "highlighted_focus", "highlighted"},
+       ControlButton::HIGHLIGHTED_FOCUS, "highlighted_focus", "highlighted", "normal"},
       {"disabled and held",
        [](Bench&, ControlButton& button) {
          button.set_held(true);
          button.set_enabled(false);
        },
-       ControlButton::DISABLED, "disabled", "normal"},
+       ControlButton::DISABLED, "disabled", "normal", "normal"},
       {"in a disabled form", [](Bench& bench, ControlButton&) { bench.container().set_enabled(false); },
-       ControlButton::DISABLED, "disabled", "normal"},
+       ControlButton::DISABLED, "disabled", "normal", "normal"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& [name, picture] : {std::pair{u"btnAll", c.all_looks}, std::pair{u"btnTwo", c.two_looks}}) {
+    for (const auto& [name, picture] :
+         {std::pair{u"btnAll", c.all_looks}, std::pair{u"btnTwo", c.two_looks}, std::pair{u"btnOther", c.one_look}}) {
       Bench bench;
       const auto button = bench.button(name);
       c.set_up(bench, *button);

@@ -10,6 +10,7 @@
 #include "platform/device/Device.h"
 #include "platform/kernel/Utf.h"
 #include "platform/testing/support/ChildProcess.h"
+#include "platform/window/Input.h"
 #include "platform/window/tests/WindowTestSupport.h"
 
 namespace {
@@ -138,6 +139,28 @@ TEST_F(GameBaseTest, keys_characters_and_pen_reach_the_game_once_each_with_their
     EXPECT_EQ(record.pens[i].y, expected[i].y) << i;
     EXPECT_EQ(record.pens[i].time, expected[i].time) << i;
   }
+}
+
+// The window class asks for double clicks: a second tap close to the first comes as one,
+// and is a press like the first.
+TEST_F(GameBaseTest, a_quick_second_tap_at_the_same_place_is_a_second_press) {
+  using platform::window::input::Pen;
+  Record record;
+  Probe probe(descriptor(), record);
+  ASSERT_NE(probe.window(), nullptr);
+  probe.after_frame = [](Probe& game, int) { game.quit(); };
+  for (int tap = 0; tap < 2; ++tap) {
+    ASSERT_EQ(platform::window::input::pen(Pen::down, {40, 50}), probe.window());
+    platform::window::input::pen(Pen::up, {40, 50});
+  }
+  EXPECT_EQ(probe.run(), 1);
+  std::vector<UINT> messages;
+  for (const game_test::PenEvent& event : record.pens) {
+    messages.push_back(event.message);
+    EXPECT_EQ(event.x, 40);
+    EXPECT_EQ(event.y, 50);
+  }
+  EXPECT_EQ(messages, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
 TEST_F(GameBaseTest, the_orientation_follows_the_display_mode_and_turns_on_when_the_frame_has_the_other_shape) {
