@@ -25,11 +25,6 @@ constexpr OptionRow kOptionRows[FormMain::OptionList::kRowCount] = {
 
 bool is_row(int row) { return row >= 0 && row < FormMain::OptionList::kRowCount; }
 
-// The caption stands this far in from the cell's left edge.
-constexpr int kCaptionInset = 7;
-// The icon column is this much wider than the first icon.
-constexpr int kIconColumnMargin = 10;
-
 // Centred in the cell; an icon larger than its cell is cut evenly on both sides.
 int centred_offset(int cell, int picture) { return static_cast<int>((cell - picture) / 2.0); }
 
@@ -66,7 +61,7 @@ std::u16string_view FormMain::OptionList::caption_key(int row) {
 }
 
 int FormMain::OptionList::column_width(int column) {
-  if (column == 0) return icons_[0].get_size().x + kIconColumnMargin;
+  if (column == 0) return icons_[0].get_size().x + OptionList::kIconColumnMargin;
   return -1;
 }
 
@@ -87,9 +82,9 @@ void FormMain::OptionList::draw_item(int column, int row, skinner::Canvas& canva
         picture_size);
     return;
   }
-  skinner::draw_text(canvas, look.font, translate(caption_key(row)), {position.x + kCaptionInset, position.y},
-                     {size.x - kCaptionInset, size.y}, look.colour, skinner::horizontal::LEFT,
-                     skinner::vertical::CENTER);
+  skinner::draw_text(canvas, look.font, translate(caption_key(row)),
+                     {position.x + OptionList::kCaptionInset, position.y}, {size.x - OptionList::kCaptionInset, size.y},
+                     look.colour, skinner::horizontal::LEFT, skinner::vertical::CENTER);
 }
 
 bool FormMain::OptionList::on_key_down(int key) {

@@ -19,13 +19,17 @@ class FormMain final : public skinner::Form {
   class OptionList final : public skinner::ControlGrid, public skinner::ListSelectionModel {
    public:
     static constexpr int kRowCount = 5;
+    // The icon column is this much wider than the first icon.
+    static constexpr int kIconColumnMargin = 10;
+    // The caption stands this far in from its cell's left edge.
+    static constexpr int kCaptionInset = 7;
 
     OptionList(FormMain& form, skinner::Container& container, std::u16string_view name, skinner::Mode mode);
     ~OptionList() override;
 
     int row_count() override { return kRowCount; }
     int column_count() override { return 2; }
-    // The icon column is as wide as the first icon and 10 pixels; the caption takes the rest.
+    // The icon column is as wide as the first icon and its margin; the caption takes the rest.
     int column_width(int column) override;
     void draw_item(int column, int row, skinner::Canvas& canvas, const liba::Point& position, const liba::Point& size,
                    bool selected, bool highlighted) override;

@@ -89,9 +89,15 @@ bool ControlButtonBase::paint(Canvas& canvas, const liba::Point&, const liba::Po
 void ControlButtonBase::draw_look(Canvas& canvas, const StateLook& look) {
   look.picture.draw(canvas, position(), size());
   Control::paint(canvas, position(), size());
-  const liba::Point text_position{position().x + border_min_.x, position().y + border_min_.y};
-  const liba::Point text_size{size().x - border_min_.x - border_max_.x, size().y - border_min_.y - border_max_.y};
-  draw_text(canvas, look.font, text_, text_position, text_size, look.colour, h_alignment_, v_alignment_);
+  draw_text(canvas, look.font, text_, text_position(), text_size(), look.colour, h_alignment_, v_alignment_);
+}
+
+liba::Point ControlButtonBase::text_position() const {
+  return {position().x + border_min_.x, position().y + border_min_.y};
+}
+
+liba::Point ControlButtonBase::text_size() const {
+  return {size().x - border_min_.x - border_max_.x, size().y - border_min_.y - border_max_.y};
 }
 
 bool ControlButtonBase::hit_test(const liba::Point& point) {

@@ -70,6 +70,11 @@ class ControlButtonBase : public Control {
   HitZone action() const { return action_; }
   const StateLook& current_look() const;
   ControlButtonImpl* platform_part() const { return part_.get(); }
+  // Where the text is drawn: the rectangle less BorderMin and BorderMax.
+  liba::Point text_position() const;
+  liba::Point text_size() const;
+  int horizontal_alignment() const { return h_alignment_; }
+  int vertical_alignment() const { return v_alignment_; }
 
  protected:
   // Reads the family's properties (not the control's common ones).

@@ -193,7 +193,7 @@ bool ControlFrame::paint(Canvas& canvas, const liba::Point& position, const liba
   return true;
 }
 
-void ControlFrame::paint_one_line(const Canvas& canvas, const Color& colour) {
+std::pair<liba::Point, liba::Point> ControlFrame::line_box() const {
   liba::Point box_position{position().x + border_min_.x, position().y + border_min_.y};
   liba::Point box_size{size().x - border_min_.x - border_max_.x, size().y - border_min_.y - border_max_.y};
   if (v_alignment_ == vertical::CENTER) {
@@ -202,6 +202,11 @@ void ControlFrame::paint_one_line(const Canvas& canvas, const Color& colour) {
     box_position.y -= grow;
     box_size.y += 2 * grow;
   }
+  return {box_position, box_size};
+}
+
+void ControlFrame::paint_one_line(const Canvas& canvas, const Color& colour) {
+  const auto [box_position, box_size] = line_box();
   const std::u16string_view line = lines_.empty() ? std::u16string_view() : std::u16string_view(lines_.front());
   if (ellipsis_)
     draw_text_ellipsis(canvas, font_, line, box_position, box_size, colour, h_alignment_, v_alignment_);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "skin/Control.h"
@@ -49,6 +50,9 @@ class ControlFrame : public Control {
   bool wraps() const { return wrap_; }
   bool auto_sizes() const { return auto_size_; }
   bool shows_ellipsis() const { return ellipsis_; }
+  // The box a single line is drawn in: the rectangle less the borders, vertically centred
+  // on the whole frame when centred. Position, then size.
+  std::pair<liba::Point, liba::Point> line_box() const;
 
  protected:
   // For frames made by code.

@@ -226,6 +226,8 @@ std::vector<ArtPicture> pictures() {
   pictures.push_back({"softkey", 24, 24, [](Picture& p) { soft_key(p, false); }});
   pictures.push_back({"softkey_pressed", 24, 24, [](Picture& p) { soft_key(p, true); }});
   pictures.push_back({"badge", 14, 14, [](Picture& p) { key_badge(p); }});
+  // The small screen's soft keys leave their labels two pixels more.
+  pictures.push_back({"badge_small", 12, 12, [](Picture& p) { key_badge(p); }});
   pictures.push_back({"message", 24, 24, [](Picture& p) { message_card(p, {0, 0, 24, 24}); }});
   pictures.push_back({"preview", 80, 100, [](Picture& p) { preview(p); }});
   return pictures;

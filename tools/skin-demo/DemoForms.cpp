@@ -105,6 +105,8 @@ ControlsForm::ControlsForm(skinner::Form& owner, skinner::Properties& properties
       status_(*this, u"pnlStatus", Mode::named),
       done_item_(*this, u"mitDone", u"Done", 1, skinner::kBindingOk),
       reset_item_(*this, u"mitReset", u"Reset", 2) {
+  // The status strip only shows what happened: the focus passes it by.
+  status_.set_want_focus(false);
   std::vector<std::u16string> periods;
   for (int i = 0; i < kPeriodCount; ++i) periods.push_back(translate(u"ctlPeriod" + widen(std::to_string(i))));
   period_.set_texts(std::move(periods));
@@ -299,6 +301,9 @@ MainForm::MainForm(skinner::Properties& properties)
       reset_item_(*this, u"mitReset", u"Reset", 2),
       controls_item_(*this, u"mitControls", u"Controls", 3),
       more_item_(*this, u"mitMore", u"More", 4) {
+  // The status strip only shows what happened: the focus passes it by, and the first control
+  // takes it.
+  status_.set_want_focus(false);
   show_count();
   show_volume();
   // The controls came after the form placed itself; their needs count now.

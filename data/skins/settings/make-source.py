@@ -354,7 +354,9 @@ def form_alarm(L):
     nw = 64 if L.large else 54
     control("pnlHour", "Panel", (fx, rows["Time"], nw, r), None, None,
             [s("FormTemplate", "TplNumeric"), i("TabOrder", 2)])
-    control("lblColon", "Frame", (fx + nw, rows["Time"], 8, r), None, None,
+    # The colon's line is a pixel taller than the small layout's row: it stands a pixel
+    # over the row on both sides, centred as the numbers are.
+    control("lblColon", "Frame", (fx + nw, rows["Time"] - 1, 8, r + 2), None, None,
             [look("Normal", font="huge", colour=TEXT), s("Text", "txtTimeSeparator")])
     control("pnlMinute", "Panel", (fx + nw + 8, rows["Time"], nw, r), None, None,
             [s("FormTemplate", "TplNumeric"), i("TabOrder", 3)])
@@ -431,8 +433,11 @@ def form_message(L):
     control("btnCaption", "Button", props=[s("Action", "CAPTION")])
     rh = 26 if L.large else 22
     tw = 86 if L.large else 70
-    # The alarm as a card at the bottom, the question above it taking the rest.
-    ch = 2 * rh + 34
+    # The alarm as a card at the bottom, the question above it taking the rest. The larger
+    # card shows the repetition beside the time and the alarm's flags below the subject; the
+    # small one has no room beside the time for the longest repetitions ("Monthly on the
+    # 31st"), so there the flags stand beside the time and the repetition has a row of its own.
+    ch = 2 * rh + 34 if L.large else 3 * rh + 6
     cy = H - 6 - ch
     control("frmText", "Frame", (8, 6, W - 16, cy - 12), "BOTH_SIDE", "BOTH_SIDE",
             [look("Normal", font="text", colour=TEXT), s("HAlignment", "LEFT"), s("VAlignment", "TOP"),
@@ -440,14 +445,22 @@ def form_message(L):
     control("pnlCard", "Frame", (6, cy, W - 12, ch), "BOTH_SIDE", "MAX_SIDE", [pc("Normal", "panel", "6 6 6 6")])
     control("frmTime", "Frame", (12, cy + 4, tw, rh), None, "MAX_SIDE",
             [look("Normal", font="huge", colour=ACCENT), s("HAlignment", "LEFT"), i("ZOrder", 1)])
-    control("frmPeriodicity", "Frame", (12 + tw, cy + 4, W - 24 - tw, rh), "BOTH_SIDE", "MAX_SIDE",
-            [look("Normal", font="text", colour=MUTED), s("HAlignment", "RIGHT"), i("Ellipsis", 1), i("ZOrder", 1)])
-    control("frmSubject", "Frame", (12, cy + 4 + rh, W - 24, rh - 2), "BOTH_SIDE", "MAX_SIDE",
+    if L.large:
+        period_box = (12 + tw, cy + 4, W - 24 - tw, rh)
+        subject_y = cy + 4 + rh
+        ex, ey, eax = 12, cy + 4 + 2 * rh + 2, None
+    else:
+        period_box = (12, cy + 4 + rh, W - 24, rh - 2)
+        subject_y = cy + 4 + 2 * rh - 2
+        ex, ey, eax = W - 12 - (2 * 26 + 20), cy + 4 + (rh - 20) // 2, "MAX_SIDE"
+    control("frmPeriodicity", "Frame", period_box, "BOTH_SIDE", "MAX_SIDE",
+            [look("Normal", font="text", colour=MUTED), s("HAlignment", "RIGHT" if L.large else "LEFT"),
+             i("Ellipsis", 1), i("ZOrder", 1)])
+    control("frmSubject", "Frame", (12, subject_y, W - 24, rh - 2), "BOTH_SIDE", "MAX_SIDE",
             [look("Normal", font="bold", colour=TEXT), s("HAlignment", "LEFT"), i("Ellipsis", 1), i("ZOrder", 1)])
-    ey = cy + 4 + 2 * rh + 2
     for n, (ctl, ev) in enumerate((("btnSignal", "signal"), ("btnTime", "time"), ("btnNote", "note"))):
-        control(ctl, "CheckBox", (12 + n * 26, ey, 20, 20), None, "MAX_SIDE", event_props(ev) + [i("ZOrder", 1)])
-    control("btnNoteNone", "CheckBox", (12 + 2 * 26, ey, 20, 20), None, "MAX_SIDE",
+        control(ctl, "CheckBox", (ex + n * 26, ey, 20, 20), eax, "MAX_SIDE", event_props(ev) + [i("ZOrder", 1)])
+    control("btnNoteNone", "CheckBox", (ex + 2 * 26, ey, 20, 20), eax, "MAX_SIDE",
             [look(st, "event_note_none") for st in ("Normal", "Disabled", "CheckedNormal", "CheckedDisabled")] +
             [s("Action", "BUTTON_NO_MENU"), i("ZOrder", 1)])
     autos("pnlCard")

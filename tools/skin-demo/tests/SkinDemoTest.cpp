@@ -31,6 +31,8 @@ constexpr std::chrono::milliseconds kDemoWait{30000};
 using shot_support::Shot;
 
 bool bluish(const std::array<int, 3>& pixel) { return pixel[2] > 150 && pixel[0] < 110; }
+// The ink of texts and icons.
+bool dark(const std::array<int, 3>& pixel) { return pixel[0] < 90 && pixel[1] < 90 && pixel[2] < 90; }
 // The grey of a scroll bar's thumb at rest.
 bool thumb_grey(const std::array<int, 3>& pixel) {
   return std::abs(pixel[0] - 0xA9) < 12 && std::abs(pixel[1] - 0xB2) < 12 && std::abs(pixel[2] - 0xBE) < 12;
@@ -166,21 +168,52 @@ TEST_F(SkinDemoTest, keys_taps_and_typed_digits_reach_the_controls_and_show_on_t
   // its number beside it.
   EXPECT_FALSE(bluish(before.at(12, 26 + 81)));
 
-  tool({"key", "down", "enter"});
+  // The first control takes the focus, so Enter at once ticks the box.
+  tool({"key", "enter"});
   EXPECT_EQ(reports(1), Lines{"loud 1"});
   tool({"tap", "46", std::to_string(26 + 147)});
   EXPECT_EQ(reports(1), Lines{"count 1"});
-  Shot after = shot_showing([&](const Shot& s) {
-    return bluish(s.at(12, 26 + 81)) && s.differs(before, 92, 26 + 134, 170, 26 + 160);
-  });
+  Shot after = shot_showing(
+      [&](const Shot& s) { return bluish(s.at(12, 26 + 81)) && s.differs(before, 92, 26 + 134, 170, 26 + 160); });
   EXPECT_TRUE(bluish(after.at(12, 26 + 81)));
   EXPECT_TRUE(after.differs(before, 92, 26 + 134, 170, 26 + 160));
 
   tool({"type", "42"});
   EXPECT_EQ(reports(2), (Lines{"count 14", "count 142"}));
-  // Enter on the focused check box unticks it.
-  tool({"key", "up", "up", "enter"});
+  // Down from the last control comes round to the check box past the status strip, which
+  // takes no focus: Enter unticks the box.
+  tool({"key", "down", "enter"});
   EXPECT_EQ(reports(1), Lines{"loud 0"});
+  tool({"key", "up", "enter"});
+  EXPECT_EQ(reports(1), Lines{"count 143"});
+}
+
+// A tapped control keeps the focus and shows it while the pen rests over it: the button its
+// focused border, the volume button the ring around its speaker, which stays in sight.
+TEST_F(SkinDemoTest, a_tapped_control_shows_its_focus_and_the_volume_button_its_icon) {
+  start("pocketpc-240x320");
+  // The count button lies at (6, 134) to (86, 160) in the form, below the 26-pixel title bar;
+  // the volume button at (6, 100) to (34, 128).
+  auto count_border_blue = [](const Shot& s) { return bluish(s.at(6, 26 + 147)); };
+  Shot before = settled_shot();
+  ASSERT_EQ(before.width, 240);
+  EXPECT_FALSE(count_border_blue(before));
+  const int speaker_ink = before.count(6, 26 + 100, 34, 26 + 128, dark);
+  EXPECT_GT(speaker_ink, 10);
+
+  tool({"tap", "46", std::to_string(26 + 147)});
+  EXPECT_EQ(reports(1), Lines{"count 1"});
+  Shot counted = shot_showing(count_border_blue);
+  EXPECT_TRUE(count_border_blue(counted));
+
+  tool({"tap", "20", std::to_string(26 + 114)});
+  EXPECT_EQ(reports(1), Lines{"volume 1"});
+  auto volume_focused = [](const Shot& s) { return s.count(6, 26 + 100, 9, 26 + 128, bluish) > 10; };
+  Shot focused = shot_showing(volume_focused);
+  EXPECT_TRUE(volume_focused(focused));
+  EXPECT_FALSE(count_border_blue(focused)) << "the focus left the count button";
+  // The speaker with its first wave: at least the ink it had without the focus.
+  EXPECT_GE(focused.count(6, 26 + 100, 34, 26 + 128, dark), speaker_ink);
 }
 
 TEST_F(SkinDemoTest, soft_keys_open_the_dialog_and_its_answer_comes_back_to_the_main_form) {
