@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "clock/ClockSkinHolder.h"
-#include "clock/tests/DamagedSkin.h"
+#include "skin/core/tests/DamagedSkin.h"
 #include "clock_ui/tests/ClockFormFixture.h"
 #include "model/tests/ModelTestSupport.h"
 

@@ -26,7 +26,7 @@
 
 #include "base/FileSystem.h"
 #include "base/Text.h"
-#include "clock/tests/DamagedSkin.h"
+#include "skin/core/tests/DamagedSkin.h"
 #include "model/AppModel.h"
 #include "platform/kernel/Module.h"
 #include "platform/testing/support/ChildProcess.h"

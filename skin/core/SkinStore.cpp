@@ -77,7 +77,7 @@ std::u16string SkinStore::first_missing_in(const std::u16string& form, const For
   for (std::uint32_t index = 0; index < automatic; ++index) {
     const std::u16string name = block_.auto_control(chosen, index).first;
     if (!select_control(form, name)) return control_text(u"control", name);
-    if (!add_name(name)) return control_text(u"second control", name);
+    if (!add_name(name)) return control_text(u"unique control", name);
   }
   for (const std::u16string& kind : shape.kinds)
     if (!block_.find_record(block_.kind_root(), kind, counters_)) return u"kind {" + kind + u"}";

@@ -75,7 +75,7 @@ class SkinStore {
   RecordRef find_form_record(std::u16string_view form_name);
   const std::u16string& form_choice_report() const { return report_; }
   // The first requirement the skin does not meet ("form {name}", "control {form/name}",
-  // "kind {name}", "template of control {form/name}", "second control {form/name}", or
+  // "kind {name}", "template of control {form/name}", "unique control {form/name}", or
   // "skin" when it is not usable), empty when it meets them all. Panel templates are
   // translated through the language when one is given. Reports nothing, so a program can
   // turn to another skin.

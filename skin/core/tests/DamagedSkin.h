@@ -19,11 +19,23 @@ namespace damaged_skin {
 
 class Block final {
  public:
+  // A plain compiled skin (the clock's) in a file.
   explicit Block(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (bytes_.size() < kHeaderSize) throw std::runtime_error("not a compiled skin: " + file.string());
   }
+  // The block of an archive skin (the settings engine's), whose members are stored as they
+  // are: from the block's magic to the archive's end. put_into writes it back in place.
+  static Block in_archive(const std::string& archive) {
+    const std::size_t at = archive.find(std::string("\x21\x04\x3A\x04\x38\x04\x3D\x04", 8));
+    if (at == std::string::npos) throw std::runtime_error("no compiled skin in the archive");
+    Block block;
+    block.bytes_ = archive.substr(at);
+    block.archive_offset_ = at;
+    return block;
+  }
+  void put_into(std::string& archive) const { archive.replace(archive_offset_, bytes_.size(), bytes_); }
 
   void save(const std::filesystem::path& file) const {
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
@@ -137,7 +149,10 @@ class Block final {
     walk(u32(record + 4), visit);
   }
 
+  Block() = default;
+
   std::string bytes_;
+  std::size_t archive_offset_ = 0;
 };
 
 }  // namespace damaged_skin
