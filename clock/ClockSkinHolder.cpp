@@ -1,23 +1,23 @@
 #include "clock/ClockSkinHolder.h"
 
-#include <initializer_list>
 #include <string>
 #include <utility>
 
 #include "base/Log.h"
+#include "clock/ClockSkinNames.h"
 
 skinner::SkinRequirements clock_skin_requirements() {
+  using namespace clock_skin;
+  // The durations are the snooze panel's automatic buttons.
+  const skinner::FormShape snooze_panel{{snooze::kDecore, snooze::kTime}, {{snooze::kDurations, {}}}, {}};
+  const skinner::FormShape popup_panel{
+      {popup::kDecore, popup::kTime, popup::kMessage, popup::kRepeat, popup::kClose}, {{popup::kSnooze, snooze_panel}}, {}};
+  const skinner::FormShape calendar_panel{{}, {}, {calendar::kWorkDay, calendar::kHoliday, calendar::kDay, calendar::kToday}};
+  const skinner::FormShape face_form{{face::kDecore, face::kBackground, face::kWatch, face::kTime, face::kDate},
+                                     {{face::kCalendar, calendar_panel}, {face::kPopup, popup_panel}},
+                                     {}};
   skinner::SkinRequirements requirements;
-  requirements.forms = {u"FormMain", u"PopupEvent", u"PopupSnooze", u"PanelSnoozeButtons", u"PanelCalendar"};
-  const auto require = [&](std::u16string_view form, std::initializer_list<std::u16string_view> controls) {
-    for (const std::u16string_view control : controls) requirements.controls.emplace_back(form, control);
-  };
-  require(u"FormMain",
-          {u"btnBackground", u"frmDecore", u"frmWatch", u"frmTime", u"frmDate", u"frmCalendar", u"FormEvent"});
-  require(u"PopupEvent", {u"frmDecore", u"frmTime", u"frmMessage", u"btnRepeat", u"btnClose", u"FormSnooze"});
-  require(u"PopupSnooze", {u"frmDecore", u"frmTime", u"pnlSnooze"});
-  requirements.kinds = {u"ButtonCalendarWorkDay", u"ButtonCalendarHolidayDay", u"ButtonCalendar",
-                        u"ButtonCalendarActive"};
+  requirements.shaped_forms = {{kFace, face_form}};
   return requirements;
 }
 

@@ -13,9 +13,10 @@
 
 inline constexpr std::u16string_view kDefaultClockSkin = u"%app_path%/skins/summer 1/summer 1.skin";
 
-// Every form the clock builds (the face, the alarm pop-up, the snooze panel and its buttons'
-// panel, the calendar's template), every control its code creates in them, and the calendar
-// cells' kinds.
+// Everything the clock's code reads of a skin at any time: the face, and through the panels'
+// templates the alarm pop-up, the snooze panel and its buttons' panel and the calendar's
+// template, with every control the code makes in each, every automatic control they list,
+// and the calendar cells' kinds. Made from the names the forms are built with.
 skinner::SkinRequirements clock_skin_requirements();
 
 class ClockSkinHolder final : public SkinHolder {

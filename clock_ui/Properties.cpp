@@ -18,10 +18,11 @@ namespace {
 
 // The store of the skin when it is usable and meets the requirements; null (logged) when not.
 std::unique_ptr<PropertiesImpl> serving_store(std::u16string_view path, const ScreenMetrics& metrics,
-                                              const SkinRequirements& requirements) {
+                                              const SkinRequirements& requirements,
+                                              const liba::StringTranslator& language) {
   if (path.empty()) return nullptr;
   auto store = std::make_unique<PropertiesImpl>(path, metrics);
-  const std::u16string missing = store->first_missing(requirements);
+  const std::u16string missing = store->first_missing(requirements, &language);
   if (missing.empty()) return store;
   os::Log::get() << "Properties::load skin [" << path << "] is not usable: no " << missing << "\n";
   return nullptr;
@@ -33,10 +34,10 @@ Properties::Outcome Properties::load(std::u16string_view language_path, std::u16
                                      const ScreenMetrics& metrics, const Fallback& fallback) {
   language_ = std::make_unique<liba::StringTranslator>(language_path);
   Outcome outcome = Outcome::asked;
-  std::unique_ptr<PropertiesImpl> store = serving_store(skin_path, metrics, fallback.requirements);
+  std::unique_ptr<PropertiesImpl> store = serving_store(skin_path, metrics, fallback.requirements, *language_);
   if (!store && fallback.default_skin_path != skin_path) {
     outcome = Outcome::default_skin;
-    store = serving_store(fallback.default_skin_path, metrics, fallback.requirements);
+    store = serving_store(fallback.default_skin_path, metrics, fallback.requirements, *language_);
   }
   if (store) {
     store_ = std::move(store);

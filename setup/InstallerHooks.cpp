@@ -81,7 +81,12 @@ void InstallerHooks::uninstall_exit() {
 std::u16string InstallerHooks::clock_program() { return os::expand_path(kProgramFolder) + kClockFile; }
 
 std::u16string InstallerHooks::find_storage_card() {
-  const std::u16string my_documents = liba::to_lower(os::special_folder_path(CSIDL_PERSONAL));
+  // The card that holds My Documents (or My Documents itself) is the device's own memory:
+  // the root folder its path begins with, compared as the file system compares names.
+  const std::u16string personal = os::special_folder_path(CSIDL_PERSONAL);
+  std::u16string_view within = personal;
+  while (!within.empty() && (within.front() == u'\\' || within.front() == u'/')) within.remove_prefix(1);
+  const std::u16string my_documents = liba::to_lower(within.substr(0, within.find_first_of(u"\\/")));
   WIN32_FIND_DATAW entry{};
   HANDLE find = FindFirstFileW(u"\\*", &entry);
   if (find == INVALID_HANDLE_VALUE) {
@@ -93,7 +98,7 @@ std::u16string InstallerHooks::find_storage_card() {
     constexpr DWORD kCard = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY;
     if ((entry.dwFileAttributes & kCard) != kCard) continue;
     const std::u16string name = entry.cFileName;
-    if (my_documents.starts_with(liba::to_lower(name))) continue;
+    if (liba::to_lower(name) == my_documents) continue;
     card = name;
     break;
   } while (FindNextFileW(find, &entry));

@@ -19,6 +19,9 @@ constexpr char16_t kDefaultLanguage[] = u"languages\\English.lng";
 constexpr char16_t kSettingsKey[] = u"HKEY_CURRENT_USER\\Software\\Marn\\Bellwick";
 constexpr char16_t kStatusPath[] = u"\\windows\\marnbellwick.ini";
 constexpr char16_t kStatusMutex[] = u"BellwickToday";
+constexpr char16_t kForm[] = u"Main";
+constexpr char16_t kStatusFrame[] = u"frmStatus";
+constexpr char16_t kStatusButton[] = u"btnStatus";
 
 std::u16string program_folder() { return os::expand_path_macros(kProgramFolder); }
 
@@ -59,15 +62,21 @@ bool FormMain::ButtonWithHit::hit_test(const liba::Point& point) { return Contro
 // ---- FormMain ----
 
 FormMain::FormMain(HWND window, skinner::Properties& properties)
-    : FormMainToday(window, properties, u"Main"),
-      status_(*this, u"frmStatus", skinner::Mode::named),
-      button_(*this, u"btnStatus", skinner::Mode::named) {
+    : FormMainToday(window, properties, kForm),
+      status_(*this, kStatusFrame, skinner::Mode::named),
+      button_(*this, kStatusButton, skinner::Mode::named) {
   status_.set_colour(today_text_color());
   // The controls came after the form placed itself; their needs count now.
   place_window();
 }
 
 FormMain::~FormMain() = default;
+
+skinner::SkinRequirements FormMain::skin_requirements() {
+  skinner::SkinRequirements requirements;
+  requirements.shaped_forms = {{kForm, {{kStatusFrame, kStatusButton}, {}, {}}}};
+  return requirements;
+}
 
 void FormMain::refresh() { update(); }
 

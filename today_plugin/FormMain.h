@@ -13,6 +13,7 @@
 #include "base/Xml.h"
 #include "skin/controls/ControlButton.h"
 #include "skin/controls/ControlFrame.h"
+#include "skin/core/SkinStore.h"
 #include "today_plugin/FormMainToday.h"
 
 class FormMain final : public FormMainToday {
@@ -38,6 +39,10 @@ class FormMain final : public FormMainToday {
 
   FormMain(HWND window, skinner::Properties& properties);
   ~FormMain() override;
+
+  // Everything the form reads of its skin: the form "Main" with its two controls and its
+  // automatic controls.
+  static skinner::SkinRequirements skin_requirements();
 
   void refresh() override;
   // Brings the words and the line up to date. The language file is read again only when the

@@ -1,5 +1,8 @@
 #include "today_plugin/TodayPlugin.h"
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 constexpr char16_t kClassName[] = u"BellwickToday";
@@ -30,11 +33,13 @@ TodayPlugin::~TodayPlugin() {
 
 HWND TodayPlugin::create_item_window(HWND parent) {
   item_window_.reset();
+  std::unique_ptr<skinner::Properties> skin = TodayItemWindow::load_skin();
+  if (!skin) return nullptr;
   const HWND window = CreateWindowExW(0, kClassName, kClassName, WS_CHILD | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
                                       GetSystemMetrics(SM_CXSCREEN), 0, parent, nullptr, instance_, nullptr);
   if (!window) return nullptr;
   SetWindowLongW(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&DefWindowProcW));
-  item_window_ = std::make_unique<TodayItemWindow>(window);
+  item_window_ = std::make_unique<TodayItemWindow>(window, std::move(skin));
   return window;
 }
 

@@ -19,7 +19,7 @@ class TodayPlugin final {
   TodayPlugin& operator=(const TodayPlugin&) = delete;
 
   // Replaces the item window by a new one, a child of the parent as wide as the screen; null
-  // when the window cannot be made.
+  // when the window cannot be made or the skin cannot serve the item.
   HWND create_item_window(HWND parent);
 
   TodayItemWindow* item_window() const { return item_window_.get(); }

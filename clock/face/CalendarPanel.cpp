@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/Log.h"
+#include "clock/ClockSkinNames.h"
 
 namespace {
 
@@ -123,12 +124,14 @@ void CalendarPanel::fill() {
   for (int j = 0; j < kWeekdays; ++j) {
     const int weekday = (week_start + j) % kWeekdays;
     const liba::Point at = pass_by_row_ ? liba::Point{0, j * header_size.y} : liba::Point{j * header_size.x, 0};
-    place(weekday < 5 ? u"ButtonCalendarWorkDay" : u"ButtonCalendarHolidayDay", at, header_size, names[weekday]);
+    place(weekday < 5 ? clock_skin::calendar::kWorkDay : clock_skin::calendar::kHoliday, at, header_size,
+          names[weekday]);
   }
   int column = layout.first_column;
   int week = 0;
   for (int day = 1; day <= days; ++day) {
-    place(day == day_ ? u"ButtonCalendarActive" : u"ButtonCalendar", along(column, week), day_size, decimal(day));
+    place(day == day_ ? clock_skin::calendar::kToday : clock_skin::calendar::kDay, along(column, week), day_size,
+          decimal(day));
     if (++column == kWeekdays) {
       column = 0;
       ++week;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "clock/ClockSkinNames.h"
 #include "clock/face/CalendarPanel.h"
 #include "clock/face/DateTimeLabel.h"
 #include "clock/popup/FormEvent.h"
@@ -25,7 +26,7 @@ class FormMain : public skinner::Container, public AnnounceFace {
   // Builds the form, hides the pop-up, computes the announcement schedule with speaking
   // allowed and registers the program for the device's wake-up.
   FormMain(skinner::Application& application, Document& document, skinner::Properties& holder,
-           std::u16string_view form_name = u"FormMain");
+           std::u16string_view form_name = clock_skin::kFace);
   ~FormMain() override;
 
   bool on_click_broadcast(skinner::Control* sender, const liba::Point& point) override;
@@ -54,12 +55,12 @@ class FormMain : public skinner::Container, public AnnounceFace {
   void open_settings();
 
   Document& document_;
-  skinner::ControlButton decore_{*this, u"frmDecore", skinner::Mode::named};
-  skinner::ControlButton background_{*this, u"btnBackground", skinner::Mode::named};
-  skinner::ControlButton watch_{*this, u"frmWatch", skinner::Mode::named};
-  DateTimeLabel time_{*this, u"frmTime", skinner::Mode::named, &decore_};
-  DateTimeLabel date_{*this, u"frmDate", skinner::Mode::named, &decore_};
-  CalendarPanel calendar_{*this, u"frmCalendar", skinner::Mode::named, &decore_};
+  skinner::ControlButton decore_{*this, clock_skin::face::kDecore, skinner::Mode::named};
+  skinner::ControlButton background_{*this, clock_skin::face::kBackground, skinner::Mode::named};
+  skinner::ControlButton watch_{*this, clock_skin::face::kWatch, skinner::Mode::named};
+  DateTimeLabel time_{*this, clock_skin::face::kTime, skinner::Mode::named, &decore_};
+  DateTimeLabel date_{*this, clock_skin::face::kDate, skinner::Mode::named, &decore_};
+  CalendarPanel calendar_{*this, clock_skin::face::kCalendar, skinner::Mode::named, &decore_};
   FormEvent event_;
   skinner::Application* application_;
   AnnounceSchedule schedule_;

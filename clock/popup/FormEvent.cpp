@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/Log.h"
+#include "clock/ClockSkinNames.h"
 #include "clock_ui/EngineKeys.h"
 #include "model/Alarm.h"
 #include "model/AttentionSound.h"
@@ -10,15 +11,15 @@
 #include "scheduling/Document.h"
 
 FormEvent::FormEvent(skinner::Container& main_form, Document& document, skinner::Application& application)
-    : skinner::ControlPanel(main_form, u"FormEvent", skinner::Mode::named),
+    : skinner::ControlPanel(main_form, clock_skin::face::kPopup, skinner::Mode::named),
       document_(document),
       application_(application),
-      decore_(inner(), u"frmDecore", skinner::Mode::named),
-      time_(inner(), u"frmTime", skinner::Mode::named, &decore_),
-      message_(inner(), u"frmMessage", skinner::Mode::named),
-      repeat_(inner(), u"btnRepeat", skinner::Mode::named),
-      close_(inner(), u"btnClose", skinner::Mode::named),
-      snooze_(inner(), u"FormSnooze", skinner::Mode::named, *this) {
+      decore_(inner(), clock_skin::popup::kDecore, skinner::Mode::named),
+      time_(inner(), clock_skin::popup::kTime, skinner::Mode::named, &decore_),
+      message_(inner(), clock_skin::popup::kMessage, skinner::Mode::named),
+      repeat_(inner(), clock_skin::popup::kRepeat, skinner::Mode::named),
+      close_(inner(), clock_skin::popup::kClose, skinner::Mode::named),
+      snooze_(inner(), clock_skin::popup::kSnooze, skinner::Mode::named, *this) {
   snooze_.set_visible(false);
 }
 

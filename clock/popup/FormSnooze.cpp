@@ -4,15 +4,16 @@
 #include <utility>
 
 #include "base/DateTime.h"
+#include "clock/ClockSkinNames.h"
 #include "clock/popup/FormEvent.h"
 #include "clock_ui/EngineKeys.h"
 
 FormSnooze::FormSnooze(skinner::Container& container, std::u16string_view name, skinner::Mode kind, FormEvent& event)
     : skinner::ControlPanel(container, name, kind),
       event_(event),
-      decore_(inner(), u"frmDecore", skinner::Mode::named),
-      time_(inner(), u"frmTime", skinner::Mode::named, &decore_),
-      buttons_(inner(), u"pnlSnooze", skinner::Mode::named) {}
+      decore_(inner(), clock_skin::snooze::kDecore, skinner::Mode::named),
+      time_(inner(), clock_skin::snooze::kTime, skinner::Mode::named, &decore_),
+      buttons_(inner(), clock_skin::snooze::kDurations, skinner::Mode::named) {}
 
 FormSnooze::~FormSnooze() = default;
 

@@ -26,6 +26,7 @@
 
 #include "base/FileSystem.h"
 #include "base/Text.h"
+#include "skin/core/tests/DamagedSkin.h"
 #include "model/AppModel.h"
 #include "platform/kernel/Module.h"
 #include "platform/testing/support/ChildProcess.h"
@@ -484,6 +485,64 @@ TEST(RoadAnnounceTest, the_time_is_said_at_each_period_inside_the_range_and_then
     EXPECT_TRUE(wait_until([&] { return text(registered_start()) == text(step.next); }))
         << log_text(step.before) << ": " << text(registered_start());
   }
+  service.kill();
+}
+
+// A damaged copy of the default skin chosen in the settings: the snooze panel's form has lost
+// its name and the face's settings button its record. The clock takes the default skin at
+// load, stays resident, and the alarm rings with its pop-up and is snoozed from its panel.
+TEST(RoadDamagedSkinTest, a_damaged_skin_gives_way_to_the_default_and_the_alarm_rings_and_snoozes) {
+  ClockDevice device("smartphone-240x320");
+  const fs::path damaged = device.folder() / "skins" / "damaged";
+  fs::create_directories(damaged);
+  fs::copy(fs::path(BELLWICK_DEFAULT_CLOCK_SKIN).parent_path(), damaged,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  damaged_skin::Block block(damaged / "summer 1.skin");
+  block.lose_text(u"PopupSnooze");
+  for (std::uint32_t face : block.forms(u"FormMain"))
+    for (std::uint32_t control : block.controls(face))
+      if (block.name(control) == u"btnSettings") block.lose_name(control);
+  block.save(damaged / "damaged.skin");
+  fs::remove(damaged / "summer 1.skin");
+  device.write("settings.ini",
+               "<Settings><Appearance skin=\"%app_path%/skins/damaged/damaged.skin\"/><Preference volume=\"1.000000\" "
+               "attention=\"%app_path%/attention.wav\"/><Announce/></Settings>");
+  set_clock(at(2030, 12, 12, 6, 0));
+
+  save_alarm_in_settings();
+  expect_settled(at(2030, 12, 12, 7, 0), "07:00 12 December", 0);
+  ASSERT_TRUE(wait_until([] { return resident_window() != nullptr; })) << "the clock did not stay";
+  const DWORD pid = resident_pid();
+  shot_support::Shot face;
+  ASSERT_TRUE(wait_until([&] { return face_drawn(device, &face); })) << "the face is not drawn";
+
+  set_clock(at(2030, 12, 12, 6, 59, 58));
+  platform::testing::ChildProcess service({BELLWICK_DEVICE_TOOL, "run"});
+  ASSERT_TRUE(service.started());
+  EXPECT_EQ(device.played(4), ring_at_seven(0));
+  bool shown = false;
+  const shot_support::Shot popup = device.wait_for_screen(
+      face, [](double unlike) { return unlike > kPopupShare; }, &shown);
+  EXPECT_TRUE(shown) << "the pop-up is not shown";
+
+  device.input("key softright");
+  bool panel = false;
+  device.wait_for_screen(
+      popup, [](double unlike) { return unlike > kSnoozePanelShare; }, &panel);
+  EXPECT_TRUE(panel) << "the snooze panel did not open";
+  const os::DateTime snoozed_at = os::DateTime::now();
+  device.input("key 1");
+  ASSERT_TRUE(wait_until([&] {
+    const std::optional<os::DateTime> start = registered_start();
+    return start && start->seconds_between(snoozed_at) < 3600 && status_attribute(u"Unviewed", u"quantity") == u"0";
+  })) << "the snooze did not register the start: "
+      << settled_state();
+  const double delay = registered_start()->seconds_between(snoozed_at);
+  EXPECT_GE(delay, 5 * 60.0 - 1);
+  EXPECT_LT(delay, 5 * 60.0 + 10);
+
+  EXPECT_EQ(resident_pid(), pid) << "the clock did not stay resident";
+  EXPECT_TRUE(alive(pid));
   service.kill();
 }
 

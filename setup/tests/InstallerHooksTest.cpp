@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "base/DateTime.h"
 #include "base/Log.h"
 #include "base/tests/LogTestSupport.h"
+#include "platform/device/Device.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Utf.h"
 #include "platform/notify/NotifyStore.h"
@@ -261,6 +264,41 @@ INSTANTIATE_TEST_SUITE_P(Profiles, InstallerHooksTest, ::testing::Values(kPocket
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            return info.param == kPocketPc.name ? std::string("pocketpc") : std::string("smartphone");
                          });
+
+// "My Documents" may be listed among the folders marked as cards; it is the device's own
+// memory, so the card whose registrations go is the next one.
+TEST(InstallerHooksCardTest, my_documents_is_never_taken_for_the_storage_card) {
+  struct Case {
+    const char* cards;
+    std::vector<std::string> cleared_on;
+  };
+  const Case cases[] = {
+      {"My Documents, Storage Card", {"Storage Card"}},
+      {"Storage Card, My Documents", {"Storage Card"}},
+      {"My Documents", {}},
+  };
+  for (const Case& c : cases) {
+    platform::testing::TempDevice device("pocketpc-240x320");
+    std::ofstream(device.root() / "profile.ini", std::ios::app) << "storage_cards = " << c.cards << "\n";
+    platform::device::set_root(device.root());
+    std::vector<std::string> kept;
+    for (const std::string card : {"My Documents", "Storage Card"}) {
+      for (const std::string& program : {"\\" + card + "\\Program Files\\Marn\\Bellwick\\Bellwick.exe",
+                                         "\\" + card + "\\Marn\\Bellwick\\Bellwick.exe"}) {
+        ASSERT_TRUE(CeRunAppAtEvent(platform::utf8_to_utf16(program).c_str(), NOTIFICATION_EVENT_WAKEUP));
+        if (std::find(c.cleared_on.begin(), c.cleared_on.end(), card) == c.cleared_on.end()) kept.push_back(program);
+      }
+    }
+    ASSERT_TRUE(CeRunAppAtEvent(kClock, NOTIFICATION_EVENT_WAKEUP));
+
+    InstallerHooks().install_init();
+
+    std::vector<std::string> left = wakeups();
+    std::sort(left.begin(), left.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept) << c.cards;
+  }
+}
 
 // Windows of this process standing in for other programs' windows.
 class WindowOfClass final {

@@ -79,6 +79,7 @@ void ControlFrame::set_font(const Font& font) {
 }
 
 void ControlFrame::set_text_colour(const Color& colour) {
+  if (colour == colour_) return;
   colour_ = colour;
   invalidate();
 }

@@ -37,6 +37,7 @@ class ControlFrame : public Control {
   const Picture& picture() const { return background_; }
   void set_font(const Font& font);
   const Font& font() const { return font_; }
+  // Nothing when equal; otherwise the frame repaints.
   void set_text_colour(const Color& colour);
   const Color& text_colour() const { return colour_; }
   const Color& disabled_colour() const { return disabled_colour_; }

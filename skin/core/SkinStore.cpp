@@ -1,5 +1,7 @@
 #include "skin/core/SkinStore.h"
 
+#include <algorithm>
+
 #include "skin/core/SkinReports.h"
 
 namespace skinner {
@@ -37,7 +39,7 @@ RecordRef SkinStore::select_control(std::u16string_view form_name, std::u16strin
   return record;
 }
 
-std::u16string SkinStore::first_missing(const SkinRequirements& requirements) {
+std::u16string SkinStore::first_missing(const SkinRequirements& requirements, const liba::StringTranslator* language) {
   if (!usable_) return u"skin";
   for (const std::u16string& form : requirements.forms)
     if (!select_form(form)) return u"form {" + form + u"}";
@@ -45,6 +47,46 @@ std::u16string SkinStore::first_missing(const SkinRequirements& requirements) {
     if (!select_control(form, control)) return u"control {" + form + u"/" + control + u"}";
   for (const std::u16string& kind : requirements.kinds)
     if (!block_.find_record(block_.kind_root(), kind, counters_)) return u"kind {" + kind + u"}";
+  for (const auto& [form, shape] : requirements.shaped_forms)
+    if (std::u16string missing = first_missing_in(form, shape, language); !missing.empty()) return missing;
+  return {};
+}
+
+std::u16string SkinStore::first_missing_in(const std::u16string& form, const FormShape& shape,
+                                           const liba::StringTranslator* language) {
+  if (!select_form(form)) return u"form {" + form + u"}";
+  const auto control_text = [&](std::u16string_view what, std::u16string_view name) {
+    return std::u16string(what) + u" {" + form + u"/" + std::u16string(name) + u"}";
+  };
+  std::vector<std::u16string> names;
+  const auto add_name = [&](const std::u16string& name) {
+    if (std::find(names.begin(), names.end(), name) != names.end()) return false;
+    names.push_back(name);
+    return true;
+  };
+  for (const std::u16string& control : shape.controls) {
+    if (!select_control(form, control)) return control_text(u"control", control);
+    add_name(control);
+  }
+  for (const PanelShape& panel : shape.panels) {
+    if (!select_control(form, panel.control)) return control_text(u"control", panel.control);
+    add_name(panel.control);
+  }
+  const RecordRef chosen = form_.record;
+  const std::uint32_t automatic = block_.auto_control_count(chosen);
+  for (std::uint32_t index = 0; index < automatic; ++index) {
+    const std::u16string name = block_.auto_control(chosen, index).first;
+    if (!select_control(form, name)) return control_text(u"control", name);
+    if (!add_name(name)) return control_text(u"unique control", name);
+  }
+  for (const std::u16string& kind : shape.kinds)
+    if (!block_.find_record(block_.kind_root(), kind, counters_)) return u"kind {" + kind + u"}";
+  for (const PanelShape& panel : shape.panels) {
+    const std::optional<std::u16string> stored = find_string(select_control(form, panel.control), u"FormTemplate");
+    const std::u16string inside = stored && language ? language->translate(*stored, *stored) : stored.value_or(u"");
+    if (inside.empty()) return control_text(u"template of control", panel.control);
+    if (std::u16string missing = first_missing_in(inside, panel.inside, language); !missing.empty()) return missing;
+  }
   return {};
 }
 

@@ -14,16 +14,37 @@
 #include <vector>
 
 #include "base/Point.h"
+#include "base/StringTranslator.h"
 #include "skin/core/SkinBlock.h"
 
 namespace skinner {
 
+struct PanelShape;
+
+// What a program's code reads of one form, whatever the skin calls it: the controls it makes
+// there, the panels among them, and the kinds it makes. The form's automatic controls are
+// made too, so each needs its control record, and no two controls of the form (made by the
+// code or automatic) may share a name.
+struct FormShape {
+  std::vector<std::u16string> controls;
+  std::vector<PanelShape> panels;
+  std::vector<std::u16string> kinds;
+};
+
+// A control of the form whose inside is built from the form its "FormTemplate" names (the
+// text translated, as the program reads it).
+struct PanelShape {
+  std::u16string control;
+  FormShape inside;
+};
+
 // What a program cannot run without: forms (a variant of each must fit the screen), controls
-// of those forms, and kinds.
+// of those forms, kinds, and forms with everything the program's code reads in them.
 struct SkinRequirements {
   std::vector<std::u16string> forms;
   std::vector<std::pair<std::u16string, std::u16string>> controls;  // (form, control)
   std::vector<std::u16string> kinds;
+  std::vector<std::pair<std::u16string, FormShape>> shaped_forms = {};  // (form, shape)
 };
 
 class SkinStore {
@@ -54,9 +75,11 @@ class SkinStore {
   RecordRef find_form_record(std::u16string_view form_name);
   const std::u16string& form_choice_report() const { return report_; }
   // The first requirement the skin does not meet ("form {name}", "control {form/name}",
-  // "kind {name}", or "skin" when it is not usable), empty when it meets them all. Reports
-  // nothing, so a program can turn to another skin.
-  std::u16string first_missing(const SkinRequirements& requirements);
+  // "kind {name}", "template of control {form/name}", "unique control {form/name}", or
+  // "skin" when it is not usable), empty when it meets them all. Panel templates are
+  // translated through the language when one is given. Reports nothing, so a program can
+  // turn to another skin.
+  std::u16string first_missing(const SkinRequirements& requirements, const liba::StringTranslator* language = nullptr);
 
   // Entry lookups by property name; the values as stored.
   std::optional<std::int32_t> find_integer(RecordRef record, std::u16string_view key);
@@ -91,6 +114,9 @@ class SkinStore {
     std::u16string name;
     RecordRef record;
   };
+
+  std::u16string first_missing_in(const std::u16string& form, const FormShape& shape,
+                                  const liba::StringTranslator* language);
 
   CachedRecord form_;
   CachedRecord control_;

@@ -3,6 +3,8 @@
 // watermark on every paint, and the window may be destroyed or replaced by the home screen.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,37 @@ TEST_F(TodayFixture, every_paint_draws_the_whole_form_over_the_watermark) {
   EXPECT_EQ(pixel(item_, 12, 12), icon);
   EXPECT_EQ(pixel(item_, 236, 2), today_test::kWatermark);
   EXPECT_TRUE(shows_text(item_));
+}
+
+// The home screen asks twice a second all day: only a change of the line draws it again.
+TEST_F(TodayFixture, refresh_queries_repaint_the_item_only_when_its_line_changed) {
+  SetWindowPos(item_, nullptr, 0, 0, 240, 24, SWP_NOMOVE | SWP_NOZORDER);
+  // The paints waiting for the item, each dispatched.
+  const auto paints = [&] {
+    int count = 0;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_PAINT && message.hwnd == item_) ++count;
+      DispatchMessageW(&message);
+    }
+    return count;
+  };
+  write(today_test::kStatusFile, "<Status><Next name=\"A rather long alarm name for the line\" time=\"18:00\"/></Status>");
+  query();
+  EXPECT_GE(paints(), 1) << "the first line is drawn";
+
+  for (int i = 0; i < 5; ++i) query();
+  EXPECT_EQ(paints(), 0) << "nothing changed";
+
+  const std::u16string before = form().status_frame().text();
+  const auto stamp = std::filesystem::last_write_time(status_host());
+  write(today_test::kStatusFile, "<Status><Next name=\"Gym\" time=\"18:00\"/></Status>");
+  std::filesystem::last_write_time(status_host(), stamp + std::chrono::seconds(1));
+  query();
+  ASSERT_NE(form().status_frame().text(), before);
+  EXPECT_GE(paints(), 1) << "the line changed";
+  query();
+  EXPECT_EQ(paints(), 0);
 }
 
 }  // namespace

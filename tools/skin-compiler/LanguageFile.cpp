@@ -1,8 +1,6 @@
 #include "tools/skin-compiler/LanguageFile.h"
 
-#include <fstream>
-#include <iterator>
-
+#include "tools/skin-compiler/InputFile.h"
 #include "tools/skin-compiler/Utf16.h"
 
 namespace skin_compiler {
@@ -69,12 +67,8 @@ std::vector<LanguageEntry> parse_language_text(std::u16string_view text) {
 
 bool read_language_file(const std::filesystem::path& path, CodePage code_page, std::vector<LanguageEntry>& entries,
                         std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open the language file";
-    return false;
-  }
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes;
+  if (!read_input_file(path, kMaxLanguageBytes, "cannot open the language file", bytes, error)) return false;
   std::u16string text;
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {

@@ -4,9 +4,9 @@
 
 #include <png.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "tools/skin-compiler/InputFile.h"
 
 namespace skin_compiler {
 namespace {
@@ -18,12 +18,8 @@ constexpr png_uint_32 kMaximumSide = 16384;
 }  // namespace
 
 bool read_png(const std::filesystem::path& path, RgbaImage& image, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open the file";
-    return false;
-  }
-  std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes;
+  if (!read_input_file(path, kMaxArtBytes, "cannot open the file", bytes, error)) return false;
   png_image reader{};
   reader.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&reader, bytes.data(), bytes.size())) {

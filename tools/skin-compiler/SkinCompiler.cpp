@@ -10,6 +10,7 @@
 
 #include "tools/skin-compiler/BlockWriter.h"
 #include "tools/skin-compiler/Bmp.h"
+#include "tools/skin-compiler/InputFile.h"
 #include "tools/skin-compiler/SkinChecker.h"
 #include "tools/skin-compiler/SourceReader.h"
 #include "tools/skin-compiler/ZipWriter.h"
@@ -82,9 +83,10 @@ CompileResult compile_skin_text(std::string_view xml, const std::string& file, c
 }
 
 CompileResult compile_skin(const std::filesystem::path& source, const CompileOptions& options) {
-  std::ifstream in(source, std::ios::binary);
-  if (!in) return {std::nullopt, {source.string(), 0, "cannot open the source file"}};
-  std::string xml{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string xml;
+  std::string reason;
+  if (!read_input_file(source, kMaxSourceBytes, "cannot open the source file", xml, reason))
+    return {std::nullopt, {source.string(), 0, reason}};
   CompileResult result = compile_skin_text(xml, source.string(), source.parent_path(), options);
   if (result.skin) result.skin->inputs.insert(result.skin->inputs.begin(), source);
   return result;

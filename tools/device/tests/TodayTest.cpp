@@ -20,6 +20,7 @@
 #include "platform/testing/support/ScopedVariable.h"
 #include "platform/testing/support/TempDevice.h"
 #include "scheduling/StatusFile.h"
+#include "skin/core/tests/DamagedSkin.h"
 #include "tools/device/tests/ShotSupport.h"
 #include "tools/device/tests/ToolProcess.h"
 #include "win32/win32.h"
@@ -267,6 +268,40 @@ TEST_F(TodayTest, a_stop_signal_or_closing_the_window_ends_the_home_screen_clean
   ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
   EXPECT_EQ(home_->wait(), 0);
   EXPECT_EQ(home_->err(), "");
+}
+
+// A damaged item skin (the status button's record has lost its name) leaves the item out with
+// a message; the home screen goes on, and loads the item once the skin is sound again.
+TEST_F(TodayTest, an_item_whose_skin_is_damaged_is_left_out_and_the_home_screen_goes_on) {
+  const fs::path skin = device_.host("\\Windows\\BellwickToday.skin");
+  std::string archive;
+  {
+    std::ifstream in(skin, std::ios::binary);
+    archive.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  damaged_skin::Block block = damaged_skin::Block::in_archive(archive);
+  for (std::uint32_t form : block.forms(u"Main"))
+    for (std::uint32_t control : block.controls(form))
+      if (block.name(control) == u"btnStatus") block.lose_name(control);
+  std::string damaged = archive;
+  block.put_into(damaged);
+  std::ofstream(skin, std::ios::binary | std::ios::trunc) << damaged;
+  register_bellwick();
+
+  start_home_screen("home screen: 0 items");
+  EXPECT_EQ(shot().width, 240) << "the home screen shows";
+
+  std::ofstream(skin, std::ios::binary | std::ios::trunc) << archive;
+  ASSERT_TRUE(PostMessageW(HWND_BROADCAST, WM_WININICHANGE, 0xF2, 0));
+  ASSERT_TRUE(home_->wait_for_line("home screen: 1 item", kLoadLimit)) << home_->out() << home_->err();
+  EXPECT_EQ(home_->stop(SIGTERM), 0) << home_->err();
+  // Everything the home screen wrote is in once it ended.
+  EXPECT_NE(home_->err().find("BellwickToday: the skin \\Windows\\BellwickToday.skin cannot serve the item (no control "
+                              "{Main/btnStatus}), the item is left out\n"),
+            std::string::npos)
+      << home_->err();
+  EXPECT_NE(home_->err().find("item MarnBellwick: MarnBellwickToday.dll made no window, skipped"), std::string::npos)
+      << home_->err();
 }
 
 // Installed as the device's installer does; the settings program saves an alarm and starts the

@@ -2,10 +2,16 @@
 // it leaves.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/HostFiles.h"
+#include "tools/skin-compiler/InputFile.h"
 #include "tools/skin-compiler/tests/SkinTestSupport.h"
 
 namespace skin_compiler_test {
@@ -134,6 +140,106 @@ TEST(SkincProgram, a_clock_skin_becomes_a_plain_block_with_its_pictures_in_bin) 
   EXPECT_TRUE(read_host(out.parent_path() / "preview.bmp").starts_with("BM"));
   EXPECT_FALSE(fs::exists(out.parent_path() / "bin" / "face_1.bmp"));
 }
+
+// What stands where the source, a language file or a picture is expected.
+enum class Odd { folder, process_memory, endless_device, pipe, oversized };
+
+struct OddInput {
+  const char* name;
+  Odd kind;
+  std::string reason;
+};
+
+void PrintTo(const OddInput& input, std::ostream* out) { *out << input.name; }
+
+// Makes the odd file at `path`; `limit` is the bound of that kind of input.
+void make_odd(const fs::path& path, Odd kind, std::size_t limit) {
+  fs::create_directories(path.parent_path());
+  switch (kind) {
+    case Odd::folder:
+      fs::create_directories(path);
+      break;
+    case Odd::process_memory:
+      fs::create_symlink("/proc/self/mem", path);
+      break;
+    case Odd::endless_device:
+      fs::create_symlink("/dev/zero", path);
+      break;
+    case Odd::pipe:
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      break;
+    case Odd::oversized:
+      // Sparse: one byte past the bound costs no disk.
+      write_host(path, "");
+      fs::resize_file(path, limit + 1);
+      break;
+  }
+}
+
+const OddInput kOddInputs[] = {
+    {"folder", Odd::folder, "a folder, not a file"},
+    {"process_memory", Odd::process_memory, "cannot read the file"},
+    {"endless_device", Odd::endless_device, "a device, not a regular file"},
+    {"pipe", Odd::pipe, "a pipe, not a regular file"},
+    {"oversized", Odd::oversized, "larger than "},
+};
+
+class SkincOddInput : public ::testing::TestWithParam<OddInput> {};
+
+// Whatever stands in for an input, the compiler ends at once with exit 1 and one line naming
+// the file and why; the child has a deadline, so a compiler that waited or read without end
+// fails the test instead of holding it.
+TEST_P(SkincOddInput, is_refused_with_a_reason_and_never_waited_on) {
+  const OddInput& input = GetParam();
+  ScratchFolder folder;
+  write_solid_png(folder / "art" / "ok.png", 1, 1, {1, 2, 3, 255});
+  const auto source_with = [&](const std::string& art) {
+    return "<skin><pictures><picture name=\"p\" file=\"art/" + art +
+           "\"/></pictures><form name=\"F\"/></skin>";
+  };
+  write_host(folder / "ok.xml", source_with("ok.png"));
+  write_host(folder / "ok.lng", "lblOk OK\n");
+  write_host(folder / "odd-art.xml", source_with("odd.png"));
+  struct Place {
+    const char* what;
+    fs::path odd;
+    // How the message names it: a picture as the source names it, at the source's line.
+    std::string named;
+    std::size_t limit;
+    std::vector<std::string> arguments;
+  };
+  const fs::path out = (folder / "out.skin");
+  const Place places[] = {
+      {"source",
+       folder / "odd.xml",
+       (folder / "odd.xml").string(),
+       skin_compiler::kMaxSourceBytes,
+       {(folder / "odd.xml").string(), "-o", out.string()}},
+      {"language",
+       folder / "odd.lng",
+       (folder / "odd.lng").string(),
+       skin_compiler::kMaxLanguageBytes,
+       {(folder / "ok.xml").string(), "-o", out.string(), "--language", (folder / "odd.lng").string()}},
+      {"art",
+       folder / "art" / "odd.png",
+       (folder / "odd-art.xml").string() + ":1: picture \"p\": cannot read \"art/odd.png\": ",
+       skin_compiler::kMaxArtBytes,
+       {(folder / "odd-art.xml").string(), "-o", out.string()}},
+  };
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.what);
+    make_odd(place.odd, input.kind, place.limit);
+    const ProgramRun run = run_compiler(place.arguments);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(one_line(run.output)) << run.output;
+    EXPECT_TRUE(run.output.starts_with(place.named)) << run.output;
+    EXPECT_NE(run.output.find(input.reason), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, SkincOddInput, ::testing::ValuesIn(kOddInputs),
+                         [](const ::testing::TestParamInfo<OddInput>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace skin_compiler_test
