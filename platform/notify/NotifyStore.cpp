@@ -4,12 +4,14 @@
 #include <charconv>
 #include <cstdio>
 #include <system_error>
+#include <unordered_set>
 
 #include "platform/device/Device.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/DevicePath.h"
 #include "platform/kernel/StateFile.h"
 #include "platform/kernel/Utf.h"
+#include "platform/locale/NameFold.h"
 #include "win32/kernel.h"
 
 namespace platform::notify {
@@ -32,6 +34,9 @@ bool read_store(const std::filesystem::path& file, Registrations& registrations)
   }
   return false;
 }
+
+// Equal for two programs exactly when same_program() holds: the device's folding keeps lengths.
+std::u16string program_key(std::u16string_view program) { return locale::fold_name(program); }
 
 }  // namespace
 
@@ -78,14 +83,23 @@ bool clear_events(Registrations& registrations, std::u16string_view program) {
                        [&](const EventRegistration& entry) { return same_program(entry.program, program); }) > 0;
 }
 
-std::vector<TimeRegistration> take_due(Registrations& registrations, std::uint64_t local_now) {
+std::vector<TimeRegistration> find_due(const Registrations& registrations, std::uint64_t local_now) {
   std::vector<TimeRegistration> due;
-  std::erase_if(registrations.times, [&](const TimeRegistration& entry) {
-    if (entry.moment > local_now) return false;
-    due.push_back(entry);
-    return true;
-  });
+  for (const TimeRegistration& entry : registrations.times)
+    if (entry.moment <= local_now) due.push_back(entry);
   return due;
+}
+
+std::u16string registration_key(const TimeRegistration& registration) {
+  const std::string moment = std::to_string(registration.moment);
+  return program_key(registration.program) + u'\t' + std::u16string(moment.begin(), moment.end());
+}
+
+bool remove_fired(Registrations& registrations, const std::vector<TimeRegistration>& fired) {
+  std::unordered_set<std::u16string> keys;
+  for (const TimeRegistration& entry : fired) keys.insert(registration_key(entry));
+  return std::erase_if(registrations.times,
+                       [&](const TimeRegistration& entry) { return keys.contains(registration_key(entry)); }) > 0;
 }
 
 std::string serialize(const Registrations& registrations) {
