@@ -16,8 +16,12 @@ StringTranslator::StringTranslator(std::u16string_view path) : path_(path) { loa
 bool StringTranslator::load(std::u16string_view path) {
   os::File file(path, 0);
   if (file.has_error()) return false;
-  table_.clear();
-  parse(read_text_file(file));
+  const std::u16string text = read_text_file(file);
+  // Loaded anyway, such a file would only turn every text into its key.
+  if (text.find(u'\0') != std::u16string::npos) return false;
+  Table table = parse(text);
+  if (table.empty()) return false;
+  table_ = std::move(table);
   path_ = path;
   return true;
 }
@@ -30,12 +34,13 @@ std::u16string StringTranslator::translate(std::u16string_view key, std::u16stri
 // One entry per pass: a key token up to white space, then its text up to the line end.
 // A key alone on its line takes the next non-empty line as its text, and "key=" keeps
 // the blank after the '=' in its text; language files are written for exactly this.
-void StringTranslator::parse(std::u16string_view text) {
+StringTranslator::Table StringTranslator::parse(std::u16string_view text) {
+  Table table;
   const std::size_t end = text.size();
   std::size_t position = 0;
   while (true) {
     while (position < end && is_space(text[position])) ++position;
-    if (position == end) return;
+    if (position == end) return table;
     const std::size_t key_start = position;
     while (position < end && !is_space(text[position])) ++position;
     std::u16string_view key = text.substr(key_start, position - key_start);
@@ -51,7 +56,7 @@ void StringTranslator::parse(std::u16string_view text) {
     const std::size_t text_start = position;
     while (position < end && !is_line_end(text[position])) ++position;
     if (!key.empty())
-      table_.insert_or_assign(std::u16string(key), std::u16string(text.substr(text_start, position - text_start)));
+      table.insert_or_assign(std::u16string(key), std::u16string(text.substr(text_start, position - text_start)));
   }
 }
 

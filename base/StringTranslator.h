@@ -21,7 +21,8 @@ class StringTranslator {
 
   // Reads the file (mode 0), UTF-16LE with the mark FF FE or 8-bit text in the device
   // code page, and replaces the table with its entries. False when the file cannot be
-  // opened; the table and the path are then unchanged.
+  // opened or is no language file (a text without a single entry, or one holding a NUL
+  // character, as a picture or a program does); the table and the path are then unchanged.
   bool load(std::u16string_view path);
   // The text stored for the key (exact, case-sensitive), else the default.
   std::u16string translate(std::u16string_view key, std::u16string_view default_text) const;
@@ -30,7 +31,7 @@ class StringTranslator {
   const std::u16string& path() const { return path_; }
 
  private:
-  void parse(std::u16string_view text);
+  static Table parse(std::u16string_view text);
 
   Table table_;
   std::u16string path_;

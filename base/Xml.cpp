@@ -16,6 +16,7 @@
 #include "base/Path.h"
 #include "base/Text.h"
 #include "platform/kernel/Utf.h"
+#include "platform/window/WindowTable.h"
 #include "win32/win32.h"
 
 namespace os {
@@ -114,11 +115,70 @@ std::u16string decimal(unsigned value) {
   return std::u16string(text.begin(), text.end());
 }
 
-// Beside the target, so the final rename stays on one file system; unique per process
-// and call, so two writers never share one.
+constexpr std::u16string_view kTemporaryEnd = u".tmp";
+
+// Beside the target, so the final rename stays on one file system; named after the writing
+// process (its pid and start time, which no later process with the same pid shares) and a
+// serial number, so two writers never share one and a later save can tell whether its writer
+// still runs.
 std::u16string temporary_path(const std::u16string& target) {
   static std::atomic<unsigned> count{0};
-  return target + u"." + decimal(GetCurrentProcessId() & INT_MAX) + u"-" + decimal(count++ & INT_MAX) + u".tmp";
+  const platform::window::ProcessId writer = platform::window::this_process();
+  const std::string start = std::to_string(writer.start_time);
+  return target + u"." + decimal(static_cast<unsigned>(writer.pid)) + u"-" +
+         std::u16string(start.begin(), start.end()) + u"-" + decimal(count++ & INT_MAX) + std::u16string(kTemporaryEnd);
+}
+
+// The numbers of a temporary's middle part, "pid-start-serial" or "pid-serial" (as saves named
+// them before they carried the start time); none for any other name.
+std::optional<std::vector<std::uint64_t>> temporary_numbers(std::u16string_view middle) {
+  std::vector<std::uint64_t> numbers;
+  while (true) {
+    std::uint64_t number = 0;
+    std::size_t digits = 0;
+    for (; digits < middle.size() && middle[digits] >= u'0' && middle[digits] <= u'9'; ++digits) {
+      if (digits == 19) return std::nullopt;
+      number = number * 10 + static_cast<std::uint64_t>(middle[digits] - u'0');
+    }
+    if (digits == 0) return std::nullopt;
+    numbers.push_back(number);
+    middle.remove_prefix(digits);
+    if (middle.empty()) break;
+    if (middle.front() != u'-') return std::nullopt;
+    middle.remove_prefix(1);
+  }
+  if (numbers.size() != 2 && numbers.size() != 3) return std::nullopt;
+  return numbers;
+}
+
+// Whether the process that wrote a temporary with these numbers has ended: nothing will ever
+// rename its file. A name without the start time counts as ended only when no process at all
+// runs with its pid.
+bool writer_ended(const std::vector<std::uint64_t>& numbers) {
+  if (numbers[0] == 0 || numbers[0] > INT_MAX) return true;
+  const int pid = static_cast<int>(numbers[0]);
+  if (numbers.size() == 2) return !platform::window::running_process(pid);
+  return !platform::window::is_alive({pid, numbers[1]});
+}
+
+// Removes the temporaries of saves to `target` whose writers ended before renaming them (a
+// killed program, a power cut). The temporaries of saves still running are left alone.
+void remove_stale_temporaries(const std::u16string& target) {
+  const std::u16string folder = path_directory(target);
+  const std::u16string name = path_file_name(target);
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW((target + u".*" + std::u16string(kTemporaryEnd)).c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    // The device matched the name ignoring case, and case changes no length.
+    const std::u16string_view file(found.cFileName);
+    if (file.size() <= name.size() + 1 + kTemporaryEnd.size()) continue;
+    const std::u16string_view middle =
+        file.substr(name.size() + 1, file.size() - name.size() - 1 - kTemporaryEnd.size());
+    const std::optional<std::vector<std::uint64_t>> numbers = temporary_numbers(middle);
+    if (numbers && writer_ended(*numbers)) DeleteFileW((folder + std::u16string(file)).c_str());
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
 }
 
 bool write_whole(const std::u16string& path, const xmlChar* bytes, int size) {
@@ -259,12 +319,11 @@ bool XmlDocument::save(const XmlNode& document, std::u16string_view path) {
   // through never leaves a truncated file where the previous one was.
   const std::u16string target = expand_path(path);
   const std::u16string temporary = temporary_path(target);
-  if (write_whole(temporary, bytes, size) &&
-      MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return true;
-  }
-  DeleteFileW(temporary.c_str());
-  return false;
+  const bool saved =
+      write_whole(temporary, bytes, size) && MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (!saved) DeleteFileW(temporary.c_str());
+  remove_stale_temporaries(target);
+  return saved;
 }
 
 }  // namespace os

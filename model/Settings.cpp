@@ -3,6 +3,7 @@
 #include "base/FileSystem.h"
 #include "base/Log.h"
 #include "base/Registry.h"
+#include "base/StringTranslator.h"
 #include "base/Xml.h"
 #include "model/Attributes.h"
 
@@ -17,6 +18,21 @@ void read_checked_path(const os::XmlNode& node, std::u16string_view name, std::u
   read_text_attribute(node, name, read);
   if (read.empty()) read = path;
   path = Settings::validate_path(folder, read, pattern, search_sub_folders);
+}
+
+bool names_file(std::u16string_view path) {
+  const os::FileInfo file(path);
+  return file.exists() && (file.attributes() & kDirectoryAttribute) == 0;
+}
+
+// As read_checked_path() for the language, with English in place of a file that is there
+// but is no language file.
+void read_language(const os::XmlNode& appearance, std::u16string& language) {
+  std::u16string read;
+  read_text_attribute(appearance, u"language", read);
+  if (read.empty()) read = language;
+  if (names_file(read) && !liba::StringTranslator().load(read)) read = kDefaultLanguage;
+  language = Settings::validate_path(u"%app_path%/languages/", read, u"*.lng", false);
 }
 
 }  // namespace
@@ -80,7 +96,7 @@ void Settings::load() {
   const os::XmlNode announce = root.find_child(u"Announce");
 
   read_checked_path(appearance, u"skin", skin_, u"%app_path%/skins/", u"*.skin", true);
-  read_checked_path(appearance, u"language", language_, u"%app_path%/languages/", u"*.lng", false);
+  read_language(appearance, language_);
   read_checked_path(preference, u"script", script_, u"%app_path%/data/", u"*.script", true);
 
   if (!root.is_null()) {
@@ -123,8 +139,7 @@ bool Settings::save() {
 std::u16string Settings::validate_path(std::u16string_view folder, std::u16string_view path,
                                        std::u16string_view pattern, bool search_sub_folders) {
   // A folder of that name is no file to load.
-  const os::FileInfo file(path);
-  if (file.exists() && (file.attributes() & kDirectoryAttribute) == 0) return std::u16string(path);
+  if (names_file(path)) return std::u16string(path);
   os::FirstFileListener first;
   os::find_files(first, folder, pattern, u"*", search_sub_folders);
   return first.path();

@@ -10,6 +10,7 @@
 #include "model/SettingsNotifier.h"
 
 inline constexpr std::u16string_view kSettingsPath = u"%app_path%/settings.ini";
+inline constexpr std::u16string_view kDefaultLanguage = u"%app_path%/languages/English.lng";
 
 class Settings {
  public:
@@ -48,7 +49,8 @@ class Settings {
 
   // Reads the file over the current values: what is missing or unreadable keeps its
   // value, and a skin, language or script that names no file is replaced by the first
-  // one found (see validate_path).
+  // one found (see validate_path). A language that names a file which is no language file
+  // is replaced by English, whose texts are better than the bare keys.
   void load();
   // Writes the whole file, then tells the notifier (whether or not the file could be
   // written: the clock program then keeps what it has). False when it was not written.
@@ -62,7 +64,7 @@ class Settings {
  private:
   SettingsNotifier* notifier_ = nullptr;
   std::u16string skin_ = u"%app_path%/skins/summer 1/summer 1.skin";
-  std::u16string language_ = u"%app_path%/languages/English.lng";
+  std::u16string language_{kDefaultLanguage};
   double volume_ = 1.0;
   std::u16string attention_;
   std::u16string script_ = u"%app_path%/data/en/roughly.script";

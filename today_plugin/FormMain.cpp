@@ -86,7 +86,8 @@ void FormMain::update() {
   std::u16string setting;
   os::registry_read_string(kSettingsKey, u"Language", setting);
   if (setting != language_setting_) {
-    properties().load_language(language_file(setting));
+    // A setting that names no language file gets English, not the bare keys.
+    if (!properties().load_language(language_file(setting))) properties().load_language(language_file({}));
     language_setting_ = setting;
     reread = true;
   }

@@ -22,6 +22,12 @@ std::string utf16_file(std::u16string_view text) {
   return bytes;
 }
 
+// Every byte of the literal, NULs included.
+template <std::size_t N>
+std::string bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
 class StringTranslatorTest : public ::testing::Test {
  protected:
   void write(std::string_view content) { write_host(device_.host("\\Lang\\test.lng"), content); }
@@ -55,8 +61,6 @@ TEST_F(StringTranslatorTest, language_files_parse_into_these_tables) {
       {"UTF-16 with its mark",
        utf16_file(u"Hello \u041F\u0440\u0438\u0432\u0435\u0442\r\n// \u043A\r\n\u65E5 \u6708\u66DC\u65E5"),
        {{u"Hello", u"\u041F\u0440\u0438\u0432\u0435\u0442"}, {u"\u65E5", u"\u6708\u66DC\u65E5"}}},
-      {"an empty file", "", {}},
-      {"only white space", " \r\n\t\n", {}},
   };
   for (const ParseCase& c : cases) {
     write(c.file);
@@ -87,6 +91,25 @@ TEST_F(StringTranslatorTest, a_missing_file_leaves_the_table_and_path_as_they_we
   const liba::StringTranslator never_loaded(u"\\Lang\\missing.lng");
   EXPECT_TRUE(never_loaded.entries().empty());
   EXPECT_EQ(never_loaded.translate(u"Ok", u"Ok"), u"Ok");
+}
+
+TEST_F(StringTranslatorTest, a_file_that_is_no_language_file_leaves_the_table_and_path_as_they_were) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"an empty file", ""},
+      {"only white space", " \r\n\t\n"},
+      {"only comments", "// Texts to come\r\n// one day\r\n"},
+      {"a picture", bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10")},
+      {"UTF-16 without its mark", bytes("O\0k\0 \0D\0o\0n\0e\0")},
+      {"UTF-16 holding a NUL", utf16_file(std::u16string(u"Ok Done\nCancel \0Stop", 20))},
+  };
+  write_host(device_.host("\\Lang\\good.lng"), "Ok Done");
+  for (const auto& [what, file] : cases) {
+    write(file);
+    liba::StringTranslator translator(u"\\Lang\\good.lng");
+    EXPECT_FALSE(translator.load(u"\\Lang\\test.lng")) << what;
+    EXPECT_EQ(translator.entries(), (Table{{u"Ok", u"Done"}})) << what;
+    EXPECT_EQ(translator.path(), u"\\Lang\\good.lng") << what;
+  }
 }
 
 TEST_F(StringTranslatorTest, loading_another_file_replaces_the_table) {

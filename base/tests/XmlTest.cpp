@@ -6,12 +6,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/Xml.h"
 #include "platform/kernel/Module.h"
+#include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/TempDevice.h"
+#include "platform/window/WindowTable.h"
 
 namespace {
 
@@ -391,6 +395,88 @@ TEST_F(XmlTest, a_failed_save_keeps_the_previous_file) {
 
   ASSERT_TRUE(XmlDocument::save(document, u"\\Test\\alarms.ini"));
   EXPECT_EQ(XmlDocument::load(u"\\Test\\alarms.ini").find_child(u"Alarms").child_count(), 2000);
+}
+
+std::string temporary_name(const std::string& target, const platform::window::ProcessId& writer, int serial) {
+  return target + "." + std::to_string(writer.pid) + "-" + std::to_string(writer.start_time) + "-" +
+         std::to_string(serial) + ".tmp";
+}
+
+// A process that stays until its input is closed, as another program still saving would.
+struct Writer {
+  platform::testing::ChildProcess process{{"/bin/cat"}};
+  platform::window::ProcessId identity() {
+    std::optional<platform::window::ProcessId> running = platform::window::running_process(process.pid());
+    EXPECT_TRUE(running.has_value());
+    return running.value_or(platform::window::ProcessId{});
+  }
+};
+
+TEST_F(XmlTest, a_save_removes_the_temporaries_its_kind_of_save_left_when_its_writer_ended) {
+  Writer live;
+  Writer killed;
+  const platform::window::ProcessId live_writer = live.identity();
+  const platform::window::ProcessId killed_writer = killed.identity();
+  killed.process.kill();
+  ASSERT_TRUE(killed.process.wait_exit());
+  const platform::window::ProcessId self = platform::window::this_process();
+  const platform::window::ProcessId earlier_with_a_pid_now_reused{live_writer.pid, live_writer.start_time - 1};
+
+  const std::set<std::string> stale = {
+      temporary_name("alarms.ini", killed_writer, 0),
+      temporary_name("ALARMS.INI", killed_writer, 1),
+      temporary_name("alarms.ini", earlier_with_a_pid_now_reused, 0),
+      // As saves named them before the start time was part of the name.
+      "alarms.ini." + std::to_string(killed_writer.pid) + "-7.tmp",
+  };
+  const std::set<std::string> kept = {
+      temporary_name("alarms.ini", live_writer, 0),
+      "alarms.ini." + std::to_string(live_writer.pid) + "-3.tmp",
+      temporary_name("alarms.ini", self, 9999),
+      temporary_name("local.ini", killed_writer, 0),
+      "alarms.ini.backup.tmp",
+      "alarms.ini.12x-3.tmp",
+      "alarms.ini.tmp",
+      "alarms.ini.1-2-3-4.tmp",
+  };
+  for (const std::string& name : stale) write_file(name, "<Alarms><Al");
+  for (const std::string& name : kept) write_file(name, "<Alarms><Al");
+
+  XmlNode document = XmlDocument::create();
+  document.add_child(u"Alarms");
+  ASSERT_TRUE(XmlDocument::save(document, u"\\Test\\alarms.ini"));
+  std::set<std::string> expected = kept;
+  expected.insert("alarms.ini");
+  const std::vector<std::string> left = files();
+  EXPECT_EQ(std::set<std::string>(left.begin(), left.end()), expected);
+}
+
+TEST_F(XmlTest, saves_killed_at_any_point_leave_no_temporary_after_the_next_save) {
+  const std::string program = platform::testing::test_program("xml_save_loop");
+  for (int round = 0; round < 20; ++round) {
+    platform::testing::ChildProcess saver({program, "\\Test\\alarms.ini", "0", "2000"});
+    ASSERT_EQ(saver.read_line(), "saving");
+    saver.kill();
+    ASSERT_TRUE(saver.wait_exit());
+  }
+  XmlNode document = XmlDocument::create();
+  document.add_child(u"Alarms").add_child(u"Alarm");
+  ASSERT_TRUE(XmlDocument::save(document, u"\\Test\\alarms.ini"));
+  EXPECT_EQ(files(), (std::vector<std::string>{"alarms.ini"}));
+  EXPECT_EQ(XmlDocument::load(u"\\Test\\alarms.ini").find_child(u"Alarms").child_count(), 1);
+}
+
+TEST_F(XmlTest, processes_saving_one_file_at_once_never_break_each_others_save) {
+  const std::string program = platform::testing::test_program("xml_save_loop");
+  platform::testing::ChildProcess first({program, "\\Test\\alarms.ini", "300", "20"});
+  platform::testing::ChildProcess second({program, "\\Test\\alarms.ini", "300", "20"});
+  for (platform::testing::ChildProcess* saver : {&first, &second}) {
+    EXPECT_EQ(saver->read_line(), "saving");
+    EXPECT_EQ(saver->read_line(std::chrono::seconds(60)), "failed 0");
+    EXPECT_EQ(saver->exit_code(), 0);
+  }
+  EXPECT_EQ(files(), (std::vector<std::string>{"alarms.ini"}));
+  EXPECT_EQ(XmlDocument::load(u"\\Test\\alarms.ini").find_child(u"Alarms").child_count(), 20);
 }
 
 TEST_F(XmlTest, paths_with_app_path_are_expanded) {

@@ -277,6 +277,30 @@ TEST_F(SettingsTest, paths_that_name_no_file_fall_back_to_the_first_file_found) 
   }
 }
 
+TEST_F(SettingsTest, a_language_that_names_no_language_file_gives_english) {
+  struct Case {
+    std::string what;
+    std::string contents;
+    bool english_there;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"a picture", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), true, "%app_path%/languages/English.lng"},
+      {"a text without a single entry", "// nothing yet\r\n", true, "%app_path%/languages/English.lng"},
+      {"without English, the first language file", "", false, "%app_path%/languages\\Czech.lng"},
+      {"a language file is kept", "Ok Fertig\r\n", true, "%app_path%/languages/Mine.lng"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    model_test::AppFolder app;
+    if (c.english_there) app.write("languages/English.lng", "lng");
+    app.write("languages/Czech.lng", "lng");
+    app.write("languages/Mine.lng", c.contents);
+    app.write("settings.ini", settings_file("<Appearance language=\"%app_path%/languages/Mine.lng\"/>"));
+    EXPECT_EQ(Settings().get_language(), std::u16string(c.expected.begin(), c.expected.end()));
+  }
+}
+
 TEST_F(SettingsTest, validate_path_searches_sub_folders_only_when_asked) {
   app_.write("pool/sub/one.snd", "x");
   EXPECT_EQ(Settings::validate_path(u"%app_path%/pool/", u"%app_path%/pool/none.snd", u"*.snd", true),

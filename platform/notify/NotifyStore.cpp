@@ -4,12 +4,15 @@
 #include <charconv>
 #include <cstdio>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/device/Device.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/DevicePath.h"
 #include "platform/kernel/StateFile.h"
 #include "platform/kernel/Utf.h"
+#include "platform/locale/NameFold.h"
 #include "win32/kernel.h"
 
 namespace platform::notify {
@@ -32,6 +35,9 @@ bool read_store(const std::filesystem::path& file, Registrations& registrations)
   }
   return false;
 }
+
+// Equal for two programs exactly when same_program() holds: the device's folding keeps lengths.
+std::u16string program_key(std::u16string_view program) { return locale::fold_name(program); }
 
 }  // namespace
 
@@ -78,14 +84,23 @@ bool clear_events(Registrations& registrations, std::u16string_view program) {
                        [&](const EventRegistration& entry) { return same_program(entry.program, program); }) > 0;
 }
 
-std::vector<TimeRegistration> take_due(Registrations& registrations, std::uint64_t local_now) {
+std::vector<TimeRegistration> find_due(const Registrations& registrations, std::uint64_t local_now) {
   std::vector<TimeRegistration> due;
-  std::erase_if(registrations.times, [&](const TimeRegistration& entry) {
-    if (entry.moment > local_now) return false;
-    due.push_back(entry);
-    return true;
-  });
+  for (const TimeRegistration& entry : registrations.times)
+    if (entry.moment <= local_now) due.push_back(entry);
   return due;
+}
+
+std::u16string registration_key(const TimeRegistration& registration) {
+  const std::string moment = std::to_string(registration.moment);
+  return program_key(registration.program) + u'\t' + std::u16string(moment.begin(), moment.end());
+}
+
+bool remove_fired(Registrations& registrations, const std::vector<TimeRegistration>& fired) {
+  std::unordered_set<std::u16string> keys;
+  for (const TimeRegistration& entry : fired) keys.insert(registration_key(entry));
+  return std::erase_if(registrations.times,
+                       [&](const TimeRegistration& entry) { return keys.contains(registration_key(entry)); }) > 0;
 }
 
 std::string serialize(const Registrations& registrations) {
@@ -99,6 +114,10 @@ std::string serialize(const Registrations& registrations) {
 
 Registrations parse(std::string_view text) {
   Registrations registrations;
+  // Where each program's time registration is, and which events are there: a store of many
+  // registrations reads in linear time.
+  std::unordered_map<std::u16string, std::size_t> time_at;
+  std::unordered_set<std::u16string> events;
   while (!text.empty()) {
     // The file is only ever replaced whole, so a last line without its end was written by hand.
     std::size_t end = std::min(text.find('\n'), text.size());
@@ -113,12 +132,21 @@ Registrations parse(std::string_view text) {
     std::optional<std::u16string> program = program_path(utf8_to_utf16(line.substr(second + 1)));
     if (!program) continue;
     if (kind == "time") {
-      if (std::optional<std::uint64_t> moment = platform::clock::parse_moment(value)) set_time(registrations, *program, moment);
+      std::optional<std::uint64_t> moment = platform::clock::parse_moment(value);
+      if (!moment) continue;
+      // As set_time() does: a later line replaces the program's earlier one in its place.
+      auto [found, added] = time_at.try_emplace(program_key(*program), registrations.times.size());
+      if (added)
+        registrations.times.push_back({std::move(*program), *moment});
+      else
+        registrations.times[found->second] = {std::move(*program), *moment};
     } else if (kind == "event") {
       LONG event = 0;
       auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), event);
-      if (error == std::errc() && stop == value.data() + value.size() && event > 0)
-        add_event(registrations, *program, event);
+      if (error != std::errc() || stop != value.data() + value.size() || event <= 0) continue;
+      const std::string number = std::to_string(event);
+      if (events.insert(program_key(*program) + u'\t' + std::u16string(number.begin(), number.end())).second)
+        registrations.events.push_back({std::move(*program), event});
     }
   }
   return registrations;

@@ -52,8 +52,14 @@ bool set_time(Registrations& registrations, std::u16string_view program, std::op
 bool add_event(Registrations& registrations, std::u16string_view program, LONG event);
 // Removes every event registration of the program.
 bool clear_events(Registrations& registrations, std::u16string_view program);
-// Removes and returns the time registrations whose moment is at or before `local_now` (ticks).
-std::vector<TimeRegistration> take_due(Registrations& registrations, std::uint64_t local_now);
+// The time registrations whose moment is at or before `local_now` (ticks), in store order.
+std::vector<TimeRegistration> find_due(const Registrations& registrations, std::uint64_t local_now);
+// The same text for two time registrations exactly when they name the same program (ignoring
+// case) at the same moment.
+std::u16string registration_key(const TimeRegistration& registration);
+// Removes each fired program's time registration that is still at the moment that fired: a
+// program that registered again since keeps its new moment.
+bool remove_fired(Registrations& registrations, const std::vector<TimeRegistration>& fired);
 
 // The file's text: UTF-8, a comment line, then one line per registration, fields separated by a tab:
 //   time<TAB>2024-12-12 07:00:00<TAB>\Program Files\Marn\Bellwick\Bellwick.exe

@@ -283,14 +283,14 @@ bool valid_key_name(std::u16string_view name) {
 bool valid_value_name(std::u16string_view name) { return surrogates_paired(name); }
 
 RegistryKey* RegistryKey::child(std::u16string_view folded_name) const {
-  for (const auto& key : children)
-    if (key->folded == folded_name) return key.get();
-  return nullptr;
+  auto found = child_at_.find(std::u16string(folded_name));
+  return found == child_at_.end() ? nullptr : children[found->second].get();
 }
 
 RegistryKey& RegistryKey::add_child(std::u16string_view name) {
   std::u16string folded_name = fold(name);
-  if (RegistryKey* existing = child(folded_name)) return *existing;
+  auto [found, added] = child_at_.try_emplace(folded_name, children.size());
+  if (!added) return *children[found->second];
   auto key = std::make_unique<RegistryKey>();
   key->name = name;
   key->folded = std::move(folded_name);
@@ -299,9 +299,8 @@ RegistryKey& RegistryKey::add_child(std::u16string_view name) {
 }
 
 RegistryValue* RegistryKey::value(std::u16string_view folded_name) {
-  for (RegistryValue& entry : values)
-    if (entry.folded == folded_name) return &entry;
-  return nullptr;
+  auto found = value_at_.find(std::u16string(folded_name));
+  return found == value_at_.end() ? nullptr : &values[found->second];
 }
 
 const RegistryValue* RegistryKey::value(std::u16string_view folded_name) const {
@@ -310,29 +309,35 @@ const RegistryValue* RegistryKey::value(std::u16string_view folded_name) const {
 
 void RegistryKey::set_value(std::u16string_view name, DWORD type, std::vector<BYTE> data) {
   std::u16string folded_name = fold(name);
-  RegistryValue* entry = value(folded_name);
-  if (!entry) {
+  auto [found, added] = value_at_.try_emplace(folded_name, values.size());
+  RegistryValue* entry = nullptr;
+  if (added) {
     entry = &values.emplace_back();
     entry->name = name;
     entry->folded = std::move(folded_name);
+  } else {
+    entry = &values[found->second];
   }
   entry->type = type;
   entry->data = std::move(data);
 }
 
 bool RegistryKey::remove_value(std::u16string_view folded_name) {
-  auto found = std::find_if(values.begin(), values.end(),
-                            [&](const RegistryValue& entry) { return entry.folded == folded_name; });
-  if (found == values.end()) return false;
-  values.erase(found);
+  auto found = value_at_.find(std::u16string(folded_name));
+  if (found == value_at_.end()) return false;
+  values.erase(values.begin() + static_cast<std::ptrdiff_t>(found->second));
+  // The values after it moved up one place.
+  value_at_.clear();
+  for (std::size_t i = 0; i < values.size(); ++i) value_at_.emplace(values[i].folded, i);
   return true;
 }
 
 bool RegistryKey::remove_child(std::u16string_view folded_name) {
-  auto found = std::find_if(children.begin(), children.end(),
-                            [&](const std::unique_ptr<RegistryKey>& key) { return key->folded == folded_name; });
-  if (found == children.end()) return false;
-  children.erase(found);
+  auto found = child_at_.find(std::u16string(folded_name));
+  if (found == child_at_.end()) return false;
+  children.erase(children.begin() + static_cast<std::ptrdiff_t>(found->second));
+  child_at_.clear();
+  for (std::size_t i = 0; i < children.size(); ++i) child_at_.emplace(children[i]->folded, i);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/kernel/StateFile.h"
@@ -29,6 +30,8 @@ struct RegistryValue {
   std::vector<BYTE> data;
 };
 
+// Values and children are added and removed only through the calls below, which keep the
+// indexes by folded name, so a key with many of them is still searched in constant time.
 struct RegistryKey {
   std::u16string name;  // as created
   std::u16string folded;
@@ -42,6 +45,11 @@ struct RegistryKey {
   void set_value(std::u16string_view name, DWORD type, std::vector<BYTE> data);
   bool remove_value(std::u16string_view folded_name);
   bool remove_child(std::u16string_view folded_name);  // with everything below it
+
+ private:
+  // Positions in `values` and `children`.
+  std::unordered_map<std::u16string, std::size_t> value_at_;
+  std::unordered_map<std::u16string, std::size_t> child_at_;
 };
 
 // The four predefined roots, in the order of their handles (0x80000000 + index).

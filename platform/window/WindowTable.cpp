@@ -209,6 +209,13 @@ bool is_alive(const ProcessId& process) {
   return start && *start == process.start_time;
 }
 
+std::optional<ProcessId> running_process(int pid) {
+  if (pid <= 0) return std::nullopt;
+  std::optional<std::uint64_t> start = read_start_time(pid);
+  if (!start) return std::nullopt;
+  return ProcessId{pid, *start};
+}
+
 std::filesystem::path windows_dir() {
   std::filesystem::path dir = device::state_dir() / "windows";
   ::mkdir(dir.c_str(), 0700);  // an existing folder is fine

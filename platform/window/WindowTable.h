@@ -26,6 +26,8 @@ struct ProcessId {
 
 ProcessId this_process();
 bool is_alive(const ProcessId& process);
+// The process that runs with that pid now (one that has ended but is not yet reaped does not).
+std::optional<ProcessId> running_process(int pid);
 
 struct WindowRecord {
   HWND handle = nullptr;

@@ -235,4 +235,17 @@ TEST_F(SettingsProgramTest, the_menu_is_in_the_language_of_the_settings_from_its
   close_program();
 }
 
+TEST_F(SettingsProgramTest, a_language_setting_that_names_no_language_file_shows_the_menu_in_english) {
+  install("smartphone-240x320");
+  start();
+  const Shot english = settled_shot();
+  close_program();
+
+  write("languages/Picture.lng", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+  write("settings.ini", "<Settings><Appearance language=\"%app_path%/languages/Picture.lng\"/></Settings>");
+  start();
+  EXPECT_TRUE(alike(settled_shot(), english));
+  close_program();
+}
+
 }  // namespace

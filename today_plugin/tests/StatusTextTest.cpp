@@ -66,6 +66,8 @@ class LanguageSetting : public TodayFixture, public ::testing::WithParamInterfac
 
 TEST_P(LanguageSetting, chooses_the_language_file) {
   const LanguageCase& c = GetParam();
+  write(std::string(today_test::kProgramFolder) + "\\languages\\Picture.lng",
+        std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
   if (c.setting) set_language(*c.setting);
   EXPECT_EQ(text(), c.line);
 }
@@ -78,8 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LanguageCase{"app_path_macro_with_slash", u"%app_path%/languages/German.lng", "Keine Wecker"},
                       LanguageCase{"absolute", u"\\Program Files\\Marn\\Bellwick\\languages\\German.lng",
                                    "Keine Wecker"},
-                      // A file that cannot be read keeps the words loaded before: none yet.
-                      LanguageCase{"missing_file", u"languages\\Klingon.lng", "no_alarms"}),
+                      // Not the bare keys: English.
+                      LanguageCase{"missing_file", u"languages\\Klingon.lng", "No alarms"},
+                      LanguageCase{"not_a_language_file", u"languages\\Picture.lng", "No alarms"}),
     [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.what); });
 
 TEST_F(TodayFixture, a_language_change_retranslates_the_unchanged_file) {

@@ -1,6 +1,8 @@
 // run: the device's service loop for run-at-time registrations; wake: a simulated wake-up.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
 #include <sys/syscall.h>
@@ -14,6 +16,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -30,6 +33,7 @@ namespace {
 
 constexpr std::uint64_t kTicksPerMillisecond = 10'000;
 constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+constexpr char kServiceLockName[] = "notifications-service.lock";
 // A store that could not be read or changed is tried again after this long.
 constexpr int kRetryMs = 1000;
 
@@ -72,6 +76,24 @@ class Descriptor final {
   int descriptor_;
 };
 
+// Holds the service's turn (an exclusive flock on the open lock file) for its scope.
+class Turn final {
+ public:
+  // A stop request that comes while waiting for the turn ends the service: nothing is done yet.
+  Turn(int lock_file, const sigset_t& stop_signals) : lock_file_(lock_file) {
+    pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);
+    while (::flock(lock_file_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  }
+  ~Turn() { ::flock(lock_file_, LOCK_UN); }
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+
+ private:
+  int lock_file_;
+};
+
 // A program the service started: its handle, and a descriptor that becomes readable when it
 // ends (-1 when none could be had; the loop then looks at the handle on every pass).
 struct Child {
@@ -101,11 +123,85 @@ void forget_ended(std::vector<Child>& children, const std::vector<pollfd>& waits
   children = std::move(running);
 }
 
-std::optional<std::uint64_t> earliest(const platform::notify::Registrations& registrations) {
+// Registrations this service started (or found not to start) that are still stored.
+class Fired final {
+ public:
+  bool empty() const { return list_.empty(); }
+  const std::vector<platform::notify::TimeRegistration>& list() const { return list_; }
+  bool contains(const platform::notify::TimeRegistration& entry) const {
+    return keys_.contains(platform::notify::registration_key(entry));
+  }
+  void add(const platform::notify::TimeRegistration& entry) {
+    if (keys_.insert(platform::notify::registration_key(entry)).second) list_.push_back(entry);
+  }
+  void clear() {
+    list_.clear();
+    keys_.clear();
+  }
+  // Forgets those no longer stored as they were: gone, or made again for another moment.
+  void keep_stored(const platform::notify::Registrations& registrations) {
+    if (list_.empty()) return;
+    std::unordered_set<std::u16string> stored;
+    for (const platform::notify::TimeRegistration& entry : registrations.times)
+      stored.insert(platform::notify::registration_key(entry));
+    std::erase_if(list_, [&](const platform::notify::TimeRegistration& entry) {
+      const std::u16string key = platform::notify::registration_key(entry);
+      if (stored.contains(key)) return false;
+      keys_.erase(key);
+      return true;
+    });
+  }
+
+ private:
+  std::vector<platform::notify::TimeRegistration> list_;
+  std::unordered_set<std::u16string> keys_;
+};
+
+// The first moment among the registrations not yet fired.
+std::optional<std::uint64_t> earliest(const platform::notify::Registrations& registrations, const Fired& fired) {
   std::optional<std::uint64_t> first;
   for (const platform::notify::TimeRegistration& entry : registrations.times)
-    if (!first || entry.moment < *first) first = entry.moment;
+    if ((!first || entry.moment < *first) && (fired.empty() || !fired.contains(entry))) first = entry.moment;
   return first;
+}
+
+// Starts the programs whose moment has come, then takes their registrations out under the
+// store's lock, only while each is still at the moment that fired (the program may already have
+// registered its next one). A registration leaves the store only after its program was started,
+// so a service that ends in between leaves it to the next one. `fired` keeps what was started
+// (or found not to start) and is still stored; false when the store could not be changed.
+bool fire_due(const platform::notify::Registrations& registrations, std::uint64_t now, Fired& fired,
+              std::vector<Child>& children) {
+  fired.keep_stored(registrations);
+  for (const platform::notify::TimeRegistration& entry : platform::notify::find_due(registrations, now)) {
+    if (fired.contains(entry)) continue;
+    PROCESS_INFORMATION started{};
+    if (start("run", entry.program, u"AppRunAtTime",
+              " (registered for " + platform::clock::moment_text(entry.moment) + ")", started))
+      children.push_back(watch_end(started));
+    fired.add(entry);
+  }
+  if (fired.empty()) return true;
+  if (!platform::notify::modify([&](platform::notify::Registrations& current) {
+        return platform::notify::remove_fired(current, fired.list());
+      })) {
+    fail(kFailed, "run: cannot change the registrations in " + platform::notify::store_file().string());
+    return false;
+  }
+  fired.clear();
+  return true;
+}
+
+// Stop requests that come while the service waits for its turn or reads the store end it at once:
+// nothing has been done yet, and a store so big that it takes long must not keep the service deaf.
+void stop_now(int) { _exit(0); }
+
+// The store as stored now, read with the stop signals let through.
+bool read_store(platform::notify::Registrations& registrations, const sigset_t& stop_signals) {
+  pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);
+  const bool readable = platform::notify::read(registrations);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  return readable;
 }
 
 // Within a second, the first UTC instant after `from` and not after `to` at which the time
@@ -171,6 +267,11 @@ int run_command(const Arguments& arguments) {
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
   if (pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr) != 0) return fail(kFailed, "run: cannot block signals");
+  struct sigaction stopping {};
+  stopping.sa_handler = stop_now;
+  sigemptyset(&stopping.sa_mask);
+  if (sigaction(SIGINT, &stopping, nullptr) != 0 || sigaction(SIGTERM, &stopping, nullptr) != 0)
+    return fail(kFailed, "run: cannot handle signals");
   Descriptor signals(signalfd(-1, &stop_signals, SFD_CLOEXEC | SFD_NONBLOCK));
   if (signals.get() < 0) return fail(kFailed, "run: cannot wait for signals");
   // Every change of the store or of the device clock is a file replaced in state/.
@@ -183,38 +284,34 @@ int run_command(const Arguments& arguments) {
 
   // Nothing here wakes up by itself: the loop sleeps until the next registered moment, a change
   // in state/, a host clock that was set, the end of a started program or a stop request.
+  // Two services of one device take turns, so that one never starts what the other has just
+  // started and not yet taken out; programs that register do not wait for the turn. The lock file
+  // stays open, read-only: taking and leaving the turn changes nothing the loop watches for.
+  Descriptor turns(
+      ::open((platform::device::state_dir() / kServiceLockName).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600));
+  if (turns.get() < 0)
+    return fail(kFailed, "run: cannot open " + (platform::device::state_dir() / kServiceLockName).string());
   std::vector<Child> children;
+  Fired fired;
   bool unreadable = false;
   for (;;) {
     const std::uint64_t utc = platform::clock::utc_now();
     const std::uint64_t now =
         static_cast<std::uint64_t>(static_cast<std::int64_t>(utc) + platform::clock::local_offset(utc));
     platform::notify::Registrations registrations;
-    bool readable = platform::notify::read(registrations);
-    // Said once, not on every look, until the store can be read again.
-    if (!readable && !unreadable) fail(kFailed, "run: cannot read " + platform::notify::store_file().string());
-    unreadable = !readable;
-    std::optional<std::uint64_t> next = readable ? earliest(registrations) : std::nullopt;
-    bool retry = !readable;
-    if (next && *next <= now) {
-      // Taken out under the store's lock, so a registration made meanwhile is never lost and a
-      // second service on the same device cannot start the same one again.
-      std::vector<platform::notify::TimeRegistration> due;
-      if (platform::notify::modify([&](platform::notify::Registrations& current) {
-            due = platform::notify::take_due(current, now);
-            return !due.empty();
-          })) {
-        for (const platform::notify::TimeRegistration& entry : due) {
-          PROCESS_INFORMATION started{};
-          if (start("run", entry.program, u"AppRunAtTime",
-                    " (registered for " + platform::clock::moment_text(entry.moment) + ")", started))
-            children.push_back(watch_end(started));
-        }
-        continue;
-      }
-      fail(kFailed, "run: cannot change the registrations in " + platform::notify::store_file().string());
-      retry = true;
+    bool readable = false;
+    bool retry = false;
+    {
+      const Turn turn(turns.get(), stop_signals);
+      readable = read_store(registrations, stop_signals);
+      // Said once, not on every look, until the store can be read again.
+      if (!readable && !unreadable) fail(kFailed, "run: cannot read " + platform::notify::store_file().string());
+      unreadable = !readable;
+      retry = !readable || !fire_due(registrations, now, fired, children);
     }
+    std::optional<std::uint64_t> next = readable ? earliest(registrations, fired) : std::nullopt;
+    // Fired and taken out: the store is read again for what is left.
+    if (next && *next <= now) continue;
     if (!arm(timer.get(), retry ? std::nullopt : next, utc, now)) return fail(kFailed, "run: cannot set the timer");
 
     std::vector<pollfd> waits = {{signals.get(), POLLIN, 0}, {changes.get(), POLLIN, 0}, {timer.get(), POLLIN, 0}};

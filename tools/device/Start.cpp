@@ -42,12 +42,14 @@ class DetachedOutput final {
 }  // namespace
 
 int start_command(const Arguments& arguments) {
-  if (wants_help(arguments)) {
+  // Only before the program: everything after its path is its own word, "-h" included.
+  if (!arguments.empty() && wants_help({arguments[0]})) {
     std::cout
         << "usage: bellwick-device start DEVICE-PATH [WORD]\n"
            "Starts the device program at DEVICE-PATH (for example '\\Program Files\\Marn\\Bellwick\\Bellwick.exe')\n"
            "with WORD as its command line (none: an empty one), as the device's shell does, and prints its\n"
-           "process id. It does not wait for the program.\n";
+           "process id. It does not wait for the program. WORD is passed as it is, also when it looks\n"
+           "like an option (-h).\n";
     return 0;
   }
   if (arguments.empty()) return fail(kBadInput, "start: no program given");

@@ -209,17 +209,47 @@ TEST(Notify, the_store_text_reads_back_to_the_same_registrations) {
   EXPECT_EQ(platform::notify::parse(text), registrations);
 }
 
-TEST(Notify, due_registrations_are_those_at_or_before_now_and_are_taken_out) {
-  Registrations registrations{{{u"\\A.exe", ticks(at(2030, 1, 1, 7, 0, 0))},
-                               {u"\\B.exe", ticks(at(2030, 1, 1, 7, 0, 1))},
-                               {u"\\C.exe", ticks(at(2029, 12, 31, 6, 59))}},
-                              {{u"\\A.exe", NOTIFICATION_EVENT_WAKEUP}}};
-  EXPECT_TRUE(platform::notify::take_due(registrations, ticks(at(2029, 12, 31, 6, 58, 59, 999))).empty());
-  std::vector<TimeRegistration> due = platform::notify::take_due(registrations, ticks(at(2030, 1, 1, 7, 0, 0)));
-  EXPECT_EQ(due, (std::vector<TimeRegistration>{{u"\\A.exe", ticks(at(2030, 1, 1, 7, 0, 0))},
-                                                {u"\\C.exe", ticks(at(2029, 12, 31, 6, 59))}}));
-  EXPECT_EQ(registrations,
-            (Registrations{{{u"\\B.exe", ticks(at(2030, 1, 1, 7, 0, 1))}}, {{u"\\A.exe", NOTIFICATION_EVENT_WAKEUP}}}));
+TEST(Notify, due_registrations_are_those_at_or_before_now) {
+  const Registrations registrations{{{u"\\A.exe", ticks(at(2030, 1, 1, 7, 0, 0))},
+                                     {u"\\B.exe", ticks(at(2030, 1, 1, 7, 0, 1))},
+                                     {u"\\C.exe", ticks(at(2029, 12, 31, 6, 59))}},
+                                    {{u"\\A.exe", NOTIFICATION_EVENT_WAKEUP}}};
+  EXPECT_TRUE(platform::notify::find_due(registrations, ticks(at(2029, 12, 31, 6, 58, 59, 999))).empty());
+  EXPECT_EQ(platform::notify::find_due(registrations, ticks(at(2030, 1, 1, 7, 0, 0))),
+            (std::vector<TimeRegistration>{{u"\\A.exe", ticks(at(2030, 1, 1, 7, 0, 0))},
+                                           {u"\\C.exe", ticks(at(2029, 12, 31, 6, 59))}}));
+}
+
+TEST(Notify, a_fired_registration_is_removed_only_while_it_is_still_at_the_moment_that_fired) {
+  const std::uint64_t seven = ticks(at(2030, 1, 1, 7, 0));
+  const std::uint64_t eight = ticks(at(2030, 1, 1, 8, 0));
+  const Registrations before{{{u"\\A.exe", seven}, {u"\\B.exe", seven}}, {{u"\\A.exe", NOTIFICATION_EVENT_WAKEUP}}};
+  struct Case {
+    const char* what;
+    TimeRegistration fired;
+    bool removed;
+    Registrations after;
+  };
+  const std::vector<Case> cases = {
+      {"the same program and moment",
+       {u"\\A.exe", seven},
+       true,
+       {{{u"\\B.exe", seven}}, {{u"\\A.exe", NOTIFICATION_EVENT_WAKEUP}}}},
+      {"the program's name in another case",
+       {u"\\a.EXE", seven},
+       true,
+       {{{u"\\B.exe", seven}}, {{u"\\A.exe", NOTIFICATION_EVENT_WAKEUP}}}},
+      {"the program now registered for another moment", {u"\\A.exe", eight}, false, before},
+      {"no longer registered", {u"\\C.exe", seven}, false, before},
+  };
+  for (const Case& c : cases) {
+    Registrations registrations = before;
+    EXPECT_EQ(platform::notify::remove_fired(registrations, {c.fired}), c.removed) << c.what;
+    EXPECT_EQ(registrations, c.after) << c.what;
+  }
+  Registrations registrations = before;
+  EXPECT_TRUE(platform::notify::remove_fired(registrations, {{u"\\B.exe", seven}, {u"\\A.exe", seven}}));
+  EXPECT_EQ(registrations, (Registrations{{}, {{u"\\A.exe", NOTIFICATION_EVENT_WAKEUP}}}));
 }
 
 TEST(Notify, a_store_that_cannot_be_read_fails_the_calls) {

@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +17,9 @@
 #include <vector>
 
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/StateFile.h"
 #include "platform/notify/NotifyStore.h"
+#include "platform/testing/support/Polling.h"
 #include "platform/testing/support/ScopedVariable.h"
 #include "platform/testing/support/TempDevice.h"
 #include "tools/device/tests/ToolProcess.h"
@@ -126,8 +131,8 @@ TEST_F(RunService, a_program_registered_ahead_starts_with_apprunattime_within_a_
   EXPECT_EQ(found[0].program, kClockText);
   EXPECT_GE(found[0].device_time, ticks(7, 0));
   EXPECT_LT(found[0].device_time, ticks(7, 0) + kTicksPerSecond);
-  // Once per registration: the fired one is gone from the store.
-  EXPECT_TRUE(stored().times.empty());
+  // Once per registration: the fired one leaves the store once its program has started.
+  EXPECT_TRUE(platform::testing::wait_until([] { return stored().times.empty(); }));
   EXPECT_TRUE(service.wait_for_line("started " + kClockText + " AppRunAtTime (registered for 2030-12-12 07:00:00)", 2s))
       << service.out();
   EXPECT_EQ(service.stop(SIGTERM), 0);
@@ -152,7 +157,7 @@ TEST_F(RunService, a_passed_moment_fires_at_once_and_the_started_program_is_reap
   found = wait_for_starts(2);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[1].program, kOtherText);
-  EXPECT_EQ(stored(), platform::notify::Registrations{});
+  EXPECT_TRUE(platform::testing::wait_until([] { return stored() == platform::notify::Registrations{}; }));
 
   // The programs ended; the service leaves no child behind, not even one that has ended.
   auto children = [&] {
@@ -217,6 +222,49 @@ TEST_F(RunService, the_service_stops_cleanly_on_sigterm_and_sigint) {
     ASSERT_TRUE(service.wait_for_line("started", 5s)) << service.err();
     EXPECT_EQ(service.stop(signal), 0);
   }
+}
+
+TEST_F(RunService, a_service_ended_after_the_start_and_before_the_removal_leaves_the_registration_to_the_next) {
+  set_clock(ticks(7, 0));
+  register_time(kClock, ticks(6, 0));
+  {
+    // While the store's lock is held here, the service cannot take the registration out: it is
+    // ended at that point, as a crash or a power cut would end it.
+    const platform::kernel::StateLock held(platform::notify::store_file().parent_path() / "notifications.lock",
+                                           platform::kernel::LockMode::exclusive);
+    ASSERT_TRUE(held.held());
+    ToolProcess service({"run"});
+    ASSERT_TRUE(service.started());
+    ASSERT_EQ(wait_for_starts(1).size(), 1u) << service.err();
+    service.stop(SIGKILL);
+  }
+  EXPECT_EQ(stored().times, (std::vector<platform::notify::TimeRegistration>{{kClock, ticks(6, 0)}}));
+
+  ToolProcess next({"run"});
+  ASSERT_TRUE(next.started());
+  std::vector<Start> found = wait_for_starts(2);
+  ASSERT_EQ(found.size(), 2u) << next.err();
+  EXPECT_EQ(found[1].argument, "AppRunAtTime");
+  EXPECT_EQ(found[1].program, kClockText);
+  EXPECT_TRUE(platform::testing::wait_until([] { return stored().times.empty(); }));
+  EXPECT_EQ(next.stop(SIGTERM), 0);
+}
+
+TEST_F(RunService, a_stop_request_ends_the_service_while_it_is_still_reading_the_store) {
+  // A store that never finishes arriving: a pipe whose writer sends nothing.
+  const fs::path store = platform::notify::store_file();
+  fs::create_directories(store.parent_path());
+  ASSERT_EQ(mkfifo(store.c_str(), 0600), 0);
+  ToolProcess service({"run"});
+  ASSERT_TRUE(service.started());
+  // The writing end opens only once the service has opened the reading end to read the store.
+  int writer = -1;
+  ASSERT_TRUE(platform::testing::wait_until([&] {
+    writer = open(store.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return writer >= 0;
+  }));
+  EXPECT_EQ(service.stop(SIGTERM), 0);
+  close(writer);
 }
 
 // The host's time zone for one scope, in this process and in the programs it starts.

@@ -59,6 +59,21 @@ TEST_F(StartTest, starts_the_program_with_its_word_and_prints_its_process_id) {
   }
 }
 
+TEST_F(StartTest, a_help_option_after_the_program_is_the_programs_word) {
+  for (const std::string word : {"-h", "--help"}) {
+    fs::remove(device_.root() / "notify-recorder.txt");
+    const tool_process::Outcome outcome = run_tool({"start", kClock, word});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.find("usage"), std::string::npos) << outcome.out;
+    const std::string line = recorded();
+    EXPECT_TRUE(line.starts_with("1\t" + word + "\t")) << line;
+  }
+  // Before the program it asks the tool.
+  const tool_process::Outcome help = run_tool({"start", "--help", kClock});
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_TRUE(help.out.starts_with("usage: bellwick-device start")) << help.out;
+}
+
 TEST_F(StartTest, a_wrong_command_line_or_a_missing_program_is_reported) {
   struct Case {
     std::vector<std::string> arguments;
