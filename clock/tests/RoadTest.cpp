@@ -442,6 +442,92 @@ TEST(RoadNextDayTest, an_alarm_left_unanswered_rings_again_the_next_day) {
   service.kill();
 }
 
+// Every save in the settings program makes the clock load the whole list again; the alarm
+// snoozed before rings at its minute all the same. The alarm saved is silent and comes before
+// the snoozed moment, so that the status file tells when the clock has loaded it.
+TEST(RoadReloadTest, a_snoozed_alarm_rings_at_its_minute_after_the_settings_program_saves_another) {
+  ClockDevice device("smartphone-240x320");
+  set_clock(at(2030, 12, 12, 6, 0));
+  save_alarm_in_settings();
+  expect_settled(at(2030, 12, 12, 7, 0), "07:00 12 December", 0);
+  shot_support::Shot face;
+  ASSERT_TRUE(wait_until([&] { return face_drawn(device, &face); })) << "the face is not drawn";
+
+  set_clock(at(2030, 12, 12, 6, 59, 58));
+  platform::testing::ChildProcess service({BELLWICK_DEVICE_TOOL, "run"});
+  ASSERT_TRUE(service.started());
+  EXPECT_EQ(device.played(4), ring_at_seven(0));
+  bool shown = false;
+  const shot_support::Shot popup = device.wait_for_screen(
+      face, [](double unlike) { return unlike > kPopupShare; }, &shown);
+  ASSERT_TRUE(shown) << "the pop-up is not shown";
+
+  device.input("key softright");
+  bool panel = false;
+  device.wait_for_screen(
+      popup, [](double unlike) { return unlike > kSnoozePanelShare; }, &panel);
+  ASSERT_TRUE(panel) << "the snooze panel did not open";
+  const os::DateTime snoozed_at = os::DateTime::now();
+  device.input("key enter");
+  ASSERT_TRUE(wait_until([&] {
+    const std::optional<os::DateTime> start = registered_start();
+    return start && start->seconds_between(snoozed_at) < 3600 && status_attribute(u"Unviewed", u"quantity") == u"0";
+  })) << "the snooze did not register the start: "
+      << settled_state();
+  const os::DateTime again = *registered_start();
+
+  {
+    AppModel model;
+    Alarm silent;
+    silent.set_type(AlarmType::kEveryday, at(2030, 12, 12));
+    silent.set_time(7, 3);
+    silent.set_subject(u"Later");
+    model.add_alarm(silent);
+  }
+  ASSERT_TRUE(wait_until([] { return status_attribute(u"Next", u"name") == u"Later"; }))
+      << "the clock did not load the saved list: " << settled_state();
+  EXPECT_EQ(status_attribute(u"Next", u"time"), u"07:03 12 December");
+  EXPECT_EQ(status_attribute(u"Unviewed", u"quantity"), u"0");
+
+  // Past the silent alarm, to just before the snoozed moment.
+  os::DateTime before_again;
+  before_again.set_ticks(again.ticks() - 2 * 10'000'000ull);
+  set_clock(before_again);
+  std::vector<std::uint32_t> both = ring_at_seven(0);
+  const std::vector<std::uint32_t> second = ring_at_seven(again.minute());
+  both.insert(both.end(), second.begin(), second.end());
+  EXPECT_EQ(device.played(8), both) << "the snoozed alarm did not ring: " << settled_state();
+  // Both rang and wait for an answer; tomorrow's 07:00 is next.
+  expect_settled(at(2030, 12, 13, 7, 0), "07:00 13 December", 2);
+  service.kill();
+}
+
+// The device clock set back by days and then forward: the clock program hears of it and
+// plans its alarms from the new time, so the alarm of every day in between rings.
+TEST(RoadClockSetTest, after_the_device_clock_is_set_back_by_days_the_alarms_in_between_ring) {
+  ClockDevice device("smartphone-176x220");
+  set_clock(at(2030, 12, 15, 8, 0));
+  save_alarm_in_settings();
+  expect_settled(at(2030, 12, 16, 7, 0), "07:00 16 December", 0);
+  platform::testing::ChildProcess service({BELLWICK_DEVICE_TOOL, "run"});
+  ASSERT_TRUE(service.started());
+
+  set_clock(at(2030, 12, 12, 6, 0));
+  expect_settled(at(2030, 12, 12, 7, 0), "07:00 12 December", 0);
+  set_clock(at(2030, 12, 12, 6, 59, 58));
+  EXPECT_EQ(device.played(4), ring_at_seven(0));
+  expect_settled(at(2030, 12, 13, 7, 0), "07:00 13 December", 1);
+
+  // Forward over the next morning's alarm: it rings at once.
+  set_clock(at(2030, 12, 14, 7, 0, 30));
+  std::vector<std::uint32_t> twice = ring_at_seven(0);
+  const std::vector<std::uint32_t> again = ring_at_seven(0);
+  twice.insert(twice.end(), again.begin(), again.end());
+  EXPECT_EQ(device.played(8), twice);
+  expect_settled(at(2030, 12, 15, 7, 0), "07:00 15 December", 2);
+  service.kill();
+}
+
 // The time said every half hour from 07:00 to 08:00, by the program the device starts at
 // each announcement; after the last one the next is tomorrow's first.
 TEST(RoadAnnounceTest, the_time_is_said_at_each_period_inside_the_range_and_then_waits_for_tomorrow) {
