@@ -321,7 +321,9 @@ XmlNode XmlDocument::load(std::u16string_view path) {
   return XmlNode(std::move(owner), as_node(document));
 }
 
-bool XmlDocument::save(const XmlNode& document, std::u16string_view path) { return save_document(document, path, false); }
+bool XmlDocument::save(const XmlNode& document, std::u16string_view path) {
+  return save_document(document, path, false);
+}
 
 bool XmlDocument::save_if_changed(const XmlNode& document, std::u16string_view path) {
   return save_document(document, path, true);

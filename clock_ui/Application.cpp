@@ -210,8 +210,8 @@ bool Application::frames_on_demand() const { return resident_ && top_form() == r
 std::optional<DWORD> Application::frame_wait() {
   if (!frames_on_demand()) return GameWithDisplay::frame_wait();
   const Container* top = top_form();
-  const bool moving = transition_ != Transition::none || quit_after_transition_ || long_operation_complete_ ||
-                      top->is_animating();
+  const bool moving =
+      transition_ != Transition::none || quit_after_transition_ || long_operation_complete_ || top->is_animating();
   if (!moving) return top->time_to_change();
   const DWORD since = GetTickCount() - previous_frame_start();
   return since >= kResidentPause ? 0 : kResidentPause - since;

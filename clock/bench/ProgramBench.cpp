@@ -45,7 +45,6 @@
 #include "win32/notify.h"
 #include "win32/window.h"
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -301,7 +300,10 @@ Latencies alarm_latencies(Scenario scenario, int alarms) {
       std::this_thread::sleep_for(1ms);
     }
     if (!on_screen || !sounds.first_samples()) {
-      std::fprintf(stderr, "alarm %d: %s\n", i, !sounds.opened() ? "no sound" : !on_screen ? "no pop-up" : "no samples");
+      std::fprintf(stderr, "alarm %d: %s\n", i,
+                   !sounds.opened() ? "no sound"
+                   : !on_screen     ? "no pop-up"
+                                    : "no samples");
       break;
     }
     latencies.on_screen.push_back(since_minute(*on_screen));
@@ -495,8 +497,9 @@ int main(int argc, char** argv) {
   setenv("BELLWICK_AUDIO", "file", 1);
   if (mode == "latency") {
     const int alarms = count > 0 ? count : 20;
-    const std::pair<Scenario, const char*> scenarios[] = {
-        {Scenario::shown, "face shown"}, {Scenario::hidden, "face hidden"}, {Scenario::cold, "cold start by the service"}};
+    const std::pair<Scenario, const char*> scenarios[] = {{Scenario::shown, "face shown"},
+                                                          {Scenario::hidden, "face hidden"},
+                                                          {Scenario::cold, "cold start by the service"}};
     for (const auto& [scenario, name] : scenarios) {
       const Latencies figures = alarm_latencies(scenario, alarms);
       std::printf("%s, %zu process(es) rang\n", name, figures.ringers.size());

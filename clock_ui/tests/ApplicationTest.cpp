@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "base/DateTime.h"
 #include "clock_ui/Application.h"
 #include "clock_ui/Container.h"
 #include "clock_ui/tests/FormTestSupport.h"
 #include "clock_ui/tests/GameTestSupport.h"
 #include "display/SystemFunctions.h"
 #include "display/VideoDetect.h"
-#include "base/DateTime.h"
+#include "platform/testing/support/Polling.h"
 #include "platform/testing/support/ScopedVariable.h"
 #include "platform/testing/support/Threads.h"
 #include "platform/testing/support/VirtualClock.h"
-#include "platform/testing/support/Polling.h"
 
 namespace {
 

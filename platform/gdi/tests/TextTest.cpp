@@ -281,10 +281,10 @@ TEST(HostFaceText, the_answers_of_fontconfig_are_kept_for_the_devices_next_progr
   };
   const Case cases[] = {
       {"a kept answer is taken as it stands", stamp + "dejavu sans\t0\t0\t" + serif_file + "\t0\t0\t0\n", true},
-      {"answers kept under another stamp are dropped", "stamp 1 2 3 4 \ndejavu sans\t0\t0\t" + serif_file +
-                                                           "\t0\t0\t0\n", false},
-      {"an answer whose file has gone is asked again",
-       stamp + "dejavu sans\t0\t0\t/no/such/folder/face.ttf\t0\t0\t0\n", false},
+      {"answers kept under another stamp are dropped",
+       "stamp 1 2 3 4 \ndejavu sans\t0\t0\t" + serif_file + "\t0\t0\t0\n", false},
+      {"an answer whose file has gone is asked again", stamp + "dejavu sans\t0\t0\t/no/such/folder/face.ttf\t0\t0\t0\n",
+       false},
       {"a damaged line is passed over", stamp + "dejavu sans\t0\t0\n", false},
   };
   for (const Case& c : cases) {
