@@ -1,5 +1,6 @@
 #include "platform/present/Presenter.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -39,20 +40,26 @@ constexpr PresenterEntry kPresenters[] = {
 
 }  // namespace
 
-Presenter* start_presenter(DeviceScreen& screen, std::function<void()> closed, std::string& error) {
+Presenter* start_presenter(DeviceScreen& screen, std::function<void()> closed, std::string& name,
+                           std::string& error) {
   const char* wanted = std::getenv("BELLWICK_DISPLAY");
   bool named = wanted && *wanted;
-  std::string reasons;
   for (const PresenterEntry& entry : kPresenters) {
     if (named ? entry.name != wanted : !entry.probed_by_default()) continue;
     std::unique_ptr<Presenter> presenter = entry.make();
     std::string reason;
     // Never destroyed: an SDL presenter's thread runs until the process ends.
-    if (presenter->start(screen, closed, reason)) return presenter.release();
-    reasons += (reasons.empty() ? "" : "; ") + std::string(entry.name) + " display: " + reason;
+    if (presenter->start(screen, closed, reason)) {
+      name = entry.name;
+      return presenter.release();
+    }
+    if (named) {
+      error = std::string(entry.name) + " display: " + reason;
+      return nullptr;
+    }
+    std::fprintf(stderr, "bellwick: %s display: %s\n", std::string(entry.name).c_str(), reason.c_str());
   }
-  error = named && reasons.empty() ? std::string("unknown BELLWICK_DISPLAY '") + wanted + "' (sdl or headless)"
-                                   : reasons;
+  error = std::string("unknown BELLWICK_DISPLAY '") + (wanted ? wanted : "") + "' (sdl or headless)";
   return nullptr;
 }
 

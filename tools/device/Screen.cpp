@@ -23,8 +23,8 @@ int screen_command(const Arguments& arguments) {
                  "title bar and soft keys are the foreground program's, and the home screen lies at the\n"
                  "bottom. The mouse is the pen of the program under it, the keyboard the keys of the\n"
                  "foreground program. BELLWICK_DISPLAY=headless composes the screen and shows nothing.\n"
-                 "Prints \"screen: showing PROFILE\" once shown and runs until its window is closed or it is\n"
-                 "stopped (Ctrl-C, SIGTERM or SIGHUP). One device screen runs per device.\n";
+                 "Prints \"screen: showing PROFILE (sdl)\" once shown and runs until its window is closed or\n"
+                 "it is stopped (Ctrl-C, SIGTERM or SIGHUP). One device screen runs per device.\n";
     return 0;
   }
   if (!arguments.empty()) return fail(kBadInput, "screen: unexpected argument '" + arguments[0] + "'");
@@ -45,13 +45,14 @@ int screen_command(const Arguments& arguments) {
           },
           error))
     return fail(kFailed, "screen: " + error);
+  std::string member;
   platform::present::Presenter* presenter =
-      platform::present::start_presenter(*screen, [] { kill(getpid(), SIGTERM); }, error);
+      platform::present::start_presenter(*screen, [] { kill(getpid(), SIGTERM); }, member, error);
   if (!presenter) return fail(kFailed, "screen: " + error);
   shown.store(presenter);
   // A composition before the presenter was known is shown too.
   presenter->screen_changed();
-  std::cout << "screen: showing " << platform::device::profile().name << std::endl;
+  std::cout << "screen: showing " << platform::device::profile().name << " (" << member << ")" << std::endl;
   int signal = 0;
   sigwait(&stops, &signal);
   return 0;

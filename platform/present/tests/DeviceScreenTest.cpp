@@ -1,12 +1,20 @@
 // The device's screen from the programs' screens: windows in the table's z-order show their
 // own program's pixels, what no program lists as shown shows nothing, and only the program in
-// front has its title bar and menu bars on the screen, on top.
+// front has its title bar and menu bars on the screen, on top; and the screen kept up to date
+// across processes, one per device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "platform/present/DeviceScreen.h"
+#include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/Polling.h"
+#include "platform/testing/support/TempDevice.h"
+#include "platform/window/tests/PainterPicture.h"
 
 namespace {
 
@@ -112,6 +120,65 @@ TEST(DeviceScreenTest, only_the_program_in_front_has_its_title_bar_and_menu_bar_
     ASSERT_TRUE(front);
     EXPECT_EQ(front->process.pid, c.foreground == handle(2) ? 2 : 3);
   }
+}
+
+bool shows_painter(const ScreenImage& image) {
+  if (image.width != 240 || image.height != 320) return false;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (image.pixels[static_cast<std::size_t>(y * image.width + x)] != painter::pixel(x, y)) return false;
+  return true;
+}
+
+bool black(const ScreenImage& image) {
+  return std::all_of(image.pixels.begin(), image.pixels.end(), [](std::uint32_t pixel) { return pixel == 0; });
+}
+
+// The next line the painter prints that is not a pen move.
+std::string next_report(platform::testing::ChildProcess& painter) {
+  for (;;) {
+    std::string line = painter.read_line(std::chrono::seconds(20));
+    if (line.find(" move ") == std::string::npos) return line;
+  }
+}
+
+TEST(DeviceScreenTest, the_shown_screen_follows_a_program_from_its_start_to_its_end_and_hands_it_the_pen_and_keys) {
+  platform::testing::TempDevice device;
+  platform::present::DeviceScreen screen;
+  std::atomic<unsigned> told{0};
+  std::string error;
+  ASSERT_TRUE(screen.start([&] { ++told; }, error)) << error;
+  EXPECT_TRUE(black(screen.image()));
+  platform::present::DeviceScreen second;
+  EXPECT_FALSE(second.start([] {}, error));
+  EXPECT_EQ(error, "another device screen shows this device already");
+
+  platform::testing::ChildProcess painter({platform::testing::test_program("win_painter"), "DeviceScreenTest painter"});
+  ASSERT_EQ(painter.read_line(), "ready");
+  EXPECT_TRUE(platform::testing::wait_until([&] { return shows_painter(screen.image()); }))
+      << "the screen does not show the program started after it";
+  // Told of every composition.
+  EXPECT_TRUE(platform::testing::wait_until([&] { return told.load() == screen.compositions(); }));
+  EXPECT_GT(told.load(), 0u);
+
+  using platform::window::input::Pen;
+  screen.pen(Pen::down, {80, 140});
+  screen.pen(Pen::move, {85, 145});
+  screen.pen(Pen::up, {85, 145});
+  EXPECT_EQ(next_report(painter), "child down 10 10");
+  EXPECT_EQ(next_report(painter), "child up 15 15");
+  screen.key('A', true, false);
+  screen.key('A', false, false);
+  EXPECT_EQ(next_report(painter), "key 65");
+  EXPECT_EQ(next_report(painter), "char 97");
+  // Where no program's window lies, the pen reaches nobody.
+  screen.pen(Pen::down, {5, 5});
+  screen.pen(Pen::up, {5, 5});
+
+  painter.kill();
+  ASSERT_TRUE(painter.wait_exit());
+  EXPECT_TRUE(platform::testing::wait_until([&] { return black(screen.image()); }))
+      << "the screen still shows the program that ended";
 }
 
 }  // namespace
