@@ -40,8 +40,7 @@ constexpr PresenterEntry kPresenters[] = {
 
 }  // namespace
 
-Presenter* start_presenter(DeviceScreen& screen, std::function<void()> closed, std::string& name,
-                           std::string& error) {
+Presenter* start_presenter(DeviceScreen& screen, std::function<void()> closed, std::string& name, std::string& error) {
   const char* wanted = std::getenv("BELLWICK_DISPLAY");
   bool named = wanted && *wanted;
   for (const PresenterEntry& entry : kPresenters) {

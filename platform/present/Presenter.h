@@ -49,8 +49,7 @@ class Presenter {
 // The member BELLWICK_DISPLAY names (else the first in probe order that starts, each that
 // cannot saying why on standard error), started on the screen; it lives until the process
 // ends, and `name` receives its name. Null with the reason when none starts.
-Presenter* start_presenter(DeviceScreen& screen, std::function<void()> closed, std::string& name,
-                           std::string& error);
+Presenter* start_presenter(DeviceScreen& screen, std::function<void()> closed, std::string& name, std::string& error);
 
 // This process's screen changed: the device's screen, if it watches, fetches it again.
 void screen_changed();

@@ -71,9 +71,7 @@ UINT virtual_key(SDL_Keycode key) {
   }
 }
 
-void report(const std::string& reason) {
-  std::fprintf(stderr, "bellwick: sdl display: %s\n", reason.c_str());
-}
+void report(const std::string& reason) { std::fprintf(stderr, "bellwick: sdl display: %s\n", reason.c_str()); }
 
 }  // namespace
 

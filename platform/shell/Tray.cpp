@@ -305,8 +305,8 @@ void ensure() {
   install_shell_input();
   const device::Profile& profile = device::profile();
   unsigned generation = device::generation();
-  HWND made = CreateWindowExW(WS_EX_NOACTIVATE, window_class, u"tray", WS_POPUP | WS_VISIBLE, 0, 0, profile.screen_width,
-                              profile.work_area().top, nullptr, nullptr, nullptr, nullptr);
+  HWND made = CreateWindowExW(WS_EX_NOACTIVATE, window_class, u"tray", WS_POPUP | WS_VISIBLE, 0, 0,
+                              profile.screen_width, profile.work_area().top, nullptr, nullptr, nullptr, nullptr);
   if (!made) return;
   {
     std::lock_guard lock(s.mutex);

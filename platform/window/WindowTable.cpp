@@ -146,8 +146,8 @@ Table parse(const std::string& text) {
 
 std::string format(const Table& table) {
   std::ostringstream out;
-  out << "next\t" << table.next << "\nforeground\t" << to_number(table.foreground) << "\nhome\t" << to_number(table.home)
-      << "\n";
+  out << "next\t" << table.next << "\nforeground\t" << to_number(table.foreground) << "\nhome\t"
+      << to_number(table.home) << "\n";
   for (const WindowRecord& r : table.windows) {
     out << "window\t" << to_number(r.handle) << '\t' << r.process.pid << '\t' << r.process.start_time << '\t'
         << r.thread_id << '\t' << r.style << '\t' << to_number(r.owner) << '\t' << (r.visible ? 1 : 0) << '\t'

@@ -46,8 +46,8 @@ int screen_command(const Arguments& arguments) {
           error))
     return fail(kFailed, "screen: " + error);
   std::string member;
-  platform::present::Presenter* presenter =
-      platform::present::start_presenter(*screen, [] { kill(getpid(), SIGTERM); }, member, error);
+  platform::present::Presenter* presenter = platform::present::start_presenter(
+      *screen, [] { kill(getpid(), SIGTERM); }, member, error);
   if (!presenter) return fail(kFailed, "screen: " + error);
   shown.store(presenter);
   // A composition before the presenter was known is shown too.

@@ -27,8 +27,7 @@ constexpr int width = 8, height = 6;
 
 HWND handle(int number) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x10000 + 4 * number)); }
 
-WindowRecord record(int number, int pid, std::u16string class_name = u"program", bool visible = true,
-                    DWORD style = 0) {
+WindowRecord record(int number, int pid, std::u16string class_name = u"program", bool visible = true, DWORD style = 0) {
   WindowRecord made;
   made.handle = handle(number);
   made.process.pid = pid;
@@ -46,7 +45,8 @@ ProgramScreen program(const std::vector<std::pair<int, RECT>>& shown_bottom_firs
   for (const auto& [number, rect] : shown_bottom_first) {
     screen.windows.push_back({handle(number), rect});
     for (int y = rect.top; y < rect.bottom; ++y)
-      for (int x = rect.left; x < rect.right; ++x) screen.image.pixels[y * width + x] = static_cast<std::uint32_t>(number);
+      for (int x = rect.left; x < rect.right; ++x)
+        screen.image.pixels[y * width + x] = static_cast<std::uint32_t>(number);
   }
   return screen;
 }
@@ -77,6 +77,7 @@ TEST(DeviceScreenTest, windows_cover_each_other_in_the_tables_order_across_progr
       {2, program({{2, {2, 1, 8, 4}}})},
       {3, program({})},
   };
+  // clang-format off
   const std::vector<std::string> expected = {
       "111333..",
       "11122222",
@@ -85,6 +86,7 @@ TEST(DeviceScreenTest, windows_cover_each_other_in_the_tables_order_across_progr
       "333333..",
       "........",
   };
+  // clang-format on
   EXPECT_EQ(rows(table, handle(1), programs), expected);
 }
 
@@ -97,9 +99,13 @@ struct BarCase {
 TEST(DeviceScreenTest, only_the_program_in_front_has_its_title_bar_and_menu_bar_on_the_screen_and_on_top) {
   // The top first: program 1's title bar (its face hidden), program 3's pop-up over the bottom
   // of program 2's window, program 2's own window, then its title bar and menu bar below it.
-  const std::vector<WindowRecord> table = {
-      record(1, 1, u"tray"), record(5, 3),          record(2, 2), record(3, 2, u"tray"), record(4, 2, u"menu_worker"),
-      record(6, 1, u"program", false), record(7, 3, u"program", true, WS_MINIMIZE)};
+  const std::vector<WindowRecord> table = {record(1, 1, u"tray"),
+                                           record(5, 3),
+                                           record(2, 2),
+                                           record(3, 2, u"tray"),
+                                           record(4, 2, u"menu_worker"),
+                                           record(6, 1, u"program", false),
+                                           record(7, 3, u"program", true, WS_MINIMIZE)};
   const ProgramScreens programs = {
       {1, program({{1, {0, 0, 8, 1}}})},
       {2, program({{2, {0, 1, 8, 5}}, {3, {0, 0, 8, 1}}, {4, {0, 5, 8, 6}}})},
@@ -109,7 +115,8 @@ TEST(DeviceScreenTest, only_the_program_in_front_has_its_title_bar_and_menu_bar_
       {"program 2 in front", handle(2), {"33333333", "22222222", "22222222", "22555555", "22555555", "44444444"}},
       // A foreground window that no longer shows has no say: the topmost window that shows,
       // title bars aside, is program 3's.
-      {"a hidden foreground window", handle(6),
+      {"a hidden foreground window",
+       handle(6),
        {"........", "22222222", "22222222", "22555555", "22555555", "..555555"}},
       {"no foreground window", nullptr, {"........", "22222222", "22222222", "22555555", "22555555", "..555555"}},
   };

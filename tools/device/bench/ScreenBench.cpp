@@ -122,16 +122,17 @@ ProgramScreen program_screen(std::uint32_t colour, std::vector<ProgramScreen::Sh
 // The home screen, the clock's face over it, and the settings' dialog with its title bar and
 // menu bar over both, in front.
 struct Composition {
-  std::vector<platform::window::WindowRecord> table = {
-      record(6, 3, u"menu_worker"), record(5, 3, u"tray"), record(4, 3, u"program"),
-      record(3, 2, u"tray"),        record(2, 2, u"program"), record(1, 1, u"program")};
+  std::vector<platform::window::WindowRecord> table = {record(6, 3, u"menu_worker"), record(5, 3, u"tray"),
+                                                       record(4, 3, u"program"),     record(3, 2, u"tray"),
+                                                       record(2, 2, u"program"),     record(1, 1, u"program")};
   ProgramScreens programs = {
       {1, program_screen(0x102030, {{handle(1), {0, 0, width, height}}})},
       {2, program_screen(0x405060, {{handle(2), {0, 0, width, height}}, {handle(3), {0, 0, width, 26}}})},
-      {3, program_screen(0x708090,
-                         {{handle(4), {20, 60, 220, 260}}, {handle(5), {0, 0, width, 26}}, {handle(6), {0, 294, width, height}}})},
+      {3, program_screen(
+              0x708090,
+              {{handle(4), {20, 60, 220, 260}}, {handle(5), {0, 0, width, 26}}, {handle(6), {0, 294, width, height}}})},
   };
-  ScreenImage screen{width, height, std::vector<std::uint32_t>(width * height, 0)};
+  ScreenImage screen{width, height, std::vector<std::uint32_t>(width* height, 0)};
 };
 
 void BM_ComposeDeviceScreen(benchmark::State& state) {
@@ -258,11 +259,14 @@ void BM_ChangeReachesScreen(benchmark::State& state) {
   for (auto _ : state) {
     colour = (colour + 1) % static_cast<int>(std::size(colours));
     const auto begin = std::chrono::steady_clock::now();
-    platform::window::remote::send_input(shown.front,
-                                         {InputEvent{.kind = InputEvent::Kind::key, .virtual_key = 'A', .down = true},
-                                          InputEvent{.kind = InputEvent::Kind::key, .virtual_key = 'A', .down = false}});
-    const bool seen = platform::testing::wait_until([&] { return window_pixel({120, 160}) == colours[colour]; }, 5s,
-                                                    std::chrono::milliseconds(0));
+    platform::window::remote::send_input(
+        shown.front, {InputEvent{.kind = InputEvent::Kind::key, .virtual_key = 'A', .down = true},
+                      InputEvent{.kind = InputEvent::Kind::key, .virtual_key = 'A', .down = false}});
+    const bool seen = platform::testing::wait_until(
+        [&] {
+          return window_pixel({120, 160}) == colours[colour];
+        },
+        5s, std::chrono::milliseconds(0));
     const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin);
     if (!seen) {
       state.SkipWithError("the change did not reach the device's window");
@@ -310,8 +314,8 @@ void BM_IdleScreenWakeups(benchmark::State& state) {
     std::this_thread::sleep_for(30s);
     const auto after = switches_and_ticks(screen);
     state.counters["wakeups_in_30s"] = static_cast<double>(after.first - before.first);
-    state.counters["cpu_ms_in_30s"] = static_cast<double>(after.second - before.second) * 1000.0 /
-                                      static_cast<double>(sysconf(_SC_CLK_TCK));
+    state.counters["cpu_ms_in_30s"] =
+        static_cast<double>(after.second - before.second) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
 }
 BENCHMARK(BM_IdleScreenWakeups)->Iterations(1)->Unit(benchmark::kSecond);

@@ -100,8 +100,8 @@ class DeviceShotTest : public ::testing::Test {
       device_shot_ = alone ? shot({}) : own_shot_;
       if (own_shot_.width == 0 || own_shot_.rgb != device_shot_.rgb) return false;
       const std::array<int, 3> corner = own_shot_.at(0, 0);
-      return own_shot_.count(0, 0, own_shot_.width, own_shot_.height, [&](const auto& pixel) { return pixel == corner; }) <
-             own_shot_.width * own_shot_.height;
+      return own_shot_.count(0, 0, own_shot_.width, own_shot_.height,
+                             [&](const auto& pixel) { return pixel == corner; }) < own_shot_.width * own_shot_.height;
     });
     return own_shot_.width > 0 && own_shot_.rgb == device_shot_.rgb;
   }
@@ -168,10 +168,10 @@ TEST_F(DeviceShotTest, the_home_screen_shows_around_a_program_over_part_of_it) {
         const std::uint32_t expected = painter::pixel(x, y);
         const bool over = x >= painter::window.left && x < painter::window.right && y >= painter::window.top &&
                           y < painter::window.bottom;
-        const std::array<int, 3> wanted = over ? std::array<int, 3>{static_cast<int>(expected >> 16),
-                                                                    static_cast<int>((expected >> 8) & 0xFF),
-                                                                    static_cast<int>(expected & 0xFF)}
-                                               : below.at(x, y);
+        const std::array<int, 3> wanted =
+            over ? std::array<int, 3>{static_cast<int>(expected >> 16), static_cast<int>((expected >> 8) & 0xFF),
+                                      static_cast<int>(expected & 0xFF)}
+                 : below.at(x, y);
         if (seen.at(x, y) != wanted) return false;
       }
     return true;
