@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -55,7 +56,10 @@ int screen_command(const Arguments& arguments) {
   std::cout << "screen: showing " << platform::device::profile().name << " (" << member << ")" << std::endl;
   int signal = 0;
   sigwait(&stops, &signal);
-  return 0;
+  // Ends at once: the presenter's thread is still inside SDL, and the process holds nothing
+  // that needs putting away (a device screen changes nothing on the device).
+  std::cout.flush();
+  std::_Exit(0);
 }
 
 }  // namespace device_tool
