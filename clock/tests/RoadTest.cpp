@@ -26,7 +26,6 @@
 
 #include "base/FileSystem.h"
 #include "base/Text.h"
-#include "skin/core/tests/DamagedSkin.h"
 #include "model/AppModel.h"
 #include "platform/kernel/Module.h"
 #include "platform/testing/support/ChildProcess.h"
@@ -36,6 +35,7 @@
 #include "platform/testing/support/WavFile.h"
 #include "scheduling/AlarmQueue.h"
 #include "scheduling/tests/SchedulingTestSupport.h"
+#include "skin/core/tests/DamagedSkin.h"
 #include "tools/device/tests/ShotSupport.h"
 #include "tools/device/tests/ToolProcess.h"
 #include "win32/kernel.h"
@@ -104,6 +104,14 @@ std::uint32_t minute_word(int minute) {
   }
 }
 std::vector<std::uint32_t> ring_at_seven(int minute) { return {kAttention, kSeven, minute_word(minute), kMemo}; }
+
+// Two rings of the alarm, the second at 07:mm.
+std::vector<std::uint32_t> two_rings_at_seven(int second_minute) {
+  std::vector<std::uint32_t> both = ring_at_seven(0);
+  const std::vector<std::uint32_t> second = ring_at_seven(second_minute);
+  both.insert(both.end(), second.begin(), second.end());
+  return both;
+}
 
 void tool(const std::vector<std::string>& arguments) {
   const tool_process::Outcome outcome = tool_process::run_tool(arguments);
@@ -418,10 +426,7 @@ TEST_P(RoadTest, an_alarm_saved_in_the_settings_rings_at_its_minute_snoozes_ring
   os::DateTime before_again;
   before_again.set_ticks(again.ticks() - 2 * 10'000'000ull);
   set_clock(before_again);
-  std::vector<std::uint32_t> both = ring_at_seven(0);
-  const std::vector<std::uint32_t> second = ring_at_seven(again.minute());
-  both.insert(both.end(), second.begin(), second.end());
-  EXPECT_EQ(device.played(8), both);
+  EXPECT_EQ(device.played(8), two_rings_at_seven(again.minute()));
   bool shown = false;
   device.wait_for_screen(
       face, [](double unlike) { return unlike > kPopupShare; }, &shown);
@@ -458,10 +463,7 @@ TEST(RoadNextDayTest, an_alarm_left_unanswered_rings_again_the_next_day) {
   expect_settled(at(2030, 12, 13, 7, 0), "07:00 13 December", 1);
 
   set_clock(at(2030, 12, 13, 6, 59, 58));
-  std::vector<std::uint32_t> twice = ring_at_seven(0);
-  const std::vector<std::uint32_t> again = ring_at_seven(0);
-  twice.insert(twice.end(), again.begin(), again.end());
-  EXPECT_EQ(device.played(8), twice);
+  EXPECT_EQ(device.played(8), two_rings_at_seven(0));
   // Both passed moments wait for an answer.
   expect_settled(at(2030, 12, 14, 7, 0), "07:00 14 December", 2);
   service.kill();
@@ -504,10 +506,8 @@ TEST(RoadReloadTest, a_snoozed_alarm_rings_at_its_minute_after_the_settings_prog
   os::DateTime before_again;
   before_again.set_ticks(again.ticks() - 2 * 10'000'000ull);
   set_clock(before_again);
-  std::vector<std::uint32_t> both = ring_at_seven(0);
-  const std::vector<std::uint32_t> second = ring_at_seven(again.minute());
-  both.insert(both.end(), second.begin(), second.end());
-  EXPECT_EQ(device.played(8), both) << "the snoozed alarm did not ring: " << settled_state();
+  EXPECT_EQ(device.played(8), two_rings_at_seven(again.minute()))
+      << "the snoozed alarm did not ring: " << settled_state();
   // Both rang and wait for an answer; tomorrow's 07:00 is next.
   expect_settled(at(2030, 12, 13, 7, 0), "07:00 13 December", 2);
   service.kill();
@@ -531,10 +531,7 @@ TEST(RoadClockSetTest, after_the_device_clock_is_set_back_by_days_the_alarms_in_
 
   // Forward over the next morning's alarm: it rings at once.
   set_clock(at(2030, 12, 14, 7, 0, 30));
-  std::vector<std::uint32_t> twice = ring_at_seven(0);
-  const std::vector<std::uint32_t> again = ring_at_seven(0);
-  twice.insert(twice.end(), again.begin(), again.end());
-  EXPECT_EQ(device.played(8), twice);
+  EXPECT_EQ(device.played(8), two_rings_at_seven(0));
   expect_settled(at(2030, 12, 15, 7, 0), "07:00 15 December", 2);
   service.kill();
 }
@@ -555,8 +552,8 @@ TEST(RoadAnnounceTest, the_time_is_said_at_each_period_inside_the_range_and_then
   // done with it, the program has handled both, and no late planning at the clock's next
   // setting (in the minute before the range) can take the 07:00 announcement away.
   PROCESS_INFORMATION second{};
-  ASSERT_TRUE(CreateProcessW(u"\\Program Files\\Marn\\Bellwick\\Bellwick.exe", u"settings", nullptr, nullptr, FALSE,
-                             0, nullptr, nullptr, nullptr, &second));
+  ASSERT_TRUE(CreateProcessW(u"\\Program Files\\Marn\\Bellwick\\Bellwick.exe", u"settings", nullptr, nullptr, FALSE, 0,
+                             nullptr, nullptr, nullptr, &second));
   EXPECT_EQ(WaitForSingleObject(second.hProcess, 10000), WAIT_OBJECT_0);
   CloseHandle(second.hProcess);
   CloseHandle(second.hThread);
