@@ -26,7 +26,7 @@ void AppModel::remove_listener(AppModelListener& listener) { std::erase(listener
 
 int AppModel::add_alarm(const Alarm& alarm) {
   alarms_.push_back(alarm);
-  save_alarms();
+  save_alarms({static_cast<int>(alarms_.size()) - 1});
   return 1;
 }
 
@@ -46,7 +46,7 @@ int AppModel::update_alarm(int index, const Alarm& alarm, bool whole_series) {
     alarms_[index].add_exception(static_cast<const AlarmTypeOnce&>(*occurrence.get_type()));
     alarms_.push_back(occurrence);
   }
-  save_alarms();
+  save_alarms({whole_series ? index : static_cast<int>(alarms_.size()) - 1});
   return 1;
 }
 
@@ -61,15 +61,15 @@ int AppModel::delete_alarm(int index, const os::DateTime& date, bool whole_serie
   } else {
     alarms_[index].add_exception(AlarmTypeOnce(date.year(), date.month(), date.day()));
   }
-  save_alarms();
+  save_alarms({whole_series ? -1 : index});
   return 1;
 }
 
 void AppModel::load_alarms() { ::load_alarms(kAlarmListPath, alarms_); }
 
-void AppModel::save_alarms() {
+void AppModel::save_alarms(const AppModelEvent& event) {
   if (!::save_alarms(kAlarmListPath, alarms_)) os::Log::get() << "AppModel::save_alarms failed\n";
-  notify_alarms_changed();
+  notify_alarms_changed(event);
 }
 
 void AppModel::notify_listeners(const AppModelEvent& event) {
@@ -81,8 +81,8 @@ void AppModel::notify_listeners(const AppModelEvent& event) {
   }
 }
 
-void AppModel::notify_alarms_changed() {
-  notify_listeners(AppModelEvent{});
+void AppModel::notify_alarms_changed(const AppModelEvent& event) {
+  notify_listeners(event);
   os::execute_file(kClockProgram, u"alarms");
 }
 

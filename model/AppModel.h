@@ -16,8 +16,12 @@
 #include "model/SoundQueue.h"
 #include "model/SpeechScript.h"
 
-// What a change of the model tells its listeners: nothing beyond the change itself.
-struct AppModelEvent {};
+// What a change of the model tells its listeners: the record the change was about, by its
+// index in the list after the change (for one occurrence taken out of a series, the record
+// made of it); -1 when the change took the record out of the list.
+struct AppModelEvent {
+  int alarm = -1;
+};
 
 class AppModelListener {
  public:
@@ -52,12 +56,12 @@ class AppModel final : public Singleton<AppModel>, public SettingsNotifier {
 
   // Reads "%app_path%/alarms.ini" into the list (missing or unreadable: empty).
   void load_alarms();
-  // Writes the list, then notify_alarms_changed.
-  void save_alarms();
+  // Writes the list, then notify_alarms_changed with the event.
+  void save_alarms(const AppModelEvent& event = {});
   // Every listener in the order of adding.
   void notify_listeners(const AppModelEvent& event);
   // The listeners, then the clock program with "alarms".
-  void notify_alarms_changed();
+  void notify_alarms_changed(const AppModelEvent& event = {});
   // The clock program with "settings".
   void notify_settings_changed() override;
 

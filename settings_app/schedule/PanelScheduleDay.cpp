@@ -1,5 +1,6 @@
 #include "settings_app/schedule/PanelScheduleDay.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "settings_app/alarm/FormAlarm.h"
@@ -100,7 +101,9 @@ int PanelScheduleDay::alarm_index(int row) const {
   return index;
 }
 
-void PanelScheduleDay::update(bool) {
+void PanelScheduleDay::update(bool) { update_selecting(-1); }
+
+void PanelScheduleDay::update_selecting(int alarm) {
   const os::DateTime& date = owner_.get_date();
   caption_.set_text(date.date_text(true, true, true));
   day_indexes_.clear();
@@ -118,7 +121,11 @@ void PanelScheduleDay::update(bool) {
   // The old current row may name another alarm now: set it afresh so the details follow.
   list_.set_current(-1);
   list_.update();
-  list_.set_current(day_indexes_.empty() ? -1 : 0);
+  const auto listed = std::find(day_indexes_.begin(), day_indexes_.end(), alarm);
+  if (listed != day_indexes_.end())
+    list_.set_current(static_cast<int>(listed - day_indexes_.begin()));
+  else
+    list_.set_current(day_indexes_.empty() ? -1 : 0);
   show_details();
 }
 
@@ -141,7 +148,7 @@ void PanelScheduleDay::show_details() {
   note_.set_enabled(!alarm.get_note().empty());
 }
 
-void PanelScheduleDay::on_model_changed(const AppModelEvent&) { update(true); }
+void PanelScheduleDay::on_model_changed(const AppModelEvent& event) { update_selecting(event.alarm); }
 
 void PanelScheduleDay::set_active(bool active) {
   ControlTabPage::set_active(active);
@@ -248,7 +255,8 @@ void PanelScheduleDay::edit_alarm(int row) {
     else
       editor.edit_existing(owner_.get_date(), index);
   }
-  update(true);
+  // A stored edit has selected its alarm already; a cancelled one leaves the selection.
+  update_selecting(selected_alarm());
 }
 
 void PanelScheduleDay::confirm_delete_alarm(int row) {

@@ -4,6 +4,7 @@
 // tap-and-hold popup.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -169,6 +170,57 @@ TEST(ScheduleDayPage, a_tapped_flag_is_stored_alone_and_tells_the_clock_once) {
     EXPECT_EQ(stored[0].get_subject(), u"Wake");
     EXPECT_EQ(stored[1].get_events().attention, other.get_events().attention);
     EXPECT_EQ(fixture.alarm_notifications(), 1);
+  }
+}
+
+TEST(ScheduleDayPage, a_changed_alarm_stays_selected_where_the_list_now_shows_it_and_a_gone_one_selects_the_top) {
+  struct Case {
+    const char* name;
+    std::function<void(ScheduleFixture&, FormSchedule&)> change;
+    int row;
+    std::u16string shown;
+  };
+  const os::DateTime day = at(2024, 3, 13, 10);
+  const Case cases[] = {
+      {"its flag tapped",
+       [](ScheduleFixture& fixture, FormSchedule& form) {
+         fixture.tap(ScheduleFixture::centre(*form.day_page().inner().find_control(u"btnTime")));
+       },
+       1, u"Wake"},
+      {"moved later by an edit",
+       [](ScheduleFixture& fixture, FormSchedule&) {
+         fixture.model().update_alarm(1, alarm(AlarmType::kEveryday, at(2024, 1, 1), 10, 0, u"Wake"), true);
+       },
+       2, u"Wake"},
+      {"split off the series for the day",
+       [&](ScheduleFixture& fixture, FormSchedule&) {
+         fixture.model().update_alarm(1, alarm(AlarmType::kOnce, day, 8, 0, u"Wake once"), false);
+       },
+       1, u"Wake once"},
+      {"added",
+       [](ScheduleFixture& fixture, FormSchedule&) {
+         fixture.model().add_alarm(alarm(AlarmType::kEveryday, at(2024, 1, 1), 8, 30, u"New"));
+       },
+       2, u"New"},
+      {"deleted for the day", [&](ScheduleFixture& fixture, FormSchedule&) { fixture.model().delete_alarm(1, day, false); },
+       0, u"Early"},
+      {"deleted", [&](ScheduleFixture& fixture, FormSchedule&) { fixture.model().delete_alarm(1, day, true); }, 0,
+       u"Early"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScheduleFixture fixture(kPocket);
+    const os::DateTime start = at(2024, 1, 1);
+    FormSchedule& form = fixture.open({alarm(AlarmType::kEveryday, start, 6, 0, u"Early"),
+                                       alarm(AlarmType::kEveryday, start, 7, 0, u"Wake"),
+                                       alarm(AlarmType::kEveryday, start, 9, 0, u"Late")},
+                                      day);
+    form.day_page().list().set_current(1);
+    c.change(fixture, form);
+    EXPECT_EQ(form.day_page().selected_row(), c.row);
+    const auto* name = dynamic_cast<skinner::ControlFrame*>(form.day_page().inner().find_control(u"frmName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), c.shown);
   }
 }
 

@@ -3,10 +3,13 @@
 // a Pocket PC) and from the list's popup, for a new alarm and for the selected one.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "settings_app/alarm/FormAlarm.h"
+#include "settings_app/alarm/FormMessageAlarmAction.h"
+#include "settings_app/controls/NumericUpDown.h"
 #include "settings_app/schedule/PanelScheduleDay.h"
 #include "settings_app/schedule/PanelScheduleMonth.h"
 #include "settings_app/schedule/PanelScheduleWeek.h"
@@ -83,6 +86,44 @@ TEST_P(ScheduleEditor, edit_from_the_menu_opens_the_selected_alarm_and_cancel_ch
   EXPECT_EQ(editor_index, 0);
   EXPECT_EQ(host_file(fixture_.device().host("\\Program Files\\Bellwick\\alarms.ini")), before);
   EXPECT_EQ(fixture_.alarm_notifications(), 0);
+  EXPECT_EQ(form.day_page().selected_row(), 1) << "the alarm stays selected";
+}
+
+TEST_P(ScheduleEditor, an_edited_alarm_stays_selected_in_the_row_its_new_time_lists_it) {
+  FormSchedule& form = fixture_.open({alarm(AlarmType::kEveryday, at(2024, 3, 1), 7, 0, u"Wake"),
+                                      alarm(AlarmType::kEveryday, at(2024, 3, 1), 9, 0, u"Bus"),
+                                      alarm(AlarmType::kEveryday, at(2024, 3, 1), 12, 0, u"Lunch")},
+                                     at(2024, 3, 13, 10));
+  form.day_page().list().set_current(1);
+  std::unique_ptr<ModalAnswer> answer;
+  ModalAnswer later(form.hwnd(), [&](skinner::Form& shown) {
+    auto* editor = dynamic_cast<FormAlarm*>(&shown);
+    if (!editor) return;
+    auto* hour = dynamic_cast<PanelNumericEdit*>(editor->find_control(u"pnlHour"));
+    ASSERT_NE(hour, nullptr);
+    hour->set_value(13);
+    // The whole series changes.
+    answer = std::make_unique<ModalAnswer>(editor->hwnd(), [this](skinner::Form& question) {
+      if (!dynamic_cast<FormMessageAlarmAction*>(&question)) return;
+      hooks::set_menu_chooser(choose_anywhere(u"Yes"));
+      if (smartphone()) {
+        press_soft_key(VK_F2);
+      } else {
+        ScheduleFixture::pump();
+        if (!tap_bar_button(question, u"Answer")) tap_bar_button(question, u"Yes");
+      }
+    });
+    editor->on_command(u"mitApply");
+  });
+  choose_from_menu(form, u"Edit alarm");
+  ASSERT_TRUE(later.ran());
+  ASSERT_TRUE(answer && answer->ran());
+  const std::vector<Alarm> stored = ScheduleFixture::stored();
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[1].get_time().hour, 13);
+  EXPECT_EQ(form.day_page().day_indexes(), (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(form.day_page().selected_row(), 2);
+  EXPECT_EQ(form.day_page().selected_alarm(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ScheduleEditor,
