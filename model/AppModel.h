@@ -43,21 +43,25 @@ class AppModel final : public Singleton<AppModel>, public SettingsNotifier {
   void add_listener(AppModelListener& listener);
   void remove_listener(AppModelListener& listener);
 
-  // Appends a copy and saves. 1.
+  // Every edit returns 1 once the list is saved. When the file cannot be written (a full
+  // device), it returns 0 and the list is the file's again, as it was before the edit: the
+  // listeners are told, so that the views show it as it is, but not the clock program.
+  // Appends a copy and saves.
   int add_alarm(const Alarm& alarm);
-  // 0 for an index outside the list; otherwise 1 after saving. For the whole series the
-  // record becomes the alarm, keeping the dates suspended before. For one occurrence the
-  // alarm must ring once: its date is suspended in the series and the alarm appended.
+  // 0 for an index outside the list; otherwise saves. For the whole series the record
+  // becomes the alarm, keeping the dates suspended before. For one occurrence the alarm must
+  // ring once: its date is suspended in the series and the alarm appended.
   int update_alarm(int index, const Alarm& alarm, bool whole_series);
-  // 0 for an index outside the list; otherwise 1 after saving. One occurrence: the date
-  // is suspended in the series. The whole series: the record goes, and its note's file
-  // too when no other record names it.
+  // 0 for an index outside the list; otherwise saves. One occurrence: the date is suspended
+  // in the series. The whole series: the record goes, and once the list is saved its note's
+  // file too when no other record named it.
   int delete_alarm(int index, const os::DateTime& date, bool whole_series);
 
   // Reads "%app_path%/alarms.ini" into the list (missing or unreadable: empty).
   void load_alarms();
-  // Writes the list, then notify_alarms_changed with the event.
-  void save_alarms(const AppModelEvent& event = {});
+  // Writes the list, then notify_alarms_changed with the event. False, with nobody told,
+  // when the file could not be written.
+  bool save_alarms(const AppModelEvent& event = {});
   // Every listener in the order of adding.
   void notify_listeners(const AppModelEvent& event);
   // The listeners, then the clock program with "alarms".
@@ -74,6 +78,9 @@ class AppModel final : public Singleton<AppModel>, public SettingsNotifier {
 
  private:
   bool is_alarm(int index) const { return index >= 0 && index < static_cast<int>(alarms_.size()); }
+  // Saves the edited list, telling everyone of `saved`. When that fails the list goes back to
+  // `before` and the listeners alone are told of `kept`, the same record in that list.
+  bool commit(std::vector<Alarm> before, const AppModelEvent& saved, const AppModelEvent& kept);
 
   std::vector<AppModelListener*> listeners_;
   std::vector<Alarm> alarms_;

@@ -216,7 +216,8 @@ void PanelScheduleDay::toggle_flag(const skinner::ControlCheckBox& button) {
   if (&button == &time_flag_) events.time = button.is_checked();
   if (&button == &note_) events.pause = button.is_checked();
   copy.set_events(events.attention, events.time, events.pause);
-  model->update_alarm(index, copy, true);
+  // Unsaved, the model has told the page already: the box shows the alarm's flags as stored.
+  if (!model->update_alarm(index, copy, true)) FormAlarm::report_not_saved(owner_);
 }
 
 void PanelScheduleDay::toggle_memo() {
@@ -274,10 +275,12 @@ void PanelScheduleDay::confirm_delete_alarm(int row) {
     question.do_modal();
     answer = question.get_answer();
   }
+  bool saved = true;
   if (answer == FormMessageAlarmAction::kYes)
-    model->delete_alarm(index, date, true);
+    saved = model->delete_alarm(index, date, true) != 0;
   else if (answer == FormMessageAlarmAction::kNo && !once)
-    model->delete_alarm(index, date, false);
+    saved = model->delete_alarm(index, date, false) != 0;
+  if (!saved) FormAlarm::report_not_saved(owner_);
 }
 
 void PanelScheduleDay::show_popup(int row, const liba::Point& point) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/StorageTestHooks.h"
 #include "settings_app/alarm/FormAlarm.h"
 #include "settings_app/alarm/FormMessageAlarmAction.h"
 #include "settings_app/controls/NumericUpDown.h"
@@ -124,6 +125,27 @@ TEST_P(ScheduleEditor, an_edited_alarm_stays_selected_in_the_row_its_new_time_li
   EXPECT_EQ(form.day_page().day_indexes(), (std::vector<int>{0, 2, 1}));
   EXPECT_EQ(form.day_page().selected_row(), 2);
   EXPECT_EQ(form.day_page().selected_alarm(), 1);
+}
+
+TEST_P(ScheduleEditor, a_new_alarm_the_full_device_cannot_save_is_reported_and_the_list_stays_as_it_was) {
+  FormSchedule& form = fixture_.open({alarm(AlarmType::kOnce, at(2024, 3, 13), 7, 0, u"Wake")}, at(2024, 3, 13, 10));
+  const std::string before = host_file(fixture_.device().host("\\Program Files\\Bellwick\\alarms.ini"));
+  ModalAnswer apply(form.hwnd(), [&](skinner::Form& shown) {
+    if (auto* editor = dynamic_cast<FormAlarm*>(&shown)) editor->on_command(u"mitApply");
+  });
+  ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
+  choose_from_menu(form, u"New alarm");
+  ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
+  ASSERT_TRUE(apply.ran());
+  EXPECT_EQ(skinner::Form::current_modal_form(), nullptr) << "the editor closed";
+  const auto boxes = hooks::shown_message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"Alarm not saved");
+  EXPECT_EQ(boxes[0].text, u"The alarm could not be saved: the device may be full. The alarms stay as they were.");
+  EXPECT_EQ(host_file(fixture_.device().host("\\Program Files\\Bellwick\\alarms.ini")), before);
+  EXPECT_EQ(fixture_.model().get_alarms().size(), 1u);
+  EXPECT_EQ(form.day_page().day_indexes(), std::vector<int>{0});
+  EXPECT_EQ(fixture_.alarm_notifications(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ScheduleEditor,
