@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/HostDiskFull.h"
 #include "platform/testing/support/TempDevice.h"
 #include "settings_app/tests/SettingsProgramSupport.h"
 #include "tools/device/tests/ShotSupport.h"
@@ -160,6 +162,30 @@ TEST_F(SettingsProgramTest, a_second_start_hands_its_command_line_to_the_first_a
   EXPECT_TRUE(alive(pid_));
   EXPECT_EQ(form_windows(), std::vector<HWND>{main_window_});
   EXPECT_EQ(FindWindowW(kWindowClass, nullptr), main_window_);
+  close_program();
+}
+
+TEST_F(SettingsProgramTest, a_start_the_full_disk_gives_no_findable_window_ends_with_a_message_and_leaves_one_instance) {
+  install("smartphone-240x320");
+  std::vector<std::string> environment = platform::testing::inherited_environment("BELLWICK_MODULE");
+  environment.push_back(std::string("BELLWICK_MODULE=") + kProgram);
+  platform::testing::ChildProcess unfindable(
+      platform::testing::host_disk_full_command({(device_->fs() / "Program Files/Marn/Bellwick/BellwickSettings.exe").string()}),
+      environment);
+  const std::optional<std::string> said = unfindable.read_to_end(30s);
+  ASSERT_TRUE(said.has_value()) << "it runs where no later start can find it";
+  EXPECT_NE(said->find("cannot be created"), std::string::npos) << *said;
+  EXPECT_EQ(unfindable.exit_code(), 3);
+  EXPECT_TRUE(form_windows().empty());
+
+  // The next start is the one instance, and the one after it hands over to it.
+  start();
+  PROCESS_INFORMATION second{};
+  ASSERT_TRUE(CreateProcessW(kProgramWide, u"alarms", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &second));
+  CloseHandle(second.hThread);
+  ASSERT_EQ(WaitForSingleObject(second.hProcess, 30000), WAIT_OBJECT_0);
+  CloseHandle(second.hProcess);
+  EXPECT_EQ(form_windows(), std::vector<HWND>{main_window_});
   close_program();
 }
 
