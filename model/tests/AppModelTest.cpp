@@ -197,8 +197,9 @@ TEST_F(AppModelTest, an_edit_the_full_device_cannot_save_leaves_the_list_as_the_
       {"delete the series", [](AppModel& m) { return m.delete_alarm(1, at(2007, 3, 5), true); }, 1},
   };
   app_.write("memo.mp3", "ID3");
-  ASSERT_TRUE(save_alarms(kAlarmListPath, {alarm(AlarmType::kEveryday, at(2007, 1, 1), 7, 0, u"Wake"),
-                                           alarm(AlarmType::kEveryday, at(2007, 1, 1), 8, 0, u"Bus", u"%app_path%/memo.mp3")}));
+  ASSERT_TRUE(
+      save_alarms(kAlarmListPath, {alarm(AlarmType::kEveryday, at(2007, 1, 1), 7, 0, u"Wake"),
+                                   alarm(AlarmType::kEveryday, at(2007, 1, 1), 8, 0, u"Bus", u"%app_path%/memo.mp3")}));
   const std::string file = app_.read("alarms.ini");
   AppModel model;
   EventListener listener;

@@ -203,8 +203,8 @@ TEST(ScheduleDayPage, a_changed_alarm_stays_selected_where_the_list_now_shows_it
          fixture.model().add_alarm(alarm(AlarmType::kEveryday, at(2024, 1, 1), 8, 30, u"New"));
        },
        2, u"New"},
-      {"deleted for the day", [&](ScheduleFixture& fixture, FormSchedule&) { fixture.model().delete_alarm(1, day, false); },
-       0, u"Early"},
+      {"deleted for the day",
+       [&](ScheduleFixture& fixture, FormSchedule&) { fixture.model().delete_alarm(1, day, false); }, 0, u"Early"},
       {"deleted", [&](ScheduleFixture& fixture, FormSchedule&) { fixture.model().delete_alarm(1, day, true); }, 0,
        u"Early"},
   };
@@ -212,10 +212,10 @@ TEST(ScheduleDayPage, a_changed_alarm_stays_selected_where_the_list_now_shows_it
     SCOPED_TRACE(c.name);
     ScheduleFixture fixture(kPocket);
     const os::DateTime start = at(2024, 1, 1);
-    FormSchedule& form = fixture.open({alarm(AlarmType::kEveryday, start, 6, 0, u"Early"),
-                                       alarm(AlarmType::kEveryday, start, 7, 0, u"Wake"),
-                                       alarm(AlarmType::kEveryday, start, 9, 0, u"Late")},
-                                      day);
+    FormSchedule& form = fixture.open(
+        {alarm(AlarmType::kEveryday, start, 6, 0, u"Early"), alarm(AlarmType::kEveryday, start, 7, 0, u"Wake"),
+         alarm(AlarmType::kEveryday, start, 9, 0, u"Late")},
+        day);
     form.day_page().list().set_current(1);
     c.change(fixture, form);
     EXPECT_EQ(form.day_page().selected_row(), c.row);
@@ -340,7 +340,8 @@ TEST(ScheduleDayPage, on_a_full_device_a_flag_or_a_delete_says_it_was_not_saved_
     ScheduleFixture fixture(kPocket);
     Alarm wake = alarm(AlarmType::kOnce, at(2024, 3, 13), 7, 0, u"Wake");
     wake.set_events(true, false, false);
-    FormSchedule& form = fixture.open({alarm(AlarmType::kOnce, at(2024, 3, 13), 6, 0, u"Early"), wake}, at(2024, 3, 13, 10));
+    FormSchedule& form =
+        fixture.open({alarm(AlarmType::kOnce, at(2024, 3, 13), 6, 0, u"Early"), wake}, at(2024, 3, 13, 10));
     form.day_page().list().set_current(1);
     const std::string before = host_file(fixture.device().host("\\Program Files\\Bellwick\\alarms.ini"));
     ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
