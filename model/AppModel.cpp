@@ -27,7 +27,7 @@ void AppModel::remove_listener(AppModelListener& listener) { std::erase(listener
 int AppModel::add_alarm(const Alarm& alarm) {
   std::vector<Alarm> before = alarms_;
   alarms_.push_back(alarm);
-  return commit(std::move(before), {static_cast<int>(alarms_.size()) - 1}, {-1}) ? 1 : 0;
+  return commit(std::move(before), {static_cast<int>(alarms_.size()) - 1}, std::nullopt) ? 1 : 0;
 }
 
 int AppModel::update_alarm(int index, const Alarm& alarm, bool whole_series) {
@@ -48,7 +48,7 @@ int AppModel::update_alarm(int index, const Alarm& alarm, bool whole_series) {
     alarms_.push_back(occurrence);
   }
   const int changed = whole_series ? index : static_cast<int>(alarms_.size()) - 1;
-  return commit(std::move(before), {changed}, {index}) ? 1 : 0;
+  return commit(std::move(before), {changed}, AppModelEvent{index}) ? 1 : 0;
 }
 
 int AppModel::delete_alarm(int index, const os::DateTime& date, bool whole_series) {
@@ -56,11 +56,11 @@ int AppModel::delete_alarm(int index, const os::DateTime& date, bool whole_serie
   std::vector<Alarm> before = alarms_;
   if (!whole_series) {
     alarms_[index].add_exception(AlarmTypeOnce(date.year(), date.month(), date.day()));
-    return commit(std::move(before), {index}, {index}) ? 1 : 0;
+    return commit(std::move(before), {index}, AppModelEvent{index}) ? 1 : 0;
   }
   const Alarm deleted = alarms_[index];
   alarms_.erase(alarms_.begin() + index);
-  if (!commit(std::move(before), {-1}, {index})) return 0;
+  if (!commit(std::move(before), {-1}, AppModelEvent{index})) return 0;
   // Only now: while a saved list still named the memo, its file had to stay.
   const std::u16string& note = deleted.get_note();
   if (std::none_of(alarms_.begin(), alarms_.end(), [&note](const Alarm& alarm) { return alarm.get_note() == note; }))
@@ -79,10 +79,10 @@ bool AppModel::save_alarms(const AppModelEvent& event) {
   return true;
 }
 
-bool AppModel::commit(std::vector<Alarm> before, const AppModelEvent& saved, const AppModelEvent& kept) {
+bool AppModel::commit(std::vector<Alarm> before, const AppModelEvent& saved, std::optional<AppModelEvent> kept) {
   if (save_alarms(saved)) return true;
   alarms_ = std::move(before);
-  notify_listeners(kept);
+  if (kept) notify_listeners(*kept);
   return false;
 }
 

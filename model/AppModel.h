@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/DateTime.h"
@@ -44,8 +45,9 @@ class AppModel final : public Singleton<AppModel>, public SettingsNotifier {
   void remove_listener(AppModelListener& listener);
 
   // Every edit returns 1 once the list is saved. When the file cannot be written (a full
-  // device), it returns 0 and the list is the file's again, as it was before the edit: the
-  // listeners are told, so that the views show it as it is, but not the clock program.
+  // device), it returns 0 and the list is the file's again, as it was before the edit; the
+  // clock program is not told, and the listeners only of a record the edit was about, so that
+  // a view that changed ahead of the model (a flag tapped) shows the record as it is.
   // Appends a copy and saves.
   int add_alarm(const Alarm& alarm);
   // 0 for an index outside the list; otherwise saves. For the whole series the record
@@ -79,8 +81,8 @@ class AppModel final : public Singleton<AppModel>, public SettingsNotifier {
  private:
   bool is_alarm(int index) const { return index >= 0 && index < static_cast<int>(alarms_.size()); }
   // Saves the edited list, telling everyone of `saved`. When that fails the list goes back to
-  // `before` and the listeners alone are told of `kept`, the same record in that list.
-  bool commit(std::vector<Alarm> before, const AppModelEvent& saved, const AppModelEvent& kept);
+  // `before` and the listeners alone are told of `kept`, when given: the same record there.
+  bool commit(std::vector<Alarm> before, const AppModelEvent& saved, std::optional<AppModelEvent> kept);
 
   std::vector<AppModelListener*> listeners_;
   std::vector<Alarm> alarms_;

@@ -183,18 +183,18 @@ TEST_F(AppModelTest, an_edit_the_full_device_cannot_save_leaves_the_list_as_the_
   struct Case {
     const char* name;
     std::function<int(AppModel&)> edit;
-    int kept;  // the record the listeners are told about
+    std::vector<int> told;  // the record the listeners are told about, if any
   };
   const Case cases[] = {
-      {"add", [](AppModel& m) { return m.add_alarm(alarm(AlarmType::kOnce, at(2007, 3, 9), 9, 30, u"New")); }, -1},
+      {"add", [](AppModel& m) { return m.add_alarm(alarm(AlarmType::kOnce, at(2007, 3, 9), 9, 30, u"New")); }, {}},
       {"change the series",
        [](AppModel& m) { return m.update_alarm(1, alarm(AlarmType::kEveryday, at(2007, 1, 1), 6, 0, u"Early"), true); },
-       1},
+       {1}},
       {"change one day",
        [](AppModel& m) { return m.update_alarm(1, alarm(AlarmType::kOnce, at(2007, 3, 5), 6, 0, u"Early"), false); },
-       1},
-      {"delete one day", [](AppModel& m) { return m.delete_alarm(1, at(2007, 3, 5), false); }, 1},
-      {"delete the series", [](AppModel& m) { return m.delete_alarm(1, at(2007, 3, 5), true); }, 1},
+       {1}},
+      {"delete one day", [](AppModel& m) { return m.delete_alarm(1, at(2007, 3, 5), false); }, {1}},
+      {"delete the series", [](AppModel& m) { return m.delete_alarm(1, at(2007, 3, 5), true); }, {1}},
   };
   app_.write("memo.mp3", "ID3");
   ASSERT_TRUE(
@@ -214,7 +214,7 @@ TEST_F(AppModelTest, an_edit_the_full_device_cannot_save_leaves_the_list_as_the_
     EXPECT_EQ(subjects(model.get_alarms()), (Words{u"Wake", u"Bus"}));
     EXPECT_TRUE(dates_of(model.get_alarms()[1]).empty());
     EXPECT_EQ(model.get_alarms()[1].get_time().hour, 8);
-    EXPECT_EQ(listener.alarms, std::vector<int>{c.kept}) << "the views show the list as it is";
+    EXPECT_EQ(listener.alarms, c.told) << "the views show the list as it is";
     EXPECT_TRUE(app_.exists("memo.mp3")) << "the file still names the memo";
     EXPECT_TRUE(words().empty()) << "the clock program's list is the file's already";
   }
