@@ -67,6 +67,13 @@ void ClockApplication::OnResume() {
 
 void ClockApplication::on_other_instance_started(const std::u16string& command_line) { dispatch(command_line); }
 
+void ClockApplication::on_time_change() {
+  if (main_form_)
+    main_form_->on_time_change();
+  else if (faceless_)
+    dispatch_time_change(document_, *faceless_);
+}
+
 void ClockApplication::load_long_operation() {
   Stopwatch stopwatch;
   os::Log::get() << "load_long_operation 0\n";

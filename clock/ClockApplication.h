@@ -35,6 +35,7 @@ class ClockApplication final : public skinner::Application {
   void OnSuspend() override;
   void OnResume() override;
   void on_other_instance_started(const std::u16string& command_line) override;
+  void on_time_change() override;
   void load_long_operation() override;
 
  private:

@@ -77,9 +77,26 @@ void dispatch_command(const std::u16string& command_line, Document& document, Cl
   }
 }
 
+void dispatch_time_change(Document& document, ClockCommands& clock) {
+  os::Log::get() << "FormMain time change date = '" << log_text(os::DateTime::now()) << "'\n";
+  // The moments already in the queue keep theirs: a missed alarm stays missed, a snooze
+  // rings when the clock comes to it.
+  document.get_queue().calculate_new_queue();
+  replan_announcement(document);
+  if (has_missed_alarm(document)) {
+    clock.show_window();
+    clock.show_missed_alarm();
+  }
+}
+
 void FormMain::on_other_instance_started(const std::u16string& command_line) {
   FaceCommands commands(*this);
   dispatch_command(command_line, document(), commands);
+}
+
+void FormMain::on_time_change() {
+  FaceCommands commands(*this);
+  dispatch_time_change(document(), commands);
 }
 
 FacelessClock::FacelessClock(Document& document, std::function<void()> end_program)

@@ -35,6 +35,11 @@ class ClockCommands {
 //   anything else                    show the window
 void dispatch_command(const std::u16string& command_line, Document& document, ClockCommands& clock);
 
+// The device clock was set: every alarm's next moment and the next announcement are planned
+// from the new time, so that a clock set back skips none of the moments in between; a
+// clock set forward over an alarm rings it, as the device's start at its moment would.
+void dispatch_time_change(Document& document, ClockCommands& clock);
+
 // The program while no skin serves: no window to show, and a missed alarm only rings. As
 // nobody can answer it, it is dismissed once its sounds are queued, so that the next start
 // (an announcement, the alarm's next day) does not take it for missed again.

@@ -195,6 +195,10 @@ LRESULT GameBase::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CANCELMODE:
       minimize();
       break;
+    case WM_TIMECHANGE:
+      os::Log::get() << "WM_TIMECHANGE\n";
+      on_time_change();
+      break;
     case WM_COPYDATA: {
       LRESULT taken = take_copy_data(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
       if (taken) return taken;

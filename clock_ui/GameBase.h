@@ -83,6 +83,8 @@ class GameBase {
   virtual void on_pen_up(int, int, DWORD) {}
   // Logs the line and brings the window to the front.
   virtual void on_other_instance_started(const std::u16string& command_line);
+  // The device clock was set (WM_TIMECHANGE).
+  virtual void on_time_change() {}
 
   // The size of the display's frame, when there is a display; refresh_orientation corrects
   // the orientation when its shape differs from the screen's.

@@ -1,5 +1,6 @@
 #include "scheduling/AlarmQueue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -16,7 +17,7 @@ void AlarmQueue::calculate_new_queue() {
 
   // An entry may name only an alarm of the current list; one left from another list would
   // make a different alarm ring.
-  std::erase_if(entries_, [this](const auto& entry) { return !is_alarm(entry.second); });
+  std::erase_if(entries_, [this](const auto& entry) { return !is_alarm(entry.second.index); });
   if (!is_alarm(reserved_)) reserved_ = kNoAlarm;
 
   os::DateTime midnight = now;
@@ -27,30 +28,31 @@ void AlarmQueue::calculate_new_queue() {
     // Drops the empty value too.
     if (next.earlier(midnight)) continue;
     if (contains(next.ticks(), i)) continue;
-    entries_.emplace(next.ticks(), i);
+    entries_.emplace(next.ticks(), Item{i, false, next.ticks()});
   }
 
   os::Log::get() << "\n *** queue ***\n";
   int position = 0;
-  for (const auto& [ticks, index] : entries_) {
+  for (const auto& [ticks, item] : entries_) {
     os::DateTime time;
     time.set_ticks(ticks);
-    os::Log::get() << " " << position++ << " '" << alarms[index].get_subject() << "'  - " << log_text(time) << "\n";
+    os::Log::get() << " " << position++ << " '" << alarms[item.index].get_subject() << "'  - " << log_text(time)
+                   << (item.snoozed ? " snoozed" : "") << "\n";
   }
   os::Log::get() << "\n reserved alarm = '" << reserved_ << "'\n";
 
   std::optional<Entry> next;
   int missed = 0;
   position = 0;
-  for (const auto& [ticks, index] : entries_) {
+  for (const auto& [ticks, item] : entries_) {
     os::DateTime time;
     time.set_ticks(ticks);
     const double ahead = time.seconds_between(now);
-    os::Log::get() << " " << position++ << " : time to action '" << ahead << "' alarm = '" << index << "'\n";
+    os::Log::get() << " " << position++ << " : time to action '" << ahead << "' alarm = '" << item.index << "'\n";
     // The alarm on show is chosen like any other: should nobody answer it, its next moment
     // must still start the program.
     if (ticks != 0 && ahead > 0.0) {
-      next = Entry{time, index};
+      next = Entry{time, item.index, item.snoozed};
       os::Log::get() << "              !!!!!!!! next alarm date = '" << log_text(time) << "'\n";
       break;
     }
@@ -71,16 +73,43 @@ void AlarmQueue::calculate_new_queue() {
   write_status_file(status, unviewed_);
 }
 
-void AlarmQueue::rebuild(bool with_current_minute) {
-  entries_.clear();
+void AlarmQueue::rebuild(bool with_current_minute, const std::vector<int>& kept) {
+  const os::DateTime now = os::DateTime::now();
+  const std::vector<Alarm>& alarms = owner_.get_alarms();
+  const auto kept_index = [&](int old_index) {
+    if (old_index < 0 || old_index >= static_cast<int>(kept.size())) return kNoAlarm;
+    const int index = kept[static_cast<std::size_t>(old_index)];
+    return index >= 0 && index < static_cast<int>(alarms.size()) ? index : kNoAlarm;
+  };
+
+  std::multimap<std::uint64_t, Item> waiting;
+  for (const auto& [ticks, item] : entries_) {
+    const int index = kept_index(item.index);
+    if (index == kNoAlarm) continue;
+    // A moment ahead that the rule gave is planned again from the alarm as it is now.
+    if (!item.snoozed && whole_seconds_ahead(ticks, now) > 0) continue;
+    // The user took that day out of the alarm: nothing is to ring for it any more.
+    os::DateTime day;
+    day.set_ticks(item.ring);
+    if (!alarms[static_cast<std::size_t>(index)].occurs_on(day.year(), day.month(), day.day())) continue;
+    waiting.emplace(ticks, Item{index, item.snoozed, item.ring});
+  }
+  entries_ = std::move(waiting);
+  // The alarm on show stays reserved while a passed moment of it still waits for an answer.
+  reserved_ = kept_index(reserved_);
+  if (reserved_ != kNoAlarm && std::none_of(entries_.begin(), entries_.end(), [&](const auto& entry) {
+        return entry.second.index == reserved_ && whole_seconds_ahead(entry.first, now) <= 0;
+      }))
+    reserved_ = kNoAlarm;
+
   if (with_current_minute) {
-    os::DateTime minute = os::DateTime::now();
+    os::DateTime minute = now;
     minute.set_time(minute.hour(), minute.minute(), 0.0);
     os::DateTime before = minute;
     before.add_minutes(-1);
-    const std::vector<Alarm>& alarms = owner_.get_alarms();
     for (int i = 0; i < static_cast<int>(alarms.size()); ++i) {
-      if (alarms[i].next_occurrence(before).equal(minute)) entries_.emplace(minute.ticks(), i);
+      if (alarms[i].next_occurrence(before).equal(minute) && !contains(minute.ticks(), i))
+        entries_.emplace(minute.ticks(), Item{i, false, minute.ticks()});
     }
   }
   calculate_new_queue();
@@ -90,11 +119,11 @@ int AlarmQueue::has_missed_alarm() const {
   os::Log::get() << "AlarmQueue::has_missed_alarm 0\n";
   const os::DateTime now = os::DateTime::now();
   int missed = kNoAlarm;
-  for (const auto& [ticks, index] : entries_) {
+  for (const auto& [ticks, item] : entries_) {
     const long long ahead = whole_seconds_ahead(ticks, now);
     os::Log::get() << "AlarmQueue::has_missed_alarm seconds = " << ahead << "\n";
     if (ahead > 0) break;
-    if (is_alarm(index)) missed = index;
+    if (is_alarm(item.index)) missed = item.index;
   }
   return missed;
 }
@@ -117,13 +146,15 @@ bool AlarmQueue::hide_to_repeat(int minutes) {
   os::Log::get() << "AlarmQueue::hide_to_repeat() << " << reserved_ << "\n";
   if (reserved_ == kNoAlarm) return true;
   const int snoozed = reserved_;
-  if (erase_passed_entries(snoozed)) os::Log::get() << "AlarmQueue::hide_to_repeat() found\n";
-  // Also when a reload rebuilt the queue and the passed entry is gone: the user asked for
-  // the alarm again, and the reserved index still names it (the document keeps it so).
+  const os::DateTime now = os::DateTime::now();
+  const std::optional<std::uint64_t> put_off = erase_passed_entries(snoozed);
+  if (put_off) os::Log::get() << "AlarmQueue::hide_to_repeat() found\n";
+  // Also when no passed entry is left (the clock was set back before its moment): the user
+  // asked for the alarm again, and the reserved index still names it.
   if (is_alarm(snoozed)) {
-    os::DateTime again = os::DateTime::now();
+    os::DateTime again = now;
     again.add_minutes(minutes);
-    entries_.emplace(again.ticks(), snoozed);
+    entries_.emplace(again.ticks(), Item{snoozed, true, put_off.value_or(now.ticks())});
   }
   reserved_ = kNoAlarm;
   calculate_new_queue();
@@ -132,10 +163,11 @@ bool AlarmQueue::hide_to_repeat(int minutes) {
 
 std::vector<AlarmQueue::Entry> AlarmQueue::entries() const {
   std::vector<Entry> list;
-  for (const auto& [ticks, index] : entries_) {
+  for (const auto& [ticks, item] : entries_) {
     Entry entry;
     entry.time.set_ticks(ticks);
-    entry.index = index;
+    entry.index = item.index;
+    entry.snoozed = item.snoozed;
     list.push_back(entry);
   }
   return list;
@@ -150,11 +182,15 @@ long long AlarmQueue::whole_seconds_ahead(std::uint64_t ticks, const os::DateTim
 // An alarm nobody answered rings again at its next moment, so the pop-up may stand for
 // several passed entries of one alarm: answering it answers them all. Its entries still
 // ahead stay.
-bool AlarmQueue::erase_passed_entries(int index) {
+std::optional<std::uint64_t> AlarmQueue::erase_passed_entries(int index) {
   const os::DateTime now = os::DateTime::now();
-  return std::erase_if(entries_, [&](const auto& entry) {
-           return entry.second == index && whole_seconds_ahead(entry.first, now) <= 0;
-         }) > 0;
+  std::optional<std::uint64_t> latest;
+  std::erase_if(entries_, [&](const auto& entry) {
+    if (entry.second.index != index || whole_seconds_ahead(entry.first, now) > 0) return false;
+    latest = std::max(latest.value_or(0), entry.second.ring);
+    return true;
+  });
+  return latest;
 }
 
 bool AlarmQueue::is_alarm(int index) const {
@@ -164,7 +200,7 @@ bool AlarmQueue::is_alarm(int index) const {
 bool AlarmQueue::contains(std::uint64_t ticks, int index) const {
   const auto [first, last] = entries_.equal_range(ticks);
   for (auto entry = first; entry != last; ++entry) {
-    if (entry->second == index) return true;
+    if (entry->second.index == index) return true;
   }
   return false;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ class AlarmQueue final {
   struct Entry {
     os::DateTime time;
     int index = kNoAlarm;
+    // A moment the user asked for by snoozing, not one the alarm's rule gives.
+    bool snoozed = false;
   };
 
   explicit AlarmQueue(AlarmQueueOwner& owner);
@@ -39,11 +42,17 @@ class AlarmQueue final {
   // stay), then chooses the next alarm: the first entry ahead of now, the reserved alarm's
   // included. The owner hears of it (or of none) and the status file is written.
   void calculate_new_queue();
-  // Empties the queue and calculates it anew: after the alarm list changed. The reserved
-  // alarm stays as set. With `with_current_minute`, an alarm of the current minute keeps
-  // that minute as a passed entry: the program the device starts at an alarm's minute,
-  // when it was not running, must not skip that alarm.
-  void rebuild(bool with_current_minute = false);
+  // Plans the queue anew after the alarm list was loaded again. `kept[i]` is the index in
+  // the new list of the alarm that was at i, or kNoAlarm when it is gone (an index past the
+  // end of `kept` is gone too). What still waits for the user stays with the alarms kept:
+  // their passed entries (the one on show included) and their snoozes, unless the day they
+  // ring for has been taken out of the alarm; the entries of alarms gone go with them, and
+  // every moment the rules give is planned again from the new list. The reserved alarm
+  // follows its alarm, or is released when no passed entry of it is left. With
+  // `with_current_minute`, an alarm of the current minute keeps that minute as a passed
+  // entry: the program the device starts at an alarm's minute, when it was not running,
+  // must not skip that alarm.
+  void rebuild(bool with_current_minute = false, const std::vector<int>& kept = {});
 
   // The alarm of the latest entry that has passed (less than a second ahead counts as
   // passed), or kNoAlarm. That may be the reserved alarm again when a newer moment of it
@@ -61,8 +70,7 @@ class AlarmQueue final {
 
   // The alarm the pop-up shows, or kNoAlarm.
   int get_reserved() const { return reserved_; }
-  // After the list was loaded again: the reserved alarm's index in the new list, or
-  // kNoAlarm when it is no longer there.
+  // Names the alarm on show without looking at the queue; kNoAlarm releases it.
   void set_reserved(int index) { reserved_ = index; }
 
   std::vector<Entry> entries() const;
@@ -71,14 +79,24 @@ class AlarmQueue final {
   int get_unviewed() const { return unviewed_; }
 
  private:
+  // What an entry of the queue stands for.
+  struct Item {
+    int index = kNoAlarm;
+    bool snoozed = false;
+    // The alarm's own moment that the entry answers (file-time ticks): the entry's time,
+    // or for a snooze the ring that was put off.
+    std::uint64_t ring = 0;
+  };
+
   static long long whole_seconds_ahead(std::uint64_t ticks, const os::DateTime& now);
-  bool erase_passed_entries(int index);
+  // Erases the alarm's passed entries; the latest ring they answered, if there was one.
+  std::optional<std::uint64_t> erase_passed_entries(int index);
   bool is_alarm(int index) const;
   bool contains(std::uint64_t ticks, int index) const;
 
   AlarmQueueOwner& owner_;
-  // Time (file-time ticks) to alarm index; equal times keep the order of insertion.
-  std::multimap<std::uint64_t, int> entries_;
+  // Time (file-time ticks) to what rings then; equal times keep the order of insertion.
+  std::multimap<std::uint64_t, Item> entries_;
   int reserved_ = kNoAlarm;
   int unviewed_ = 0;
 };

@@ -101,6 +101,18 @@ void AnnounceSchedule::schedule_announcement(bool suppress_speaking) {
   if (!suppress_speaking && plan.say_now) face_.say_time_now();
 }
 
+void replan_announcement(Document& document) {
+  const Settings* settings = document.get_settings();
+  const AnnounceRule rule = settings ? AnnounceRule::from(*settings) : AnnounceRule{};
+  const os::DateTime now = os::DateTime::now();
+  const os::DateTime planned = document.get_next_announce();
+  const Announcement plan = plan_announcement(rule, now);
+  os::Log::get() << "replan_announcement planned = '" << log_text(planned) << "' new = '" << log_text(plan.next) << "' "
+                 << plan.branch << "\n";
+  if (planned.later(now) && !plan.next.earlier(planned)) return;
+  document.run_next_announce(plan.next);
+}
+
 void say_time_now(Document& document) {
   const os::DateTime now = os::DateTime::now();
   document.say_time(now.hour(), now.minute(), false);

@@ -57,3 +57,9 @@ class AnnounceSchedule final {
 
 // Says the current local hour and minute through the document, stopping what plays.
 void say_time_now(Document& document);
+
+// After the device clock was set: the announcement planned from the new time replaces the
+// stored one when it comes earlier (the clock went back) or when the stored one has passed
+// (the clock went forward over it). Otherwise the stored one stays: planned now, the one due
+// within two minutes would be skipped. Nothing is said.
+void replan_announcement(Document& document);

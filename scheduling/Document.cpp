@@ -14,7 +14,8 @@ namespace {
 constexpr std::u16string_view kProgram = u"%app_full_name%";
 
 // The same alarm as the user sees it: the rule, the time and the texts. Flags and
-// suspended dates may change without making it another alarm.
+// suspended dates may change without making it another alarm; a new time makes another
+// one, whose moments are planned afresh.
 bool same_alarm(const Alarm& a, const Alarm& b) {
   const AlarmType* a_type = a.get_type();
   const AlarmType* b_type = b.get_type();
@@ -23,13 +24,28 @@ bool same_alarm(const Alarm& a, const Alarm& b) {
          a.get_subject() == b.get_subject() && a.get_note() == b.get_note();
 }
 
-// The index of the alarm in the list, preferring the one at its old place.
-int find_alarm(const std::vector<Alarm>& alarms, const Alarm& alarm, int old_index) {
-  if (old_index < static_cast<int>(alarms.size()) && same_alarm(alarms[old_index], alarm)) return old_index;
-  for (int i = 0; i < static_cast<int>(alarms.size()); ++i) {
-    if (same_alarm(alarms[i], alarm)) return i;
+// Where each alarm of the old list is in the new one, or kNoAlarm. The file keeps no
+// identity of its own, so an alarm is found by what it is, each new alarm taken once: at
+// its old place first (so that of two alike each keeps its own), else the first one alike
+// (the settings program deletes in place and appends).
+std::vector<int> kept_alarms(const std::vector<Alarm>& before, const std::vector<Alarm>& after) {
+  std::vector<int> kept(before.size(), AlarmQueue::kNoAlarm);
+  std::vector<bool> taken(after.size(), false);
+  for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    if (!same_alarm(before[i], after[i])) continue;
+    kept[i] = static_cast<int>(i);
+    taken[i] = true;
   }
-  return AlarmQueue::kNoAlarm;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (kept[i] != AlarmQueue::kNoAlarm) continue;
+    for (std::size_t j = 0; j < after.size(); ++j) {
+      if (taken[j] || !same_alarm(before[i], after[j])) continue;
+      kept[i] = static_cast<int>(j);
+      taken[j] = true;
+      break;
+    }
+  }
+  return kept;
 }
 
 }  // namespace
@@ -41,17 +57,14 @@ Document::~Document() = default;
 
 void Document::update_alarms(bool with_current_minute) {
   os::Log::get() << "Document::update_alarms 0\n";
-  std::optional<Alarm> reserved;
-  const int reserved_index = queue_.get_reserved();
-  if (reserved_index >= 0 && reserved_index < static_cast<int>(alarms_.size())) reserved = alarms_[reserved_index];
-
+  const std::vector<Alarm> before = std::move(alarms_);
+  alarms_.clear();
   load_alarms(kAlarmListPath, alarms_);
   os::Log::get() << "Document::update_alarms 1 loaded alarms ='" << static_cast<int>(alarms_.size()) << "'\n";
 
-  // The pop-up goes on showing the alarm it shows; a snooze must ring that one, not
-  // whichever took its place in the list.
-  queue_.set_reserved(reserved ? find_alarm(alarms_, *reserved, reserved_index) : AlarmQueue::kNoAlarm);
-  queue_.rebuild(with_current_minute);
+  // Every save of the settings program comes here, whatever it changed: a snooze, an alarm
+  // nobody answered yet and the alarm on show must outlive the edit of another alarm.
+  queue_.rebuild(with_current_minute, kept_alarms(before, alarms_));
 }
 
 void Document::reload_settings() {

@@ -25,9 +25,12 @@ class Document final : public Singleton<Document>, public AlarmQueueOwner {
   ~Document() override;
 
   // Loads "%app_path%/alarms.ini" again (a missing or unreadable file is an empty list)
-  // and rebuilds the queue. The alarm the pop-up shows stays reserved under its new index,
-  // or is no longer reserved when the list lacks it. With `with_current_minute`, an alarm
-  // of the current minute counts as passed (see AlarmQueue::rebuild).
+  // and rebuilds the queue. An alarm of the old list is kept when the new one holds an
+  // alarm with the same rule, time, subject and note (flags and suspended dates may have
+  // changed): its snooze, its passed entries and its reservation by the pop-up stay with it
+  // under its new index. An alarm gone, or changed in any of those, takes them with it.
+  // With `with_current_minute`, an alarm of the current minute counts as passed (see
+  // AlarmQueue::rebuild).
   void update_alarms(bool with_current_minute = false);
   // Reads the settings again; the skin is loaded again when its file or the language file
   // changed, the speech script when its path changed in any character.

@@ -39,6 +39,8 @@ class FormMain : public skinner::Container, public AnnounceFace {
   void say_time_now() override;
   // A second start of the program handed its command line over.
   void on_other_instance_started(const std::u16string& command_line);
+  // The device clock was set.
+  void on_time_change();
 
   FormEvent& event() { return event_; }
   AnnounceSchedule& schedule() { return schedule_; }

@@ -188,6 +188,67 @@ TEST_F(DispatcherTest, apprunafterwakeup_registers_again_once_and_follows_the_po
   }
 }
 
+TEST_F(DispatcherTest, a_set_clock_plans_the_alarms_and_announcements_from_the_new_time) {
+  struct Case {
+    const char* name;
+    os::DateTime planned_at;
+    os::DateTime set_to;
+    Calls calls;
+    os::DateTime next_alarm;
+    os::DateTime next_announce;
+  };
+  const std::vector<Case> cases = {
+      {"back by days",
+       at(2030, 12, 15, 8, 0),
+       at(2030, 12, 12, 6, 20),
+       {},
+       at(2030, 12, 12, 7, 0),
+       at(2030, 12, 12, 6, 30)},
+      {"back by days, in the alarm's minute",
+       at(2030, 12, 15, 8, 0),
+       at(2030, 12, 12, 7, 0, 30),
+       {},
+       at(2030, 12, 13, 7, 0),
+       at(2030, 12, 12, 7, 15)},
+      {"forward over the alarm",
+       at(2030, 12, 12, 6, 50),
+       at(2030, 12, 12, 7, 20),
+       {"show window", "show missed alarm"},
+       at(2030, 12, 13, 7, 0),
+       at(2030, 12, 12, 7, 30)},
+      {"forward by days",
+       at(2030, 12, 12, 6, 50),
+       at(2030, 12, 14, 6, 40),
+       {"show window", "show missed alarm"},
+       at(2030, 12, 14, 7, 0),
+       at(2030, 12, 14, 6, 45)},
+      {"forward into the two minutes before the next announcement",
+       at(2030, 12, 12, 6, 50),
+       at(2030, 12, 12, 6, 59),
+       {},
+       at(2030, 12, 12, 7, 0),
+       at(2030, 12, 12, 7, 0)},
+  };
+  for (const Case& c : cases) {
+    go_to(c.planned_at);
+    ASSERT_TRUE(save_alarms(kAlarmListPath, {}));
+    document_.update_alarms();  // nothing left from the case before
+    Alarm alarm = make_alarm(AlarmType::kEveryday, at(2030, 1, 1), 7, 0, u"Wake up");
+    ASSERT_TRUE(save_alarms(kAlarmListPath, {alarm}));
+    dispatch(u"alarms");
+    dispatch(u"settings");
+
+    go_to(c.set_to);
+    face_.calls.clear();
+    dispatch_time_change(document_, face_);
+    EXPECT_EQ(face_.calls, c.calls) << c.name;
+    EXPECT_EQ(text(document_.get_next_alarm()), text(c.next_alarm)) << c.name;
+    EXPECT_EQ(text(document_.get_next_announce()), text(c.next_announce)) << c.name;
+    EXPECT_EQ(text(registered_start()), text(c.next_alarm.earlier(c.next_announce) ? c.next_alarm : c.next_announce))
+        << c.name;
+  }
+}
+
 TEST_F(DispatcherTest, without_a_face_a_missed_alarm_rings_and_does_not_ring_again_at_the_next_start) {
   bool ended = false;
   FacelessClock faceless(document_, [&] { ended = true; });

@@ -389,6 +389,33 @@ TEST_F(PopupTest, a_snooze_by_tap_shows_the_next_missed_alarm_at_once_and_silent
   EXPECT_EQ(pending(), concat({{kAttention}, phrases(7, 16), {kOtherMemo}}));
 }
 
+// The settings program saves the list while the pop-up is up: the alarm on show moved to
+// another place in the list, and the pop-up goes on answering for it.
+TEST_F(PopupTest, the_alarm_on_show_is_still_answered_after_a_save_moved_it_in_the_list) {
+  const Alarm wake = alarm(u"Wake up", {true, true, true});
+  set_alarms({alarm(u"Gone", {true, true, true}, kOtherMemo, 30), wake});
+  clock_.set_local(at(2007, 3, 5, 7, 0, 20).system_time());
+  popup_->show_missed_alarm();
+  ASSERT_EQ(popup_->message().text(), u"Wake up");
+  const std::vector<std::u16string> ringing = pending();
+
+  ASSERT_TRUE(save_alarms(kAlarmListPath, {wake}));
+  document_->update_alarms();
+  EXPECT_EQ(popup_->reserved(), 0);
+  // Another start for the moment on show rings nothing anew.
+  popup_->show_missed_alarm();
+  EXPECT_TRUE(popup_->is_visible());
+  EXPECT_EQ(popup_->message().text(), u"Wake up");
+  EXPECT_EQ(pending(), ringing);
+
+  press(keys::ENTER);
+  EXPECT_EQ(pending(), std::vector<std::u16string>{kMemo});
+  press(keys::SOFT_RIGHT);
+  press(keys::DIGIT_0 + 1);
+  EXPECT_FALSE(popup_->is_visible());
+  EXPECT_EQ(moments_of(0), (std::vector<std::string>{"2007 03 05 07 05 20", "2007 03 06 07 00 00"}));
+}
+
 TEST_F(PopupTest, the_action_key_or_a_tap_on_the_message_replays_the_memo_at_the_volume_already_set) {
   set_alarms({alarm(u"Wake up", {true, true, true})});
   advance_minutes(1);

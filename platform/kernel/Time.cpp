@@ -1,14 +1,16 @@
-// Serves: GetLocalTime, SystemTimeToFileTime, FileTimeToSystemTime, FileTimeToLocalFileTime,
-// GetTickCount, Sleep.
+// Serves: GetLocalTime, SetLocalTime, SystemTimeToFileTime, FileTimeToSystemTime,
+// FileTimeToLocalFileTime, GetTickCount, Sleep.
 // Calendar conversion is proleptic Gregorian arithmetic from 1 January 1601; no daylight-saving rule
-// of the host ever shifts a converted value. Not supported: SetLocalTime / SetSystemTime (the device
-// clock is set with `bellwick-device clock`), time zone information calls.
+// of the host ever shifts a converted value. SetLocalTime sets the device clock, which every process
+// of the device follows, and posts WM_TIMECHANGE to every top-level window of the device. Not
+// supported: SetSystemTime, time zone information calls.
 #include <cstdint>
 #include <limits>
 
 #include "platform/device/Hardware.h"
 #include "platform/kernel/Clock.h"
 #include "win32/kernel.h"
+#include "win32/window.h"
 
 namespace {
 
@@ -97,6 +99,20 @@ bool shift(std::uint64_t ticks, std::int64_t delta, std::uint64_t& out) {
 
 void GetLocalTime(LPSYSTEMTIME time) {
   if (time) *time = from_ticks(platform::clock::local_now());
+}
+
+BOOL SetLocalTime(const SYSTEMTIME* time) {
+  if (!time || !valid(*time)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!platform::clock::set_local_now(to_ticks(*time))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // Programs that keep moments of their own (alarms, reminders) plan them again.
+  PostMessageW(HWND_BROADCAST, WM_TIMECHANGE, 0, 0);
+  return TRUE;
 }
 
 BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, LPFILETIME fileTime) {

@@ -223,19 +223,26 @@ TEST_F(AlarmQueueTest, snooze_at_07_00_42_for_5_minutes_rings_at_07_05_42) {
   EXPECT_EQ(queue_.has_missed_alarm(), 0);
 }
 
-TEST_F(AlarmQueueTest, snoozing_rings_the_reserved_alarm_even_when_a_rebuild_dropped_its_passed_entry) {
+TEST_F(AlarmQueueTest, snoozing_rings_the_reserved_alarm_even_when_the_clock_went_back_before_its_passed_entry) {
   owner_.alarms = {make_alarm(AlarmType::kEveryday, at(2007, 1, 1), 7, 0),
                    make_alarm(AlarmType::kEveryday, at(2007, 1, 1), 8, 15)};
   start(at(2007, 3, 5, 6, 0));
   go_to(at(2007, 3, 5, 8, 15, 20));
   ASSERT_EQ(queue_.reserve_missed_alarm(), 1);
-  queue_.rebuild();  // the list was loaded again: only moments ahead are left
+  go_to(at(2007, 3, 5, 8, 0));  // the alarm on show has no passed entry left
   ASSERT_EQ(queue_.get_reserved(), 1);
 
   queue_.hide_to_repeat(10);
-  EXPECT_EQ(text(told_last()), text(at(2007, 3, 5, 8, 25, 20)));
-  expect_entries(queue_, {{at(2007, 3, 5, 8, 25, 20), 1}, {at(2007, 3, 6, 7, 0), 0}, {at(2007, 3, 6, 8, 15), 1}},
-                 "snoozed after a rebuild");
+  EXPECT_EQ(queue_.get_reserved(), AlarmQueue::kNoAlarm);
+  EXPECT_EQ(text(told_last()), text(at(2007, 3, 5, 8, 10)));
+  // The 08:15 still to come under the clock as it is now rings too.
+  expect_entries(queue_,
+                 {{at(2007, 3, 5, 7, 0), 0},
+                  {at(2007, 3, 5, 8, 10), 1},
+                  {at(2007, 3, 5, 8, 15), 1},
+                  {at(2007, 3, 6, 7, 0), 0},
+                  {at(2007, 3, 6, 8, 15), 1}},
+                 "snoozed after the clock went back");
 }
 
 TEST_F(AlarmQueueTest, snooze_without_a_reserved_alarm_changes_nothing_and_dismissal_erases_nothing) {

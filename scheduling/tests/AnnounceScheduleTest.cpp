@@ -126,6 +126,39 @@ TEST_F(AnnounceScheduleDocument, the_time_is_said_in_the_range_unless_speaking_i
   EXPECT_EQ(text(*registered_start()), text(at(2007, 3, 7, 8, 0)));
 }
 
+// Hourly from 08:00 to 22:00; the schedule was computed on Wednesday 2007-03-07 at 09:00
+// (next: 10:00), then the device clock was set.
+TEST_F(AnnounceScheduleDocument, after_the_clock_is_set_the_next_announcement_is_the_earlier_one_still_ahead) {
+  struct Case {
+    const char* name;
+    bool enabled;
+    os::DateTime set_to;
+    os::DateTime next;
+  };
+  const std::vector<Case> cases = {
+      {"back by days, inside the range", true, at(2007, 3, 4, 12, 10), at(2007, 3, 4, 13, 0)},
+      {"back by days, before the range", true, at(2007, 3, 4, 6, 0), at(2007, 3, 4, 8, 0)},
+      {"back by a minute", true, at(2007, 3, 7, 8, 59), at(2007, 3, 7, 10, 0)},
+      {"into the two minutes before the planned one", true, at(2007, 3, 7, 9, 59), at(2007, 3, 7, 10, 0)},
+      {"forward over the planned one", true, at(2007, 3, 7, 10, 20), at(2007, 3, 7, 11, 0)},
+      {"forward by days", true, at(2007, 3, 9, 15, 30), at(2007, 3, 9, 16, 0)},
+      {"turned off meanwhile", false, at(2007, 3, 4, 12, 10), os::DateTime()},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(clock_.set_local(at(2007, 3, 7, 9, 0).system_time()));
+    load(true);
+    schedule_.schedule_announcement(true);
+    ASSERT_EQ(text(document_.get_next_announce()), text(at(2007, 3, 7, 10, 0)));
+    if (!c.enabled) load(false);
+
+    ASSERT_TRUE(clock_.set_local(c.set_to.system_time()));
+    replan_announcement(document_);
+    EXPECT_EQ(text(document_.get_next_announce()), text(c.next)) << c.name;
+    EXPECT_EQ(text(registered_start().value_or(os::DateTime())), text(c.next)) << c.name;
+  }
+  EXPECT_EQ(face_.said, 0);
+}
+
 TEST_F(AnnounceScheduleDocument, say_time_now_says_the_current_hour_and_minute) {
   app_.write("data/en/en.xml", "<Dictionary><h9 value=\"nine\"/><m5 value=\"five\"/></Dictionary>");
   app_.write("data/en/roughly.script", "en.xml\nout(h%H% m%M%)\n");

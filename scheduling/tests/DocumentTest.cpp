@@ -20,6 +20,8 @@ using scheduling_test::status_attribute;
 
 std::string text(const std::optional<os::DateTime>& moment) { return moment ? log_text(*moment) : "none"; }
 
+std::string narrow(std::u16string_view ascii) { return std::string(ascii.begin(), ascii.end()); }
+
 // Counts the loads the document asks for.
 class CountingSkinHolder final : public SkinHolder {
  public:
@@ -156,6 +158,130 @@ TEST_F(DocumentTest, the_alarm_on_show_stays_reserved_under_its_new_index_or_is_
     for (const AlarmQueue::Entry& entry : document.get_queue().entries())
       if (entry.time.equal(at(2007, 3, 5, 8, 25, 20))) snoozed = entry.index;
     EXPECT_EQ(snoozed, c.reserved) << c.name;
+  }
+}
+
+// What the user has not answered outlives a save of the settings program, which reloads the
+// whole list whatever it changed. At 06:45 News (06:30) is snoozed to 07:00:10, Early (06:35)
+// rang unanswered, and Wake (06:40) is on show; Later (08:00) is only planned.
+TEST_F(DocumentTest, a_reload_keeps_the_snoozes_and_passed_entries_of_the_alarms_it_keeps) {
+  const os::DateTime day = at(2007, 3, 5);
+  const Alarm news = make_alarm(AlarmType::kEveryday, day, 6, 30, u"News");
+  const Alarm early = make_alarm(AlarmType::kEveryday, day, 6, 35, u"Early");
+  const Alarm wake = make_alarm(AlarmType::kEveryday, day, 6, 40, u"Wake");
+  const Alarm later = make_alarm(AlarmType::kEveryday, day, 8, 0, u"Later");
+  Alarm news_flagged = news;
+  news_flagged.set_events(true, true, true);
+  Alarm news_moved = news;
+  news_moved.set_time(6, 50);
+  Alarm news_not_today = news;
+  news_not_today.add_exception(AlarmTypeOnce(2007, 3, 5));
+  Alarm wake_not_today = wake;
+  wake_not_today.add_exception(AlarmTypeOnce(2007, 3, 5));
+
+  struct Expected {
+    os::DateTime time;
+    std::u16string subject;
+  };
+  const Expected early_missed{at(2007, 3, 5, 6, 35), u"Early"};
+  const Expected wake_on_show{at(2007, 3, 5, 6, 40), u"Wake"};
+  const Expected news_snoozed{at(2007, 3, 5, 7, 0, 10), u"News"};
+  const Expected later_today{at(2007, 3, 5, 8, 0), u"Later"};
+  const Expected news_tomorrow{at(2007, 3, 6, 6, 30), u"News"};
+  const Expected early_tomorrow{at(2007, 3, 6, 6, 35), u"Early"};
+  const Expected wake_tomorrow{at(2007, 3, 6, 6, 40), u"Wake"};
+  struct Case {
+    const char* name;
+    std::vector<Alarm> reloaded;
+    std::vector<Expected> entries;
+    std::u16string on_show;
+    os::DateTime registered;
+  };
+  const std::vector<Case> cases = {
+      {"another alarm saved",
+       {news, early, wake, later, make_alarm(AlarmType::kEveryday, day, 9, 0, u"New")},
+       {early_missed,
+        wake_on_show,
+        news_snoozed,
+        later_today,
+        {at(2007, 3, 5, 9, 0), u"New"},
+        news_tomorrow,
+        early_tomorrow,
+        wake_tomorrow},
+       u"Wake",
+       news_snoozed.time},
+      {"a flag of the snoozed alarm tapped",
+       {news_flagged, early, wake, later},
+       {early_missed, wake_on_show, news_snoozed, later_today, news_tomorrow, early_tomorrow, wake_tomorrow},
+       u"Wake",
+       news_snoozed.time},
+      {"the snoozed alarm deleted",
+       {early, wake, later},
+       {early_missed, wake_on_show, later_today, early_tomorrow, wake_tomorrow},
+       u"Wake",
+       later_today.time},
+      {"the unanswered alarm deleted",
+       {news, wake, later},
+       {wake_on_show, news_snoozed, later_today, news_tomorrow, wake_tomorrow},
+       u"Wake",
+       news_snoozed.time},
+      {"the alarm on show deleted",
+       {news, early, later},
+       {early_missed, news_snoozed, later_today, news_tomorrow, early_tomorrow},
+       u"",
+       news_snoozed.time},
+      {"the snoozed alarm moved to 06:50: its new time alone counts",
+       {news_moved, early, wake, later},
+       {early_missed, wake_on_show, {at(2007, 3, 5, 6, 50), u"News"}, later_today, early_tomorrow, wake_tomorrow},
+       u"Wake",
+       at(2007, 3, 5, 6, 50)},
+      {"today taken out of the snoozed alarm",
+       {news_not_today, early, wake, later},
+       {early_missed, wake_on_show, later_today, news_tomorrow, early_tomorrow, wake_tomorrow},
+       u"Wake",
+       later_today.time},
+      {"today taken out of the alarm on show",
+       {news, early, wake_not_today, later},
+       {early_missed, news_snoozed, later_today, news_tomorrow, early_tomorrow, wake_tomorrow},
+       u"",
+       news_snoozed.time},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(save_alarms(kAlarmListPath, {news, early, wake, later}));
+    ASSERT_TRUE(clock_.set_local(at(2007, 3, 5, 6, 0).system_time()));
+    Document document;
+    document.update_alarms();
+    AlarmQueue& queue = document.get_queue();
+    // News rings and is snoozed for half an hour; Early rings; Wake rings while Early waits.
+    ASSERT_TRUE(clock_.set_local(at(2007, 3, 5, 6, 30, 10).system_time()));
+    ASSERT_EQ(queue.reserve_missed_alarm(), 0);
+    queue.hide_to_repeat(30);
+    ASSERT_TRUE(clock_.set_local(at(2007, 3, 5, 6, 35, 5).system_time()));
+    ASSERT_EQ(queue.reserve_missed_alarm(), 1);
+    ASSERT_TRUE(clock_.set_local(at(2007, 3, 5, 6, 40, 5).system_time()));
+    ASSERT_EQ(queue.reserve_missed_alarm(), 2);
+    ASSERT_TRUE(clock_.set_local(at(2007, 3, 5, 6, 45).system_time()));
+
+    ASSERT_TRUE(save_alarms(kAlarmListPath, c.reloaded));
+    document.update_alarms();
+
+    const std::vector<AlarmQueue::Entry> entries = queue.entries();
+    std::vector<std::string> got;
+    for (const AlarmQueue::Entry& entry : entries)
+      got.push_back(log_text(entry.time) + " " + narrow(document.get_alarms()[entry.index].get_subject()));
+    std::vector<std::string> expected;
+    int passed = 0;
+    for (const Expected& entry : c.entries) {
+      expected.push_back(log_text(entry.time) + " " + narrow(entry.subject));
+      passed += entry.time.earlier(at(2007, 3, 5, 6, 45)) ? 1 : 0;
+    }
+    EXPECT_EQ(got, expected) << c.name;
+    const int reserved = queue.get_reserved();
+    EXPECT_EQ(reserved == AlarmQueue::kNoAlarm ? u"" : document.get_alarms()[reserved].get_subject(), c.on_show)
+        << c.name;
+    EXPECT_EQ(text(registered_start()), text(c.registered)) << c.name;
+    EXPECT_EQ(status_attribute(u"Unviewed", u"quantity"), std::u16string(1, static_cast<char16_t>(u'0' + passed)))
+        << c.name;
   }
 }
 

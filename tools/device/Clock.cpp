@@ -7,6 +7,7 @@
 
 #include "tools/device/Tool.h"
 #include "win32/kernel.h"
+#include "win32/window.h"
 
 namespace device_tool {
 namespace {
@@ -28,8 +29,8 @@ int clock_command(const Arguments& arguments) {
               << kTimeFormat
               << "\n"
                  "       bellwick-device clock reset\n"
-                 "Prints the device time, sets it (every program of the device follows at once), or puts\n"
-                 "the device back on host time.\n";
+                 "Prints the device time, sets it (every program of the device follows at once, and its\n"
+                 "windows are told with WM_TIMECHANGE), or puts the device back on host time.\n";
     return 0;
   }
   if (arguments.empty()) {
@@ -44,10 +45,15 @@ int clock_command(const Arguments& arguments) {
                   "clock set: unexpected argument '" + arguments[2] + "' (quote the time: " + kTimeFormat + ")");
     std::optional<std::uint64_t> ticks = platform::clock::parse_moment(arguments[1]);
     if (!ticks) return fail(kBadInput, "clock set: invalid time '" + arguments[1] + "' (expected " + kTimeFormat + ")");
-    if (!platform::clock::set_local_now(*ticks)) return fail(kFailed, "clock set: cannot store the device clock");
+    const FILETIME file_time{static_cast<DWORD>(*ticks), static_cast<DWORD>(*ticks >> 32)};
+    SYSTEMTIME local{};
+    if (!FileTimeToSystemTime(&file_time, &local) || !SetLocalTime(&local))
+      return fail(kFailed, "clock set: cannot store the device clock");
   } else if (action == "reset") {
     if (arguments.size() > 1) return fail(kBadInput, "clock reset: unexpected argument '" + arguments[1] + "'");
     if (!platform::clock::reset_device_offset()) return fail(kFailed, "clock reset: cannot store the device clock");
+    // Back on host time is a new time too, as SetLocalTime would announce it.
+    PostMessageW(HWND_BROADCAST, WM_TIMECHANGE, 0, 0);
   } else {
     return fail(kBadInput, "clock: unknown action '" + action + "' (expected set or reset)");
   }

@@ -99,6 +99,10 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 
 // ---- Time ----------------------------------------------------------------------------
 void GetLocalTime(LPSYSTEMTIME time);
+// Sets the device clock to the local time (wDayOfWeek is ignored); every top-level window of
+// the device is then posted WM_TIMECHANGE. FALSE with ERROR_INVALID_PARAMETER for fields that
+// name no moment, ERROR_ACCESS_DENIED when the clock cannot be stored.
+BOOL SetLocalTime(const SYSTEMTIME* time);
 BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, LPFILETIME fileTime);
 BOOL FileTimeToSystemTime(const FILETIME* fileTime, LPSYSTEMTIME systemTime);
 BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, LPFILETIME localFileTime);

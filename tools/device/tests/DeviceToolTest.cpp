@@ -18,8 +18,10 @@
 
 #include "platform/device/Device.h"
 #include "platform/kernel/Clock.h"
+#include "platform/testing/support/Polling.h"
 #include "platform/testing/support/TempDevice.h"
 #include "win32/registry.h"
+#include "win32/window.h"
 
 extern char** environ;
 
@@ -186,6 +188,40 @@ TEST_F(DeviceTool, clock_set_moves_the_device_time_and_reset_returns_to_host_tim
   Outcome reset = run_tool({"clock", "reset"});
   EXPECT_EQ(reset.status, 0) << reset.err;
   EXPECT_EQ(platform::clock::device_offset_ms(), 0);
+}
+
+// Every program of the device hears of a new time, as programs that keep moments of their
+// own must plan them again: a window of this process stands for them.
+int time_changes = 0;
+LRESULT count_time_changes(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMECHANGE) ++time_changes;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(DeviceTool, setting_or_resetting_the_clock_tells_every_window_of_the_device) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = count_time_changes;
+  window_class.lpszClassName = u"TimeChangeListener";
+  ASSERT_TRUE(RegisterClassW(&window_class));
+  HWND window =
+      CreateWindowExW(0, u"TimeChangeListener", u"listener", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  time_changes = 0;
+  const auto heard = [](int count) {
+    return platform::testing::wait_until([count] {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      return time_changes >= count;
+    });
+  };
+
+  ASSERT_EQ(run_tool({"clock", "set", "2026-03-14 07:30"}).status, 0);
+  EXPECT_TRUE(heard(1)) << "clock set";
+  ASSERT_EQ(run_tool({"clock", "reset"}).status, 0);
+  EXPECT_TRUE(heard(2)) << "clock reset";
+
+  DestroyWindow(window);
+  UnregisterClassW(u"TimeChangeListener", nullptr);
 }
 
 TEST_F(DeviceTool, malformed_times_are_refused_and_leave_the_clock_alone) {
