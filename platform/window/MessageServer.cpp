@@ -352,10 +352,9 @@ class Endpoint final {
       return;
     }
     if (header.kind == kind_watch) {
-      if (write_reply(fd, 0, 0))
-        set_watcher(fd);
-      else
-        ::close(fd);
+      // Watched before the answer: a change the moment after is told.
+      set_watcher(fd);
+      if (!write_reply(fd, 0, 0)) set_watcher(-1);
       return;
     }
     std::vector<std::uint8_t> bytes(header.byte_count);

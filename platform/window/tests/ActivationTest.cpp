@@ -382,6 +382,8 @@ TEST_F(ActivationTest, the_home_screen_stays_below_and_a_closed_program_gives_wa
   ASSERT_EQ(GetForegroundWindow(), ours);
   DestroyWindow(ours);
   EXPECT_EQ(next_state(program), "restored");
+  // Restored, it activates itself.
+  EXPECT_EQ(line_of(program), "activate 1 0");
   EXPECT_TRUE(platform::testing::wait_until([&] { return GetForegroundWindow() == program_window; }));
   EXPECT_FALSE(IsIconic(program_window));
   EXPECT_EQ(platform::window::table::list().front().handle, program_window);
