@@ -14,10 +14,10 @@
 // top-level window (its file cannot be rewritten), CreateWindowExW fails with
 // ERROR_NOT_ENOUGH_MEMORY.
 // Showing, hiding, creating and destroying windows repaint what changes (Painting.cpp) and
-// move the activation (Activation.cpp); the first top-level window shown starts the
-// presenter. DefWindowProcW validates on WM_PAINT, erases with the class's background brush
-// on WM_ERASEBKGND and focuses a window activated by WM_ACTIVATE. SetForegroundWindow on a
-// WS_EX_NOACTIVATE window raises it without activating it.
+// move the activation (Activation.cpp). DefWindowProcW validates on WM_PAINT, erases with
+// the class's background brush on WM_ERASEBKGND and focuses a window activated by
+// WM_ACTIVATE. SetForegroundWindow on a WS_EX_NOACTIVATE window raises it without activating
+// it.
 // Not supported: WM_CREATE/WM_NCCREATE and creation parameters, class atoms in place of
 // names, cbClsExtra/cbWndExtra, window indexes other than GWL_WNDPROC, WM_SHOWWINDOW,
 // WM_MOVE, minimising child windows (SW_MINIMIZE shows them), SetParent of a top-level window
@@ -28,7 +28,6 @@
 
 #include "platform/device/Device.h"
 #include "platform/gdi/DeviceContext.h"
-#include "platform/present/Presenter.h"
 #include "platform/window/Activation.h"
 #include "platform/window/Input.h"
 #include "platform/window/MessageServer.h"
@@ -149,7 +148,6 @@ void appear(const std::shared_ptr<Window>& window) {
     area = window->rect;
   }
   screen::damage(area);
-  platform::present::window_shown();
 }
 
 LPARAM size_parameter(const Window& window) {
