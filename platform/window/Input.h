@@ -1,4 +1,4 @@
-// Pen and key input of the process, as the presenter (and tests) inject it. The messages
+// Pen and key input of the process, as the device's screen (and tests) inject it. The messages
 // wait in the window's queue as input, which GetMessageW takes after posted messages. Every
 // call here may be made on any thread of the process.
 #pragma once
@@ -21,8 +21,8 @@ enum class Pen { down, move, up };
 // WM_ACTIVATE before the press. Returns the window the message went to, null for none.
 HWND pen(Pen action, POINT screen_point);
 
-// Offered every key before it is delivered, on the thread that injects it (the presenter's,
-// or the thread serving the process's message socket); true when it consumed the key, which
+// Offered every key before it is delivered, on the thread that injects it (the thread
+// serving the process's message socket, or a test's); true when it consumed the key, which
 // then goes nowhere. It may post messages (PostMessageW is safe on any thread) but must not
 // send them or wait for a window's thread.
 using KeyFilter = bool (*)(UINT virtual_key, bool down, bool repeat);
@@ -50,10 +50,6 @@ HWND character(WCHAR typed);
 // (ImmGetCompositionStringW with GCS_RESULTSTR), which is posted WM_IME_COMPOSITION with
 // GCS_RESULTSTR in lParam. Returns the window, null for none.
 HWND compose(std::u16string_view text);
-
-// The top-level window that stands for the process (the presenter's title, its close
-// button): the active window when it shows, else the topmost shown top-level window.
-HWND active_window();
 
 // The window is going away: it loses the capture, its place in the double-click memory and
 // its composed text.
