@@ -72,7 +72,7 @@ struct ScreenReply {
 };
 
 // The events of kind_input follow the header, byte_count / sizeof(WireInputEvent) of them;
-// the reply's result is how many reached a window.
+// the reply's result is how many were taken.
 struct WireInputEvent {
   std::uint32_t kind;   // InputEvent::Kind
   std::uint32_t code;   // the virtual key, the pen action (input::Pen) or the character
@@ -358,10 +358,11 @@ class Endpoint final {
       write_reply(fd, ERROR_INVALID_PARAMETER, 0);
       return;
     }
-    LRESULT reached = 0;
-    for (const WireInputEvent& event : events)
-      if (inject(event)) ++reached;
-    write_reply(fd, 0, reached);
+    // The answer goes first: input that ends the program (the key that quits it) must not
+    // leave the sender without one. This thread takes the next request only once these events
+    // wait in the queues, so input sent one request after another keeps its order.
+    write_reply(fd, 0, static_cast<LRESULT>(events.size()));
+    for (const WireInputEvent& event : events) inject(event);
   }
 
   static void serve_screen(int fd) {
