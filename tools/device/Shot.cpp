@@ -29,15 +29,16 @@ void print_usage() {
 // A window of the program the arguments name; nullopt after printing why there is none.
 std::optional<WindowRecord> find_program(const std::optional<int>& pid, const std::optional<std::string>& title,
                                          int& status) {
+  // The foreground is read before the list: a foreground window the list no longer holds went
+  // meanwhile (a drop-down closed), and the topmost shown window stands for the device then.
+  const HWND foreground = pid || title ? nullptr : platform::window::table::foreground();
   std::vector<WindowRecord> windows = platform::window::table::list();
+  for (const WindowRecord& window : windows)
+    if (foreground && window.handle == foreground) return window;
   for (const WindowRecord& window : windows) {
     if (pid && window.process.pid != *pid) continue;
     if (title && window.title != platform::utf8_to_utf16(*title)) continue;
-    if (!pid && !title) {
-      HWND foreground = platform::window::table::foreground();
-      if (foreground && window.handle != foreground) continue;
-      if (!foreground && !window.visible) continue;
-    }
+    if (!pid && !title && !window.visible) continue;
     return window;
   }
   if (pid)
