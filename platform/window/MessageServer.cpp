@@ -72,7 +72,7 @@ struct ScreenReply {
 };
 
 // The events of kind_input follow the header, byte_count / sizeof(WireInputEvent) of them;
-// the reply's result is how many were taken.
+// the reply's result is how many reached a window.
 struct WireInputEvent {
   std::uint32_t kind;   // InputEvent::Kind
   std::uint32_t code;   // the virtual key, the pen action (input::Pen) or the character
@@ -271,7 +271,10 @@ class Endpoint final {
  private:
   Endpoint() = default;
 
+  // At the process's end. A post or input that ends the program (WM_CLOSE, the key that quits
+  // it) is answered first: the program may act on it before this thread has written the answer.
   void remove_socket() {
+    std::lock_guard answered(serving_);
     std::lock_guard lock(mutex_);
     if (!path_.empty()) ::unlink(path_.c_str());
   }
@@ -325,6 +328,7 @@ class Endpoint final {
     }
     HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(header.window));
     if (header.kind == kind_post) {
+      std::lock_guard answering(get().serving_);
       DWORD error = header.carries_copy_data ? ERROR_MESSAGE_SYNC_ONLY
                                              : deliver_post(MSG{window,
                                                                 header.message,
@@ -358,11 +362,11 @@ class Endpoint final {
       write_reply(fd, ERROR_INVALID_PARAMETER, 0);
       return;
     }
-    // The answer goes first: input that ends the program (the key that quits it) must not
-    // leave the sender without one. This thread takes the next request only once these events
-    // wait in the queues, so input sent one request after another keeps its order.
-    write_reply(fd, 0, static_cast<LRESULT>(events.size()));
-    for (const WireInputEvent& event : events) inject(event);
+    std::lock_guard answering(get().serving_);
+    LRESULT reached = 0;
+    for (const WireInputEvent& event : events)
+      if (inject(event)) ++reached;
+    write_reply(fd, 0, reached);
   }
 
   static void serve_screen(int fd) {
@@ -375,6 +379,8 @@ class Endpoint final {
   }
 
   std::mutex mutex_;
+  // Held while a post or input is delivered and answered.
+  std::mutex serving_;
   int listen_fd_ = -1;
   std::vector<int> retired_;
   unsigned generation_ = 0;

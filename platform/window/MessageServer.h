@@ -45,9 +45,8 @@ struct InputEvent {
   char16_t character = 0;  // character: one UTF-16 unit as wParam
 };
 
-// Hands the events, in order, to the process that owns the window; returns once that process
-// took them, before they wait in its queues (so a program that ends on them still answered),
-// and whatever is sent to it later comes after them. An event that finds no window there is
+// Hands the events, in order, to the process that owns the window; returns once they wait
+// in its queues (not once they were handled). An event that finds no window there is
 // dropped, as the presenter's would be. False (GetLastError set) when the process cannot
 // be reached, or ERROR_INVALID_PARAMETER when an event is malformed: then none is queued.
 bool send_input(const WindowRecord& target, const std::vector<InputEvent>& events);
