@@ -24,7 +24,10 @@ bool log_switched_on() {
 
 GameWithDisplay::GameWithDisplay(const Descriptor& descriptor)
     : application_name_(descriptor.application_name), wanted_orientation_(descriptor.orientation) {
-  if (!Initialize(application_name_)) return;
+  if (!Initialize(application_name_)) {
+    os::Log::get() << "GameWithDisplay::GameWithDisplay no window\n";
+    return;
+  }
   display::DisplayParameters parameters{0, 0, wanted_orientation_, display::SWAP_DISCARD};
   display::Display::Options options;
   options.source = descriptor.driver_source;

@@ -131,8 +131,10 @@ bool Settings::save() {
   write_int_attribute(announce, u"periodicity", periodicity_);
   write_bool_attribute(announce, u"enabled", enabled_);
   write_bool_attribute(announce, u"workdays", workdays_);
+  // Unwritten, the file is what the clock program has read already.
   const bool saved = os::XmlDocument::save(document, kSettingsPath);
-  if (notifier_ != nullptr) notifier_->notify_settings_changed();
+  if (!saved) os::Log::get() << "Settings::save failed\n";
+  if (saved && notifier_ != nullptr) notifier_->notify_settings_changed();
   return saved;
 }
 

@@ -52,8 +52,8 @@ class Settings {
   // one found (see validate_path). A language that names a file which is no language file
   // is replaced by English, whose texts are better than the bare keys.
   void load();
-  // Writes the whole file, then tells the notifier (whether or not the file could be
-  // written: the clock program then keeps what it has). False when it was not written.
+  // Writes the whole file, then tells the notifier. False, with the notifier untold, when
+  // the file could not be written (a full device).
   bool save();
 
   // The path when a file is there; otherwise the first file matching the pattern in the

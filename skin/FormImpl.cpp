@@ -244,6 +244,13 @@ FormImpl::FormImpl(Form& form, Form* owner, bool visible) : form_(&form), menu_m
   style |= WS_CLIPCHILDREN;
   const HWND window = CreateWindowExW(0, name.c_str(), u"Loading...", style, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0,
                                       owner ? owner->hwnd() : nullptr, nullptr, engine_module(), nullptr);
+  // A form without its window could neither be shown nor closed, nor found by a later start
+  // of the program.
+  if (!window) {
+    std::u16string message = u"The form window cannot be created, error ";
+    liba::append(message, static_cast<int>(GetLastError()));
+    os::fatal_error(u"FormImpl::FormImpl", message);
+  }
   // Painted once by the default procedure: the form is not built yet.
   UpdateWindow(window);
   attach(window);

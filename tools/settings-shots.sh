@@ -1,8 +1,8 @@
 #!/bin/bash
 # Screenshots of every form of the settings program as it runs on a device: a temporary
 # headless device of each profile gets the built programs and a few alarms, the program is
-# started, driven to each form by keys (Smartphone) or by the pen (Pocket PC) and each
-# screen is saved as docs/settings/<profile>-<form>.png. The device clock stands still at
+# started, driven to each form by keys (Smartphone) or by the pen (Pocket PC) and the
+# device's screen is saved as docs/settings/<profile>-<form>.png. The device clock stands still at
 # 15 January 2030 10:00 for every shot, so that the same build makes the same pictures.
 #   tools/settings-shots.sh [PROFILE...]   (default: pocketpc-240x320 smartphone-176x220)
 # BELLWICK_BUILD names the build folder (default: build/ of the repository); OUT the folder
@@ -47,7 +47,7 @@ wait_front() {
   done
 }
 
-snap() { "$tool" shot --pid "$pid" "$1" >/dev/null 2>&1; }
+snap() { "$tool" shot "$1" >/dev/null 2>&1; }
 
 # Saves the screen into $1 once it has stopped changing (two shots alike), and, when $2
 # names an earlier picture, only after it has changed from that one.

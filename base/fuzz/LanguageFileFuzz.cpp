@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as a language file, loaded by liba::StringTranslator
 // and looked up. The parser must stay inside the text and end, whatever the encoding,
-// line ends and tokens.
+// line ends and tokens; a file it refuses as no language file leaves the table empty.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,7 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const platform::testing::FuzzInput input("input.lng");
   liba::StringTranslator translator;
-  if (!translator.load(input.write(data, size))) std::abort();
+  if (!translator.load(input.write(data, size))) {
+    if (!translator.entries().empty()) std::abort();
+    return 0;
+  }
   // Each entry takes a key character and a separator at least.
   if (translator.entries().size() > size / 2 + 1) std::abort();
   for (const auto& [key, text] : translator.entries()) {

@@ -23,6 +23,7 @@
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Utf.h"
 #include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/HostDiskFull.h"
 #include "platform/testing/support/TempDevice.h"
 #include "platform/testing/support/VirtualClock.h"
 #include "win32/win32.h"
@@ -144,6 +145,25 @@ TEST_F(ApplicationTest, second_starts_hand_their_command_lines_to_the_first_inst
     EXPECT_EQ(lines_of(output()), (std::vector<std::string>{"12 alarms", "36 %CommandLineEmpty%", "16 settings",
                                                             "24 AppRunAtTime", received(lines[4])}));
   }
+}
+
+TEST_F(ApplicationTest, a_start_the_full_disk_leaves_without_a_findable_window_ends_and_one_instance_runs_after_it) {
+  // Its window could go into no table: another start would not find it and run beside it.
+  Child unfindable(platform::testing::host_disk_full_command(start("Full", "first start")));
+  std::optional<std::string> said = unfindable.read_to_end();
+  ASSERT_TRUE(said.has_value()) << "the start without a window did not end";
+  EXPECT_NE(said->find("window cannot be created"), std::string::npos) << *said;
+  EXPECT_EQ(said->find("ready"), std::string::npos) << *said;
+  EXPECT_EQ(unfindable.exit_code(), 3);
+  EXPECT_EQ(window_of_class(u"SkinnerClass_Full"), nullptr);
+
+  std::unique_ptr<Child> first = start_first("Full");
+  Child second(start("Full", "second start"));
+  EXPECT_EQ(second.read_line(), "checking");
+  EXPECT_EQ(second.read_line(), "handed over");
+  EXPECT_EQ(second.exit_code(), handed_over);
+  close_first(*first, "Full");
+  EXPECT_EQ(lines_of(output()), std::vector<std::string>{received("second start")});
 }
 
 TEST_F(ApplicationTest, a_second_start_waits_while_the_first_instance_is_still_starting) {

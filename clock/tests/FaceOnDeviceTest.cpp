@@ -1,8 +1,7 @@
 // The real clock program's face on emulated devices, across processes: on every display
 // profile it looks exactly as on the plain screen of its kind at the same minute, whatever way
 // the panel's memory runs, and a tap lands on the button shown under the pen; and the face's
-// Settings button is still there when the clock comes back from the settings program through
-// the home screen.
+// Settings button is still there when the clock comes back from the settings program.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -266,10 +265,11 @@ INSTANTIATE_TEST_SUITE_P(Profiles, FaceOnDisplayProfileTest, ::testing::ValuesIn
                            return name;
                          });
 
-// The home screen's item brings the clock back after the settings program closed, twice: the
-// face is the one it showed before Settings was tapped, Settings button and all. Each time
-// the clock comes back at the other minute, so that only a frame drawn since can match.
-TEST(FaceAfterSettingsTest, the_settings_button_shows_again_when_the_home_screen_brings_the_clock_back) {
+// The clock comes back by itself when the settings program closes, as the program below does
+// on the device, and the home screen's item brings it back once it hid, twice each: the face
+// is the one it showed before Settings was tapped, Settings button and all. Each time the
+// clock comes back at the other minute, so that only a frame drawn since can match.
+TEST(FaceAfterSettingsTest, the_settings_button_shows_again_when_the_clock_comes_back_after_the_settings) {
   FaceDevice device("pocketpc-240x320");
   ASSERT_TRUE(device.installed());
   tool_process::ToolProcess home({"today"});
@@ -293,19 +293,25 @@ TEST(FaceAfterSettingsTest, the_settings_button_shows_again_when_the_home_screen
     ASSERT_TRUE(tool(kTapSettings));
     const pid_t settings = device.settings_in_front();
     ASSERT_NE(settings, 0) << "Settings did not start the settings program";
+    // Never the minute the clock showed last: it came back at the second one.
+    const int minute = 0, other = 1;
+    ASSERT_TRUE(device.set_clock(moments[minute]));
     // As its title bar's close button does.
     PostMessageW(FindWindowW(kSettingsClass, nullptr), WM_CLOSE, 0, 0);
     ASSERT_TRUE(wait_until([settings] { return !platform::testing::process_alive(settings); }))
         << "the settings program did not close";
-    ASSERT_TRUE(wait_until([] { return in_front(kHomeScreenClass); })) << "the home screen is not in front";
+    ASSERT_EQ(device.clock_in_front(), clock) << "the clock did not come back when the settings program closed";
+    Shot back = device.face_showing(clock, faces[minute], moments[minute]);
+    EXPECT_TRUE(alike(back, faces[minute])) << "the face came back changed: " << difference(back, faces[minute]);
 
-    // Not the minute the clock showed last.
-    const int minute = (round - 1) % 2;
-    ASSERT_TRUE(device.set_clock(moments[minute]));
+    // Hidden, it comes back through the home screen.
+    ASSERT_TRUE(tool({"key", "softleft"}));
+    ASSERT_TRUE(wait_until([] { return in_front(kHomeScreenClass); })) << "the home screen is not in front";
+    ASSERT_TRUE(device.set_clock(moments[other]));
     ASSERT_TRUE(tool(kTapItem));
     ASSERT_EQ(device.clock_in_front(), clock) << "the item did not bring the resident clock to the front";
-    const Shot back = device.face_showing(clock, faces[minute], moments[minute]);
-    EXPECT_TRUE(alike(back, faces[minute])) << "the face came back changed: " << difference(back, faces[minute]);
+    back = device.face_showing(clock, faces[other], moments[other]);
+    EXPECT_TRUE(alike(back, faces[other])) << "the face came back changed: " << difference(back, faces[other]);
   }
   EXPECT_EQ(home.stop(SIGTERM), 0) << home.err();
 }

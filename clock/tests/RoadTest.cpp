@@ -26,7 +26,6 @@
 
 #include "base/FileSystem.h"
 #include "base/Text.h"
-#include "skin/core/tests/DamagedSkin.h"
 #include "model/AppModel.h"
 #include "platform/kernel/Module.h"
 #include "platform/testing/support/ChildProcess.h"
@@ -36,6 +35,7 @@
 #include "platform/testing/support/WavFile.h"
 #include "scheduling/AlarmQueue.h"
 #include "scheduling/tests/SchedulingTestSupport.h"
+#include "skin/core/tests/DamagedSkin.h"
 #include "tools/device/tests/ShotSupport.h"
 #include "tools/device/tests/ToolProcess.h"
 #include "win32/kernel.h"
@@ -104,6 +104,14 @@ std::uint32_t minute_word(int minute) {
   }
 }
 std::vector<std::uint32_t> ring_at_seven(int minute) { return {kAttention, kSeven, minute_word(minute), kMemo}; }
+
+// Two rings of the alarm, the second at 07:mm.
+std::vector<std::uint32_t> two_rings_at_seven(int second_minute) {
+  std::vector<std::uint32_t> both = ring_at_seven(0);
+  const std::vector<std::uint32_t> second = ring_at_seven(second_minute);
+  both.insert(both.end(), second.begin(), second.end());
+  return both;
+}
 
 void tool(const std::vector<std::string>& arguments) {
   const tool_process::Outcome outcome = tool_process::run_tool(arguments);
@@ -331,6 +339,43 @@ void expect_settled(const os::DateTime& start, const char* next_time, int unview
   EXPECT_EQ(settled_state(), expected);
 }
 
+// The 07:00 alarm rings with its four sounds; the pop-up's screen, once it covers the face.
+std::optional<shot_support::Shot> ring_at_seven_shown(const ClockDevice& device, const shot_support::Shot& face) {
+  EXPECT_EQ(device.played(4), ring_at_seven(0));
+  bool shown = false;
+  const shot_support::Shot popup = device.wait_for_screen(
+      face, [](double unlike) { return unlike > kPopupShare; }, &shown);
+  if (!shown) return std::nullopt;
+  return popup;
+}
+
+// A snooze chosen on the pop-up's panel: when it was chosen, and the start it registered.
+struct Snooze {
+  os::DateTime chosen;
+  os::DateTime again;
+};
+
+std::optional<Snooze> snooze_from_panel(ClockDevice& device, const shot_support::Shot& popup,
+                                        const std::vector<std::string>& open_panel,
+                                        const std::vector<std::string>& pick) {
+  for (const std::string& action : open_panel) device.input(action);
+  bool panel = false;
+  device.wait_for_screen(
+      popup, [](double unlike) { return unlike > kSnoozePanelShare; }, &panel);
+  EXPECT_TRUE(panel) << "the snooze panel did not open";
+  const os::DateTime chosen = os::DateTime::now();
+  for (const std::string& action : pick) device.input(action);
+  const bool registered = wait_until([&] {
+    const std::optional<os::DateTime> start = registered_start();
+    return start && start->seconds_between(chosen) < 3600 && status_attribute(u"Unviewed", u"quantity") == u"0";
+  });
+  if (!registered) {
+    ADD_FAILURE() << "the snooze did not register the start: " << settled_state();
+    return std::nullopt;
+  }
+  return Snooze{chosen, *registered_start()};
+}
+
 class RoadTest : public ::testing::TestWithParam<Answer> {};
 
 TEST_P(RoadTest, an_alarm_saved_in_the_settings_rings_at_its_minute_snoozes_rings_again_and_is_dismissed) {
@@ -359,30 +404,17 @@ TEST_P(RoadTest, an_alarm_saved_in_the_settings_rings_at_its_minute_snoozes_ring
   set_clock(at(2030, 12, 12, 6, 59, 58));
   platform::testing::ChildProcess service({BELLWICK_DEVICE_TOOL, "run"});
   ASSERT_TRUE(service.started());
-  EXPECT_EQ(device.played(4), ring_at_seven(0));
+  const std::optional<shot_support::Shot> popup = ring_at_seven_shown(device, face);
+  ASSERT_TRUE(popup) << "the pop-up is not shown";
   ASSERT_TRUE(wait_until([] { return resident_pid() != 0; }));
   const DWORD ringing = resident_pid();
-  bool shown = false;
-  const shot_support::Shot popup = device.wait_for_screen(
-      face, [](double unlike) { return unlike > kPopupShare; }, &shown);
-  EXPECT_TRUE(shown) << "the pop-up is not shown";
   // Unanswered, it still rings tomorrow.
   expect_settled(at(2030, 12, 13, 7, 0), "07:00 13 December", 1);
 
-  for (const std::string& action : answer.open_snooze) device.input(action);
-  bool panel = false;
-  device.wait_for_screen(
-      popup, [](double unlike) { return unlike > kSnoozePanelShare; }, &panel);
-  EXPECT_TRUE(panel) << "the snooze panel did not open";
-  const os::DateTime snoozed_at = os::DateTime::now();
-  for (const std::string& action : answer.pick) device.input(action);
-  ASSERT_TRUE(wait_until([&] {
-    const std::optional<os::DateTime> start = registered_start();
-    return start && start->seconds_between(snoozed_at) < 3600 && status_attribute(u"Unviewed", u"quantity") == u"0";
-  })) << "the snooze did not register the start: "
-      << settled_state();
-  const os::DateTime again = *registered_start();
-  const double delay = again.seconds_between(snoozed_at);
+  const std::optional<Snooze> snooze = snooze_from_panel(device, *popup, answer.open_snooze, answer.pick);
+  ASSERT_TRUE(snooze);
+  const os::DateTime again = snooze->again;
+  const double delay = again.seconds_between(snooze->chosen);
   EXPECT_GE(delay, answer.minutes * 60.0 - 1);
   EXPECT_LT(delay, answer.minutes * 60.0 + 10);
   EXPECT_EQ(status_attribute(u"Next", u"name"), u"Road");
@@ -394,10 +426,8 @@ TEST_P(RoadTest, an_alarm_saved_in_the_settings_rings_at_its_minute_snoozes_ring
   os::DateTime before_again;
   before_again.set_ticks(again.ticks() - 2 * 10'000'000ull);
   set_clock(before_again);
-  std::vector<std::uint32_t> both = ring_at_seven(0);
-  const std::vector<std::uint32_t> second = ring_at_seven(again.minute());
-  both.insert(both.end(), second.begin(), second.end());
-  EXPECT_EQ(device.played(8), both);
+  EXPECT_EQ(device.played(8), two_rings_at_seven(again.minute()));
+  bool shown = false;
   device.wait_for_screen(
       face, [](double unlike) { return unlike > kPopupShare; }, &shown);
   EXPECT_TRUE(shown) << "the pop-up is not shown again";
@@ -433,10 +463,7 @@ TEST(RoadNextDayTest, an_alarm_left_unanswered_rings_again_the_next_day) {
   expect_settled(at(2030, 12, 13, 7, 0), "07:00 13 December", 1);
 
   set_clock(at(2030, 12, 13, 6, 59, 58));
-  std::vector<std::uint32_t> twice = ring_at_seven(0);
-  const std::vector<std::uint32_t> again = ring_at_seven(0);
-  twice.insert(twice.end(), again.begin(), again.end());
-  EXPECT_EQ(device.played(8), twice);
+  EXPECT_EQ(device.played(8), two_rings_at_seven(0));
   // Both passed moments wait for an answer.
   expect_settled(at(2030, 12, 14, 7, 0), "07:00 14 December", 2);
   service.kill();
@@ -456,25 +483,11 @@ TEST(RoadReloadTest, a_snoozed_alarm_rings_at_its_minute_after_the_settings_prog
   set_clock(at(2030, 12, 12, 6, 59, 58));
   platform::testing::ChildProcess service({BELLWICK_DEVICE_TOOL, "run"});
   ASSERT_TRUE(service.started());
-  EXPECT_EQ(device.played(4), ring_at_seven(0));
-  bool shown = false;
-  const shot_support::Shot popup = device.wait_for_screen(
-      face, [](double unlike) { return unlike > kPopupShare; }, &shown);
-  ASSERT_TRUE(shown) << "the pop-up is not shown";
-
-  device.input("key softright");
-  bool panel = false;
-  device.wait_for_screen(
-      popup, [](double unlike) { return unlike > kSnoozePanelShare; }, &panel);
-  ASSERT_TRUE(panel) << "the snooze panel did not open";
-  const os::DateTime snoozed_at = os::DateTime::now();
-  device.input("key enter");
-  ASSERT_TRUE(wait_until([&] {
-    const std::optional<os::DateTime> start = registered_start();
-    return start && start->seconds_between(snoozed_at) < 3600 && status_attribute(u"Unviewed", u"quantity") == u"0";
-  })) << "the snooze did not register the start: "
-      << settled_state();
-  const os::DateTime again = *registered_start();
+  const std::optional<shot_support::Shot> popup = ring_at_seven_shown(device, face);
+  ASSERT_TRUE(popup) << "the pop-up is not shown";
+  const std::optional<Snooze> snooze = snooze_from_panel(device, *popup, {"key softright"}, {"key enter"});
+  ASSERT_TRUE(snooze);
+  const os::DateTime again = snooze->again;
 
   {
     AppModel model;
@@ -493,10 +506,8 @@ TEST(RoadReloadTest, a_snoozed_alarm_rings_at_its_minute_after_the_settings_prog
   os::DateTime before_again;
   before_again.set_ticks(again.ticks() - 2 * 10'000'000ull);
   set_clock(before_again);
-  std::vector<std::uint32_t> both = ring_at_seven(0);
-  const std::vector<std::uint32_t> second = ring_at_seven(again.minute());
-  both.insert(both.end(), second.begin(), second.end());
-  EXPECT_EQ(device.played(8), both) << "the snoozed alarm did not ring: " << settled_state();
+  EXPECT_EQ(device.played(8), two_rings_at_seven(again.minute()))
+      << "the snoozed alarm did not ring: " << settled_state();
   // Both rang and wait for an answer; tomorrow's 07:00 is next.
   expect_settled(at(2030, 12, 13, 7, 0), "07:00 13 December", 2);
   service.kill();
@@ -520,10 +531,7 @@ TEST(RoadClockSetTest, after_the_device_clock_is_set_back_by_days_the_alarms_in_
 
   // Forward over the next morning's alarm: it rings at once.
   set_clock(at(2030, 12, 14, 7, 0, 30));
-  std::vector<std::uint32_t> twice = ring_at_seven(0);
-  const std::vector<std::uint32_t> again = ring_at_seven(0);
-  twice.insert(twice.end(), again.begin(), again.end());
-  EXPECT_EQ(device.played(8), twice);
+  EXPECT_EQ(device.played(8), two_rings_at_seven(0));
   expect_settled(at(2030, 12, 15, 7, 0), "07:00 15 December", 2);
   service.kill();
 }
@@ -544,8 +552,8 @@ TEST(RoadAnnounceTest, the_time_is_said_at_each_period_inside_the_range_and_then
   // done with it, the program has handled both, and no late planning at the clock's next
   // setting (in the minute before the range) can take the 07:00 announcement away.
   PROCESS_INFORMATION second{};
-  ASSERT_TRUE(CreateProcessW(u"\\Program Files\\Marn\\Bellwick\\Bellwick.exe", u"settings", nullptr, nullptr, FALSE,
-                             0, nullptr, nullptr, nullptr, &second));
+  ASSERT_TRUE(CreateProcessW(u"\\Program Files\\Marn\\Bellwick\\Bellwick.exe", u"settings", nullptr, nullptr, FALSE, 0,
+                             nullptr, nullptr, nullptr, &second));
   EXPECT_EQ(WaitForSingleObject(second.hProcess, 10000), WAIT_OBJECT_0);
   CloseHandle(second.hProcess);
   CloseHandle(second.hThread);
@@ -605,25 +613,11 @@ TEST(RoadDamagedSkinTest, a_damaged_skin_gives_way_to_the_default_and_the_alarm_
   set_clock(at(2030, 12, 12, 6, 59, 58));
   platform::testing::ChildProcess service({BELLWICK_DEVICE_TOOL, "run"});
   ASSERT_TRUE(service.started());
-  EXPECT_EQ(device.played(4), ring_at_seven(0));
-  bool shown = false;
-  const shot_support::Shot popup = device.wait_for_screen(
-      face, [](double unlike) { return unlike > kPopupShare; }, &shown);
-  EXPECT_TRUE(shown) << "the pop-up is not shown";
-
-  device.input("key softright");
-  bool panel = false;
-  device.wait_for_screen(
-      popup, [](double unlike) { return unlike > kSnoozePanelShare; }, &panel);
-  EXPECT_TRUE(panel) << "the snooze panel did not open";
-  const os::DateTime snoozed_at = os::DateTime::now();
-  device.input("key 1");
-  ASSERT_TRUE(wait_until([&] {
-    const std::optional<os::DateTime> start = registered_start();
-    return start && start->seconds_between(snoozed_at) < 3600 && status_attribute(u"Unviewed", u"quantity") == u"0";
-  })) << "the snooze did not register the start: "
-      << settled_state();
-  const double delay = registered_start()->seconds_between(snoozed_at);
+  const std::optional<shot_support::Shot> popup = ring_at_seven_shown(device, face);
+  ASSERT_TRUE(popup) << "the pop-up is not shown";
+  const std::optional<Snooze> snooze = snooze_from_panel(device, *popup, {"key softright"}, {"key 1"});
+  ASSERT_TRUE(snooze);
+  const double delay = snooze->again.seconds_between(snooze->chosen);
   EXPECT_GE(delay, 5 * 60.0 - 1);
   EXPECT_LT(delay, 5 * 60.0 + 10);
 

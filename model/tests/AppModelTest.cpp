@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "model/AlarmList.h"
 #include "model/AppModel.h"
 #include "model/tests/ModelTestSupport.h"
+#include "platform/kernel/StorageTestHooks.h"
 #include "platform/testing/LaunchRecorder.h"
 
 namespace {
@@ -168,6 +170,60 @@ TEST_F(AppModelTest, a_memo_shared_by_two_alarms_is_deleted_with_the_last_of_the
   model.delete_alarm(0, at(2007, 3, 5), true);
   EXPECT_FALSE(app_.exists("own.mp3"));
   EXPECT_TRUE(stored().empty());
+}
+
+// Remembers which record every change was about.
+class EventListener final : public AppModelListener {
+ public:
+  void on_model_changed(const AppModelEvent& event) override { alarms.push_back(event.alarm); }
+  std::vector<int> alarms;
+};
+
+TEST_F(AppModelTest, an_edit_the_full_device_cannot_save_leaves_the_list_as_the_file_has_it_and_the_clock_untold) {
+  struct Case {
+    const char* name;
+    std::function<int(AppModel&)> edit;
+    std::vector<int> told;  // the record the listeners are told about, if any
+  };
+  const Case cases[] = {
+      {"add", [](AppModel& m) { return m.add_alarm(alarm(AlarmType::kOnce, at(2007, 3, 9), 9, 30, u"New")); }, {}},
+      {"change the series",
+       [](AppModel& m) { return m.update_alarm(1, alarm(AlarmType::kEveryday, at(2007, 1, 1), 6, 0, u"Early"), true); },
+       {1}},
+      {"change one day",
+       [](AppModel& m) { return m.update_alarm(1, alarm(AlarmType::kOnce, at(2007, 3, 5), 6, 0, u"Early"), false); },
+       {1}},
+      {"delete one day", [](AppModel& m) { return m.delete_alarm(1, at(2007, 3, 5), false); }, {1}},
+      {"delete the series", [](AppModel& m) { return m.delete_alarm(1, at(2007, 3, 5), true); }, {1}},
+  };
+  app_.write("memo.mp3", "ID3");
+  ASSERT_TRUE(
+      save_alarms(kAlarmListPath, {alarm(AlarmType::kEveryday, at(2007, 1, 1), 7, 0, u"Wake"),
+                                   alarm(AlarmType::kEveryday, at(2007, 1, 1), 8, 0, u"Bus", u"%app_path%/memo.mp3")}));
+  const std::string file = app_.read("alarms.ini");
+  AppModel model;
+  EventListener listener;
+  model.add_listener(listener);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    listener.alarms.clear();
+    ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
+    EXPECT_EQ(c.edit(model), 0);
+    ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
+    EXPECT_EQ(app_.read("alarms.ini"), file);
+    EXPECT_EQ(subjects(model.get_alarms()), (Words{u"Wake", u"Bus"}));
+    EXPECT_TRUE(dates_of(model.get_alarms()[1]).empty());
+    EXPECT_EQ(model.get_alarms()[1].get_time().hour, 8);
+    EXPECT_EQ(listener.alarms, c.told) << "the views show the list as it is";
+    EXPECT_TRUE(app_.exists("memo.mp3")) << "the file still names the memo";
+    EXPECT_TRUE(words().empty()) << "the clock program's list is the file's already";
+  }
+  // With room again, the same edit goes through.
+  EXPECT_EQ(model.delete_alarm(1, at(2007, 3, 5), true), 1);
+  EXPECT_EQ(subjects(stored()), Words{u"Wake"});
+  EXPECT_FALSE(app_.exists("memo.mp3"));
+  EXPECT_EQ(listener.alarms.back(), -1);
+  EXPECT_EQ(words(), Words{u"alarms"});
 }
 
 TEST_F(AppModelTest, saved_settings_start_the_clock_with_settings_and_tell_no_listener) {

@@ -8,6 +8,7 @@
 #include "base/Registry.h"
 #include "model/Settings.h"
 #include "model/tests/ModelTestSupport.h"
+#include "platform/kernel/StorageTestHooks.h"
 #include "win32/win32.h"
 
 namespace {
@@ -73,6 +74,18 @@ TEST_F(SettingsTest, without_a_file_the_defaults_stand_and_save_writes_them_in_t
   EXPECT_EQ(notifier.count, 0);
 
   EXPECT_TRUE(settings.save());
+  EXPECT_EQ(app_.read("settings.ini"), kDefaultFile);
+  EXPECT_EQ(notifier.count, 1);
+}
+
+TEST_F(SettingsTest, a_save_the_full_device_cannot_write_keeps_the_file_and_tells_the_clock_nothing) {
+  CountingNotifier notifier;
+  Settings settings(&notifier);
+  ASSERT_TRUE(settings.save());
+  ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
+  settings.set_volume(0.5);
+  EXPECT_FALSE(settings.save());
+  ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
   EXPECT_EQ(app_.read("settings.ini"), kDefaultFile);
   EXPECT_EQ(notifier.count, 1);
 }

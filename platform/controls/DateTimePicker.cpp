@@ -11,7 +11,7 @@
 //                  when no further digit could keep it in range, and the next field takes the
 //                  focus; a field left half typed takes what was typed when it is in range
 //   Enter          drops the month calendar down (date pickers), or chooses its day
-//   Escape         closes the calendar without a change
+//   Escape, Back   close the calendar without a change
 // While the calendar is down the picker keeps the focus and hands the calendar its arrow,
 // page and Home/End keys. A date picker changes only the date of its value and a time picker
 // only the time; both keep the rest as DTM_SETSYSTEMTIME gave it.
@@ -532,7 +532,9 @@ void take_calendar_day(Picker& picker) {
     picker.value = with_date(picker.value, date_of(chosen));
 }
 
-// Below the picker, or above it when the work area has no room below; inside the screen.
+// Below the picker, or above it when the work area has no room below; when neither has room,
+// over the picker as low as the work area lets it lie, so that nothing of it hides under the
+// shell's bars (a calendar taller than the work area keeps its top in view). Inside the screen.
 RECT drop_down_place(HWND window, const RECT& size) {
   RECT at{0, 0, 0, 0};
   GetWindowRect(window, &at);
@@ -541,7 +543,12 @@ RECT drop_down_place(HWND window, const RECT& size) {
   int width = size.right - size.left, height = size.bottom - size.top;
   int x = std::clamp(static_cast<int>(at.left), 0, std::max(0, profile.screen_width - width));
   int y = at.bottom;
-  if (y + height > work.bottom && at.top - height >= work.top) y = at.top - height;
+  if (y + height > work.bottom) {
+    if (at.top - height >= work.top)
+      y = at.top - height;
+    else
+      y = std::max(static_cast<int>(work.top), static_cast<int>(work.bottom) - height);
+  }
   return {x, y, x + width, y + height};
 }
 
@@ -589,7 +596,8 @@ bool key(HWND window, Picker& picker, UINT virtual_key, LPARAM lParam) {
       close_drop_down(window, picker);
       return true;
     }
-    if (virtual_key == VK_ESCAPE) {
+    // Back is what a Smartphone's shell hands a picker whose calendar is down.
+    if (virtual_key == VK_ESCAPE || virtual_key == VK_BACK) {
       close_drop_down(window, picker);
       return true;
     }

@@ -7,6 +7,8 @@
 // Every name is resolved beneath fs/ and used relative to its open folder, never through a
 // symbolic link: a link in fs/ (an installed program) and whatever lies behind a linked
 // folder can be neither opened, created, copied, moved nor deleted (ERROR_ACCESS_DENIED).
+// A device whose storage is full (StorageTestHooks.h: the file state/storage-full) takes no more
+// data: every write of bytes fails with ERROR_DISK_FULL, as the host's full disk would make it.
 // Not supported: overlapped I/O, security attributes, template files, attributes given at
 // creation (a new file is a plain writable file), MOVEFILE flags other than
 // MOVEFILE_REPLACE_EXISTING.
@@ -29,6 +31,7 @@
 #include "platform/kernel/DeviceFiles.h"
 #include "platform/kernel/DevicePath.h"
 #include "platform/kernel/Handles.h"
+#include "platform/kernel/StorageTestHooks.h"
 #include "platform/kernel/Utf.h"
 #include "win32/kernel.h"
 
@@ -365,8 +368,20 @@ std::u16string_view last_component(std::u16string_view device_path) {
   return name == u"." || name == u".." ? std::u16string_view() : name;
 }
 
+constexpr char kStorageFull[] = "storage-full";
+
+// Looked up afresh at every write: another process of the device may fill or free it.
+bool storage_full() {
+  struct stat status {};
+  return ::stat((device::root() / "state" / kStorageFull).c_str(), &status) == 0;
+}
+
 bool write_all(int fd, const char* data, std::size_t size, std::size_t& written) {
   written = 0;
+  if (size > 0 && storage_full()) {
+    errno = ENOSPC;
+    return false;
+  }
   while (written < size) {
     ssize_t count = ::write(fd, data + written, size - written);
     if (count < 0) {
@@ -388,6 +403,22 @@ bool entry_info(int folder, const std::string& name, bool in_root, HostFileInfo&
   return true;
 }
 
+namespace testing {
+
+bool set_storage_full(bool full) {
+  const std::filesystem::path marker = device::state_dir() / kStorageFull;
+  if (!full) {
+    std::error_code error;
+    std::filesystem::remove(marker, error);
+    return !error;
+  }
+  const int made = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (made < 0) return false;
+  ::close(made);
+  return true;
+}
+
+}  // namespace testing
 }  // namespace platform::kernel
 
 using platform::kernel::FileObject;
@@ -516,7 +547,10 @@ BOOL SetEndOfFile(HANDLE file) {
   if (!object->writable()) return fail(ERROR_ACCESS_DENIED);
   std::lock_guard lock(object->mutex());
   off_t position = ::lseek(object->fd(), 0, SEEK_CUR);
-  if (position < 0 || ::ftruncate(object->fd(), position) != 0) return fail(error_from_errno(errno));
+  struct stat status {};
+  if (position < 0 || ::fstat(object->fd(), &status) != 0) return fail(error_from_errno(errno));
+  if (position > status.st_size && storage_full()) return fail(ERROR_DISK_FULL);
+  if (::ftruncate(object->fd(), position) != 0) return fail(error_from_errno(errno));
   return TRUE;
 }
 

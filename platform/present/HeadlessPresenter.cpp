@@ -2,6 +2,6 @@
 
 namespace platform::present {
 
-bool HeadlessPresenter::start(std::string&) { return true; }
+bool HeadlessPresenter::start(DeviceScreen&, std::function<void()>, std::string&) { return true; }
 
 }  // namespace platform::present

@@ -1,4 +1,4 @@
-// Shows nothing: the screen is still composed for shots and screen DCs.
+// Shows nothing: the device's screen is still composed, and `bellwick-device shot` saves it.
 #pragma once
 
 #include "platform/present/Presenter.h"
@@ -7,7 +7,7 @@ namespace platform::present {
 
 class HeadlessPresenter final : public Presenter {
  public:
-  bool start(std::string& error) override;
+  bool start(DeviceScreen& screen, std::function<void()> closed, std::string& error) override;
 };
 
 }  // namespace platform::present

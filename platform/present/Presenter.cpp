@@ -1,15 +1,14 @@
 #include "platform/present/Presenter.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 #include "platform/device/Panel.h"
 #include "platform/present/HeadlessPresenter.h"
 #include "platform/present/SdlPresenter.h"
+#include "platform/window/MessageServer.h"
 
 namespace platform::present {
 namespace {
@@ -39,38 +38,31 @@ constexpr PresenterEntry kPresenters[] = {
     {"headless", always, make<HeadlessPresenter>},
 };
 
-std::atomic<Presenter*> active{nullptr};
+}  // namespace
 
-void report(const std::string& reason) { std::fprintf(stderr, "bellwick: %s; showing nothing\n", reason.c_str()); }
-
-// Never destroyed: an SDL presenter's thread runs until the process ends.
-void choose() {
+Presenter* start_presenter(DeviceScreen& screen, std::function<void()> closed, std::string& name, std::string& error) {
   const char* wanted = std::getenv("BELLWICK_DISPLAY");
   bool named = wanted && *wanted;
   for (const PresenterEntry& entry : kPresenters) {
     if (named ? entry.name != wanted : !entry.probed_by_default()) continue;
     std::unique_ptr<Presenter> presenter = entry.make();
-    std::string error;
-    if (presenter->start(error)) {
-      active.store(presenter.release(), std::memory_order_release);
-      return;
+    std::string reason;
+    // Never destroyed: an SDL presenter's thread runs until the process ends.
+    if (presenter->start(screen, closed, reason)) {
+      name = entry.name;
+      return presenter.release();
     }
-    report(std::string(entry.name) + " display: " + error);
-    if (named) return;
+    if (named) {
+      error = std::string(entry.name) + " display: " + reason;
+      return nullptr;
+    }
+    std::fprintf(stderr, "bellwick: %s display: %s\n", std::string(entry.name).c_str(), reason.c_str());
   }
-  if (named) report(std::string("unknown BELLWICK_DISPLAY '") + wanted + "' (sdl or headless)");
+  error = std::string("unknown BELLWICK_DISPLAY '") + (wanted ? wanted : "") + "' (sdl or headless)";
+  return nullptr;
 }
 
-}  // namespace
-
-void window_shown() {
-  static std::once_flag chosen;
-  std::call_once(chosen, choose);
-}
-
-void screen_changed() {
-  if (Presenter* presenter = active.load(std::memory_order_acquire)) presenter->screen_changed();
-}
+void screen_changed() { window::remote::screen_changed(); }
 
 window::screen::ScreenImage shown_screen() {
   if (std::optional<device::PanelImage> panel = device::panel_image())

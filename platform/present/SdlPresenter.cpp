@@ -4,10 +4,7 @@
 #include <thread>
 
 #include "platform/device/Device.h"
-#include "platform/kernel/Utf.h"
-#include "platform/window/Input.h"
-#include "platform/window/Screen.h"
-#include "platform/window/WindowSystem.h"
+#include "platform/present/DeviceScreen.h"
 
 namespace platform::present {
 namespace {
@@ -74,27 +71,20 @@ UINT virtual_key(SDL_Keycode key) {
   }
 }
 
-// The title of the window people see the program by; read directly, as its own thread may
-// be busy.
-std::string title_of(HWND handle) {
-  window::WindowSystem& system = window::WindowSystem::get();
-  std::shared_ptr<window::Window> window = system.find_window(handle);
-  if (!window) return "Bellwick";
-  std::lock_guard lock(system.mutex());
-  return utf16_to_utf8(window->title);
-}
-
-void report(const std::string& reason) {
-  std::fprintf(stderr, "bellwick: sdl display: %s; showing nothing\n", reason.c_str());
-}
+void report(const std::string& reason) { std::fprintf(stderr, "bellwick: sdl display: %s\n", reason.c_str()); }
 
 }  // namespace
 
-bool SdlPresenter::start(std::string& error) {
+bool SdlPresenter::start(DeviceScreen& screen, std::function<void()> closed, std::string& error) {
   sdl_ = sdl_video(error);
   if (!sdl_) return false;
-  std::thread([this] { run(); }).detach();
-  return true;
+  screen_ = &screen;
+  closed_ = std::move(closed);
+  std::promise<std::string> opened;
+  std::future<std::string> outcome = opened.get_future();
+  std::thread([this, opened = std::move(opened)]() mutable { run(std::move(opened)); }).detach();
+  error = outcome.get();
+  return error.empty();
 }
 
 void SdlPresenter::screen_changed() {
@@ -104,7 +94,7 @@ void SdlPresenter::screen_changed() {
   if (sdl_->push_event(&event) < 0) pending_.store(false);
 }
 
-void SdlPresenter::run() {
+std::string SdlPresenter::open_window() {
   // The program's own signal handling stays as it is: SDL must not swallow Ctrl-C.
   sdl_->set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A plain window framebuffer: the screen is small, and OpenGL would start a thread per core.
@@ -113,30 +103,32 @@ void SdlPresenter::run() {
   sdl_->set_hint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Only drivers that show a window to a person (SDL_VIDEODRIVER still wins).
   sdl_->set_hint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-  if (sdl_->init_subsystem(SDL_INIT_VIDEO) != 0) {
-    report(std::string("no SDL video: ") + sdl_->get_error());
-    return;
-  }
+  if (sdl_->init_subsystem(SDL_INIT_VIDEO) != 0) return std::string("no SDL video: ") + sdl_->get_error();
   // Without a display SDL falls back to drivers that show nothing and poll for events.
   const char* driver = sdl_->current_video_driver();
   std::string driver_name = driver ? driver : "none";
   if (driver_name != "x11" && driver_name != "wayland") {
-    report("no display for SDL (its video driver is " + driver_name + ")");
     sdl_->quit_subsystem(SDL_INIT_VIDEO);
-    return;
+    return "no display for SDL (its video driver is " + driver_name + ")";
   }
   changed_event_ = sdl_->register_events(1);
+  if (changed_event_ == static_cast<std::uint32_t>(-1)) return std::string("no SDL event: ") + sdl_->get_error();
   const device::Profile& profile = device::profile();
   width_ = profile.screen_width;
   height_ = profile.screen_height;
   scale_ = scale_for(width_, height_);
-  title_ = title_of(window::input::active_window());
+  title_ = profile.name;
   window_ = sdl_->create_window(title_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width_ * scale_,
                                 height_ * scale_, 0);
-  if (!window_ || changed_event_ == static_cast<std::uint32_t>(-1)) {
-    report(std::string("no SDL window: ") + sdl_->get_error());
-    return;
-  }
+  if (!window_) return std::string("no SDL window: ") + sdl_->get_error();
+  return {};
+}
+
+void SdlPresenter::run(std::promise<std::string> opened) {
+  std::string error = open_window();
+  bool failed = !error.empty();
+  opened.set_value(std::move(error));
+  if (failed) return;
   running_.store(true, std::memory_order_release);
   present();
   for (;;) {
@@ -166,20 +158,20 @@ void SdlPresenter::handle(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (event.button.button == SDL_BUTTON_LEFT)
-        window::input::pen(event.type == SDL_MOUSEBUTTONDOWN ? Pen::down : Pen::up,
-                           {event.button.x / scale_, event.button.y / scale_});
+        screen_->pen(event.type == SDL_MOUSEBUTTONDOWN ? Pen::down : Pen::up,
+                     {event.button.x / scale_, event.button.y / scale_});
       break;
     case SDL_MOUSEMOTION:
       if (event.motion.state & SDL_BUTTON_LMASK)
-        window::input::pen(Pen::move, {event.motion.x / scale_, event.motion.y / scale_});
+        screen_->pen(Pen::move, {event.motion.x / scale_, event.motion.y / scale_});
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       if (UINT key = virtual_key(event.key.keysym.sym))
-        window::input::key(key, event.type == SDL_KEYDOWN, event.key.repeat != 0);
+        screen_->key(key, event.type == SDL_KEYDOWN, event.key.repeat != 0);
       break;
     case SDL_QUIT:
-      if (HWND active = window::input::active_window()) PostMessageW(active, WM_CLOSE, 0, 0);
+      if (closed_) closed_();
       break;
     default:
       break;
@@ -187,18 +179,13 @@ void SdlPresenter::handle(const SDL_Event& event) {
 }
 
 void SdlPresenter::present() {
-  window::screen::ScreenImage image = shown_screen();
+  ScreenImage image = screen_->image();
   if (image.width <= 0 || image.height <= 0) return;
   if (image.width != width_ || image.height != height_) {
     width_ = image.width;
     height_ = image.height;
     scale_ = scale_for(width_, height_);
     sdl_->set_window_size(window_, width_ * scale_, height_ * scale_);
-  }
-  std::string title = title_of(window::input::active_window());
-  if (title != title_) {
-    title_ = title;
-    sdl_->set_window_title(window_, title_.c_str());
   }
   SDL_Surface* target = sdl_->get_window_surface(window_);
   if (!target) return;

@@ -1,13 +1,15 @@
-// The process's screen in an SDL2 window of its own, scaled up by a whole factor on small
-// screens; the left mouse button is the pen and the keyboard gives the device's keys.
-// A thread of its own owns the window and sleeps in SDL_WaitEvent: it wakes for the
-// window's events and when the screen changed (screen_changed pushes an event, one at a
-// time), never on a timer, so an idle program stays asleep. Closing the window asks the
-// active window to close (WM_CLOSE).
+// The device's screen in one SDL2 window, titled with the profile's name and scaled up by a
+// whole factor on small screens; the left mouse button is the pen of the program whose window
+// lies under it and the keyboard gives the foreground program's keys. A thread of its own
+// owns the window and sleeps in SDL_WaitEvent: it wakes for the window's events and when the
+// screen changed (screen_changed pushes an event, one at a time), never on a timer. Closing
+// the window runs the `closed` of start.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -18,15 +20,19 @@ namespace platform::present {
 
 class SdlPresenter final : public Presenter {
  public:
-  bool start(std::string& error) override;
+  bool start(DeviceScreen& screen, std::function<void()> closed, std::string& error) override;
   void screen_changed() override;
 
  private:
-  void run();
+  // Makes the window; the reason when it cannot.
+  std::string open_window();
+  void run(std::promise<std::string> opened);
   void present();
   void handle(const SDL_Event& event);
 
   SdlVideo* sdl_ = nullptr;
+  DeviceScreen* screen_ = nullptr;
+  std::function<void()> closed_;
   std::atomic<bool> running_{false};  // the window exists; changed_event_ is set
   std::atomic<bool> pending_{false};  // a change event waits in SDL's queue
   std::uint32_t changed_event_ = 0;

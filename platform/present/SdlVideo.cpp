@@ -36,7 +36,6 @@ SdlVideo* sdl_video(std::string& error) {
                !resolve(library, "SDL_WaitEvent", video.wait_event) ||
                !resolve(library, "SDL_CreateWindow", video.create_window) ||
                !resolve(library, "SDL_SetWindowSize", video.set_window_size) ||
-               !resolve(library, "SDL_SetWindowTitle", video.set_window_title) ||
                !resolve(library, "SDL_GetWindowSurface", video.get_window_surface) ||
                !resolve(library, "SDL_UpdateWindowSurface", video.update_window_surface) ||
                !resolve(library, "SDL_CreateRGBSurfaceWithFormatFrom", video.surface_from) ||

@@ -19,7 +19,6 @@ struct SdlVideo {
   decltype(&SDL_WaitEvent) wait_event = nullptr;
   decltype(&SDL_CreateWindow) create_window = nullptr;
   decltype(&SDL_SetWindowSize) set_window_size = nullptr;
-  decltype(&SDL_SetWindowTitle) set_window_title = nullptr;
   decltype(&SDL_GetWindowSurface) get_window_surface = nullptr;
   decltype(&SDL_UpdateWindowSurface) update_window_surface = nullptr;
   decltype(&SDL_CreateRGBSurfaceWithFormatFrom) surface_from = nullptr;

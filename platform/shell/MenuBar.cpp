@@ -25,7 +25,7 @@
 namespace platform::shell {
 namespace {
 
-constexpr char16_t bar_class[] = u"menu_worker";
+constexpr const char16_t* bar_class = menu_bar_class;
 
 // The device record is 36 bytes; ours has 8-byte handles.
 constexpr DWORD device_record_size = 36;

@@ -16,6 +16,9 @@
 
 namespace platform::shell {
 
+// The menu bar's window class.
+inline constexpr char16_t menu_bar_class[] = u"menu_worker";
+
 struct MenuBarButton {
   int command = 0;
   std::u16string text;

@@ -27,7 +27,6 @@
 namespace platform::shell::tray {
 namespace {
 
-constexpr char16_t tray_class[] = u"tray";
 constexpr UINT_PTR clock_timer = 1;
 
 namespace colours {
@@ -299,15 +298,15 @@ void ensure() {
     s.window = nullptr;
   }
   if (old) DestroyWindow(old);
-  WNDCLASSW window_class{};
-  window_class.lpfnWndProc = tray_procedure;
-  window_class.lpszClassName = tray_class;
-  RegisterClassW(&window_class);  // once per process; later calls fail harmlessly
+  WNDCLASSW registered{};
+  registered.lpfnWndProc = tray_procedure;
+  registered.lpszClassName = window_class;
+  RegisterClassW(&registered);  // once per process; later calls fail harmlessly
   install_shell_input();
   const device::Profile& profile = device::profile();
   unsigned generation = device::generation();
-  HWND made = CreateWindowExW(WS_EX_NOACTIVATE, tray_class, u"tray", WS_POPUP | WS_VISIBLE, 0, 0, profile.screen_width,
-                              profile.work_area().top, nullptr, nullptr, nullptr, nullptr);
+  HWND made = CreateWindowExW(WS_EX_NOACTIVATE, window_class, u"tray", WS_POPUP | WS_VISIBLE, 0, 0,
+                              profile.screen_width, profile.work_area().top, nullptr, nullptr, nullptr, nullptr);
   if (!made) return;
   {
     std::lock_guard lock(s.mutex);

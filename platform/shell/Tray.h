@@ -20,6 +20,9 @@ void refresh();
 // Whether the window asked for its input-panel button to be hidden (SHFS_HIDESIPBUTTON).
 bool sip_button_hidden(HWND window);
 
+// The title bar's window class.
+inline constexpr char16_t window_class[] = u"tray";
+
 // The message and wParam that make the title bar read the title again.
 constexpr UINT refresh_message = WM_USER;
 constexpr WPARAM refresh_title = 4;

@@ -22,6 +22,7 @@
 #include "platform/window/Screen.h"
 #include "platform/window/WindowTable.h"
 #include "win32/kernel.h"
+#include "win32/shell.h"
 
 namespace platform::window {
 namespace {
@@ -164,13 +165,26 @@ void activate_next(HWND leaving) {
     activation::activate(next);
     return;
   }
-  for (const WindowRecord& record : table::list()) {
-    if (record.process == this_process() || !record.visible || !record.enabled || (record.style & WS_MINIMIZE) ||
-        (record.ex_style & WS_EX_NOACTIVATE))
-      continue;
-    activation::activate_elsewhere(record);
-    return;
-  }
+  // Else the program below comes up, as on the device, where minimising a program only sends
+  // it back: the topmost window of another program, shown ones first, then minimised ones
+  // (their program restores them); the home screen only when no program is left.
+  std::vector<WindowRecord> windows = table::list();
+  const HWND home = table::home_screen();
+  auto may_take = [&](const WindowRecord& record) {
+    return record.process != this_process() && record.visible && record.enabled &&
+           !(record.ex_style & WS_EX_NOACTIVATE);
+  };
+  for (bool minimized : {false, true})
+    for (const WindowRecord& record : windows)
+      if (may_take(record) && record.handle != home && ((record.style & WS_MINIMIZE) != 0) == minimized) {
+        activation::activate_elsewhere(record);
+        return;
+      }
+  for (const WindowRecord& record : windows)
+    if (may_take(record) && record.handle == home && !(record.style & WS_MINIMIZE)) {
+      activation::activate_elsewhere(record);
+      return;
+    }
   change_active(nullptr, nullptr);
   table::clear_foreground(leaving);
 }
@@ -215,10 +229,17 @@ void follow_foreground() {
   HWND foreground = table::foreground();
   WindowSystem& system = WindowSystem::get();
   std::shared_ptr<Window> window = system.find_window(foreground);
+  bool restore = false;
   {
     std::lock_guard lock(system.mutex());
     if (window && (!window->top_level() || window->destroying || (window->ex_style & WS_EX_NOACTIVATE)))
       window = nullptr;
+    restore = window && window->visible && window->minimized();
+  }
+  // A minimised window made the foreground window comes back; showing it activates it.
+  if (restore) {
+    ShowWindow(foreground, SW_SHOWNORMAL);
+    return;
   }
   change_active(window, foreground);
 }

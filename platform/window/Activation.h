@@ -23,12 +23,14 @@ void shown(const std::shared_ptr<Window>& top);
 // only raised.
 void activate_elsewhere(const WindowRecord& target);
 // Another process changed the device's foreground window: the active window follows the
-// window table (a shown window of this process that is the foreground window, else none).
+// window table (a shown window of this process that is the foreground window, else none). A
+// minimised window of this process made the foreground window is restored.
 void follow_foreground();
 
 // The window no longer shows, or is being destroyed: its state says so already, but it can
 // still be sent messages. When it was the active window the next one is activated (the
-// topmost shown, enabled, not minimised top-level window of the process, else of the device);
+// topmost shown, enabled, not minimised top-level window of the process, else the topmost
+// window of another program, shown ones before minimised ones, else the home screen's);
 // a focus inside it moves to its parent (a child) or to the active window.
 void leave(const std::shared_ptr<Window>& window);
 // The window went without a word (its thread ended): it is neither active nor focused.

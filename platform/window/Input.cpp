@@ -248,15 +248,6 @@ HWND compose(std::u16string_view text) {
   return target;
 }
 
-HWND active_window() {
-  std::vector<screen::Layer> layers = screen::shown_layers();
-  if (layers.empty()) return nullptr;
-  HWND active = activation::active();
-  for (const screen::Layer& layer : layers)
-    if (layer.window->handle == active) return active;
-  return layers.back().window->handle;
-}
-
 void forget(HWND window) {
   std::lock_guard lock(state().mutex);
   if (state().capture == window) state().capture = nullptr;

@@ -1,4 +1,4 @@
-// Pen and key input of the process, as the presenter (and tests) inject it. The messages
+// Pen and key input of the process, as the device's screen (and tests) inject it. The messages
 // wait in the window's queue as input, which GetMessageW takes after posted messages. Every
 // call here may be made on any thread of the process.
 #pragma once
@@ -54,10 +54,6 @@ HWND character(WCHAR typed);
 // (ImmGetCompositionStringW with GCS_RESULTSTR), which is posted WM_IME_COMPOSITION with
 // GCS_RESULTSTR in lParam. Returns the window, null for none.
 HWND compose(std::u16string_view text);
-
-// The top-level window that stands for the process (the presenter's title, its close
-// button): the active window when it shows, else the topmost shown top-level window.
-HWND active_window();
 
 // The window is going away: it loses the capture, its place in the double-click memory and
 // its composed text.

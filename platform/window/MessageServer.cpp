@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -31,8 +32,10 @@ constexpr std::uint32_t kind_send = 1;
 constexpr std::uint32_t kind_post = 2;
 constexpr std::uint32_t kind_screen = 3;
 constexpr std::uint32_t kind_input = 4;
-// A screen larger than this on either side is not believed.
+constexpr std::uint32_t kind_watch = 5;
+// A screen larger than this on either side is not believed, nor more shown windows than this.
 constexpr std::uint32_t max_screen_side = 8192;
+constexpr std::uint32_t max_shown_windows = 4096;
 // A request larger than this is refused before anything is allocated for it.
 constexpr std::uint32_t max_copy_data_bytes = 16u << 20;
 // Longer input is sent as several requests.
@@ -62,14 +65,47 @@ struct Reply {
   std::int64_t result;
 };
 
-// The answer to kind_screen: this header, then width x height little-endian 32-bit words
-// 0x00RRGGBB, the top row first.
+// The answer to kind_screen: this header, then window_count shown windows, the bottom first,
+// then width x height little-endian 32-bit words 0x00RRGGBB, the top row first.
 struct ScreenReply {
   std::uint32_t magic;
   std::uint32_t error;
   std::uint32_t width;
   std::uint32_t height;
+  std::uint32_t window_count;
+  std::uint32_t reserved;
 };
+
+struct WireWindow {
+  std::uint64_t handle;
+  std::int32_t left;
+  std::int32_t top;
+  std::int32_t right;
+  std::int32_t bottom;
+};
+
+// The one connection watching this process's screen, and whether it was told of a change it
+// has not fetched yet: a busy program tells once, however much it draws meanwhile.
+struct ScreenWatch {
+  std::mutex mutex;
+  int fd = -1;  // guarded by mutex
+  std::atomic<bool> watched{false};
+  std::atomic<bool> told{false};
+};
+
+ScreenWatch& screen_watch() {
+  static auto* watch = new ScreenWatch;
+  return *watch;
+}
+
+void set_watcher(int fd) {
+  ScreenWatch& watch = screen_watch();
+  std::lock_guard lock(watch.mutex);
+  if (watch.fd >= 0) ::close(watch.fd);
+  watch.fd = fd;
+  watch.told.store(false);
+  watch.watched.store(fd >= 0, std::memory_order_release);
+}
 
 // The events of kind_input follow the header, byte_count / sizeof(WireInputEvent) of them;
 // the reply's result is how many reached a window.
@@ -115,7 +151,7 @@ bool valid(const WireInputEvent& event) {
   }
 }
 
-// Queues one event as the presenter would; false when no window took it.
+// Queues one event as the device's screen does; false when no window took it.
 bool inject(const WireInputEvent& event) {
   switch (event.kind) {
     case static_cast<std::uint32_t>(InputEvent::Kind::key):
@@ -137,6 +173,7 @@ bool acceptable(const RequestHeader& header) {
     case kind_post:
       return header.carries_copy_data || header.byte_count == 0;
     case kind_screen:
+    case kind_watch:
       return !header.carries_copy_data && header.byte_count == 0;
     case kind_input:
       return !header.carries_copy_data && header.byte_count % sizeof(WireInputEvent) == 0 &&
@@ -255,6 +292,7 @@ class Endpoint final {
     listen_fd_ = fd;
     path_ = dir / name;
     generation_ = generation;
+    set_watcher(-1);  // a screen of the device before does not show this one
     if (wake_write_ >= 0) {
       char signal = 1;
       [[maybe_unused]] ssize_t ignored = ::write(wake_write_, &signal, 1);
@@ -316,6 +354,12 @@ class Endpoint final {
       ::close(fd);
       return;
     }
+    if (header.kind == kind_watch) {
+      // Watched before the answer: a change the moment after is told.
+      set_watcher(fd);
+      if (!write_reply(fd, 0, 0)) set_watcher(-1);
+      return;
+    }
     std::vector<std::uint8_t> bytes(header.byte_count);
     if (!bytes.empty() && !read_all(fd, bytes.data(), bytes.size())) {
       ::close(fd);
@@ -370,10 +414,23 @@ class Endpoint final {
   }
 
   static void serve_screen(int fd) {
+    // Cleared first: a change while the screen is read tells the watcher again.
+    screen_watch().told.store(false);
     screen::ScreenImage image = present::shown_screen();
-    ScreenReply reply{reply_magic, 0, static_cast<std::uint32_t>(image.width),
-                      static_cast<std::uint32_t>(image.height)};
-    if (!write_all(fd, &reply, sizeof(reply))) return;
+    std::vector<WireWindow> windows;
+    for (const screen::Layer& layer : screen::shown_layers()) {
+      if (windows.size() == max_shown_windows) break;
+      windows.push_back(WireWindow{reinterpret_cast<std::uintptr_t>(layer.window->handle), layer.rect.left,
+                                   layer.rect.top, layer.rect.right, layer.rect.bottom});
+    }
+    ScreenReply reply{reply_magic,
+                      0,
+                      static_cast<std::uint32_t>(image.width),
+                      static_cast<std::uint32_t>(image.height),
+                      static_cast<std::uint32_t>(windows.size()),
+                      0};
+    if (!write_all(fd, &reply, sizeof(reply)) || !write_all(fd, windows.data(), windows.size() * sizeof(WireWindow)))
+      return;
     // The host is little-endian, as the format is.
     write_all(fd, image.pixels.data(), image.pixels.size() * sizeof(std::uint32_t));
   }
@@ -464,7 +521,7 @@ bool read_reply(int fd, Reply& reply) {
 
 void ensure_endpoint() { Endpoint::get().ensure(); }
 
-std::optional<screen::ScreenImage> fetch_screen(const WindowRecord& target) {
+std::optional<ProgramScreen> fetch_program_screen(const WindowRecord& target) {
   int fd = connect_to(target);
   if (fd < 0) return std::nullopt;
   Connection connection(fd);
@@ -474,19 +531,63 @@ std::optional<screen::ScreenImage> fetch_screen(const WindowRecord& target) {
       request_magic, kind_screen, reinterpret_cast<std::uintptr_t>(target.handle), 0, 0, 0, 0, 0, 0, 0};
   ScreenReply reply;
   if (!write_request(fd, header, nullptr) || !read_all(fd, &reply, sizeof(reply)) || reply.magic != reply_magic ||
-      reply.error != 0 || reply.width > max_screen_side || reply.height > max_screen_side) {
+      reply.error != 0 || reply.width > max_screen_side || reply.height > max_screen_side ||
+      reply.window_count > max_shown_windows) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return std::nullopt;
   }
-  screen::ScreenImage image;
+  std::vector<WireWindow> windows(reply.window_count);
+  ProgramScreen screen;
+  screen::ScreenImage& image = screen.image;
   image.width = static_cast<int>(reply.width);
   image.height = static_cast<int>(reply.height);
   image.pixels.resize(std::size_t{reply.width} * reply.height);
-  if (!image.pixels.empty() && !read_all(fd, image.pixels.data(), image.pixels.size() * sizeof(std::uint32_t))) {
+  if ((!windows.empty() && !read_all(fd, windows.data(), windows.size() * sizeof(WireWindow))) ||
+      (!image.pixels.empty() && !read_all(fd, image.pixels.data(), image.pixels.size() * sizeof(std::uint32_t)))) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return std::nullopt;
   }
-  return image;
+  for (const WireWindow& window : windows)
+    screen.windows.push_back({reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window.handle)),
+                              RECT{window.left, window.top, window.right, window.bottom}});
+  return screen;
+}
+
+std::optional<screen::ScreenImage> fetch_screen(const WindowRecord& target) {
+  std::optional<ProgramScreen> screen = fetch_program_screen(target);
+  if (!screen) return std::nullopt;
+  return std::move(screen->image);
+}
+
+int watch_screen(const WindowRecord& target) {
+  int fd = connect_to(target);
+  if (fd < 0) return -1;
+  set_timeout(fd, SO_RCVTIMEO, post_timeout_seconds);
+  set_timeout(fd, SO_SNDTIMEO, request_timeout_seconds);
+  RequestHeader header{request_magic, kind_watch, reinterpret_cast<std::uintptr_t>(target.handle), 0, 0, 0, 0, 0, 0, 0};
+  Reply reply;
+  if (!write_request(fd, header, nullptr) || !read_reply(fd, reply)) {
+    ::close(fd);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return -1;
+  }
+  // From now on only notices come, whenever they do.
+  set_timeout(fd, SO_RCVTIMEO, 0);
+  return fd;
+}
+
+void screen_changed() {
+  ScreenWatch& watch = screen_watch();
+  if (!watch.watched.load(std::memory_order_acquire) || watch.told.exchange(true)) return;
+  std::lock_guard lock(watch.mutex);
+  if (watch.fd < 0) return;
+  char notice = 1;
+  if (::send(watch.fd, &notice, 1, MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+    // The watcher went away.
+    ::close(watch.fd);
+    watch.fd = -1;
+    watch.watched.store(false);
+  }
 }
 
 bool send_input(const WindowRecord& target, const std::vector<InputEvent>& events) {

@@ -3,9 +3,10 @@
 // its own that hands every request to the owning thread's queue; a sent message is
 // answered when the window procedure has returned. WM_COPYDATA travels with its bytes;
 // every other message's parameters travel as plain numbers. The same thread answers
-// requests for the process's screen (bellwick-device shot) without involving its windows'
-// threads, so a busy program can still be looked at, and queues injected input
-// (bellwick-device key, tap, type) as the presenter does.
+// requests for the process's screen (bellwick-device shot, the device's screen) without
+// involving its windows' threads, so a busy program can still be looked at, keeps the
+// connection of the one device screen that watches the process's screen, and queues
+// injected input (bellwick-device key, tap, type, the device's screen).
 #pragma once
 
 #include <optional>
@@ -28,9 +29,32 @@ std::optional<LRESULT> send(const WindowRecord& target, UINT message, WPARAM wPa
 // Returns once the message is in the other thread's queue.
 bool post(const WindowRecord& target, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The screen of the process that owns the window, as it shows now; nullopt (GetLastError
-// set) when that process cannot be reached or does not answer.
+// A process's screen as it shows now, and where its shown top-level windows lie on it, the
+// bottom of its z-order first.
+struct ProgramScreen {
+  struct ShownWindow {
+    HWND handle = nullptr;
+    RECT rect{0, 0, 0, 0};
+  };
+  screen::ScreenImage image;
+  std::vector<ShownWindow> windows;
+};
+
+// The screen of the process that owns the window; nullopt (GetLastError set) when that
+// process cannot be reached or does not answer.
+std::optional<ProgramScreen> fetch_program_screen(const WindowRecord& target);
+// Its image alone.
 std::optional<screen::ScreenImage> fetch_screen(const WindowRecord& target);
+
+// Watches the screen of the process that owns the window: a connection (owned by the
+// caller) that becomes readable, one byte, when that screen changed after it was last
+// fetched, and reaches its end when the process ended or another watch took its place. A
+// process has one watcher at a time. -1 (GetLastError set) when it cannot be reached.
+int watch_screen(const WindowRecord& target);
+
+// This process's screen changed: its watcher, if any, is told, once until it fetches the
+// screen again. Any thread, any lock held: it never waits.
+void screen_changed();
 
 // One input event for another process, given to it as input::key, input::pen or
 // input::character.
@@ -47,7 +71,7 @@ struct InputEvent {
 
 // Hands the events, in order, to the process that owns the window; returns once they wait
 // in its queues (not once they were handled). An event that finds no window there is
-// dropped, as the presenter's would be. False (GetLastError set) when the process cannot
+// dropped. False (GetLastError set) when the process cannot
 // be reached, or ERROR_INVALID_PARAMETER when an event is malformed: then none is queued.
 bool send_input(const WindowRecord& target, const std::vector<InputEvent>& events);
 

@@ -1,7 +1,7 @@
 // The process's screen: its shown top-level windows composed in z-order onto the GDI's
 // screen surface. Composing is lazy: whatever changes what the screen shows (a window DC's
 // drawing, a window shown, hidden or moved) marks that area damaged, and the damage is
-// composed only when the screen is read: by a screen DC, a shot or the presenter. What a
+// composed only when the screen is read: by a screen DC, a shot or the device's screen. What a
 // screen DC draws stays until a window's change is composed over it.
 #pragma once
 

@@ -10,12 +10,14 @@
 // Top-level windows are published in the device's window table, so every process sees them
 // (EnumWindows, FindWindowW, GetClassNameW, GetWindowTextW, GetParent, IsWindow,
 // IsWindowVisible, IsIconic, IsWindowEnabled, GetWindowThreadProcessId, SetForegroundWindow);
-// the other calls act on this process's windows only.
+// the other calls act on this process's windows only. When the table cannot take a new
+// top-level window (its file cannot be rewritten), CreateWindowExW fails with
+// ERROR_NOT_ENOUGH_MEMORY.
 // Showing, hiding, creating and destroying windows repaint what changes (Painting.cpp) and
-// move the activation (Activation.cpp); the first top-level window shown starts the
-// presenter. DefWindowProcW validates on WM_PAINT, erases with the class's background brush
-// on WM_ERASEBKGND and focuses a window activated by WM_ACTIVATE. SetForegroundWindow on a
-// WS_EX_NOACTIVATE window raises it without activating it.
+// move the activation (Activation.cpp). DefWindowProcW validates on WM_PAINT, erases with
+// the class's background brush on WM_ERASEBKGND and focuses a window activated by
+// WM_ACTIVATE. SetForegroundWindow on a WS_EX_NOACTIVATE window raises it without activating
+// it.
 // Not supported: WM_CREATE/WM_NCCREATE and creation parameters, class atoms in place of
 // names, cbClsExtra/cbWndExtra, window indexes other than GWL_WNDPROC, WM_SHOWWINDOW,
 // WM_MOVE, minimising child windows (SW_MINIMIZE shows them), SetParent of a top-level window
@@ -26,7 +28,6 @@
 
 #include "platform/device/Device.h"
 #include "platform/gdi/DeviceContext.h"
-#include "platform/present/Presenter.h"
 #include "platform/window/Activation.h"
 #include "platform/window/Input.h"
 #include "platform/window/MessageServer.h"
@@ -77,7 +78,8 @@ HWND top_level_of(const std::shared_ptr<Window>& window) {
   return top ? top->handle : nullptr;
 }
 
-void publish(const std::shared_ptr<Window>& window) {
+// False when the device's table could not take the window (its file cannot be rewritten).
+bool publish(const std::shared_ptr<Window>& window) {
   WindowSystem& system = WindowSystem::get();
   remote::ensure_endpoint();
   settings::watch_profile();
@@ -87,10 +89,10 @@ void publish(const std::shared_ptr<Window>& window) {
     std::lock_guard lock(system.mutex());
     record = record_of(*window);
   }
-  if (table::publish(record)) {
-    std::lock_guard lock(system.mutex());
-    window->published_generation = generation;
-  }
+  if (!table::publish(record)) return false;
+  std::lock_guard lock(system.mutex());
+  window->published_generation = generation;
+  return true;
 }
 
 // Owned windows go first; the window gets WM_DESTROY before its children do.
@@ -146,7 +148,6 @@ void appear(const std::shared_ptr<Window>& window) {
     area = window->rect;
   }
   screen::damage(area);
-  platform::present::window_shown();
 }
 
 LPARAM size_parameter(const Window& window) {
@@ -338,7 +339,13 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   window->visible = (style & WS_VISIBLE) != 0;
   window->handle = table::allocate_handle(system.last_handle());
   system.add_window(window);
-  if (window->top_level()) publish(window);
+  // A top-level window that no other program could find would break single-instance starts:
+  // without room in the device's table the window is not made, as without memory for it.
+  if (window->top_level() && !publish(window)) {
+    system.remove_window(window->handle);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   system.layout_changed();
   if (window->visible) {
     appear(window);

@@ -100,6 +100,7 @@ std::uintptr_t to_number(HWND handle) { return reinterpret_cast<std::uintptr_t>(
 struct Table {
   std::uintptr_t next = first_handle;
   HWND foreground = nullptr;
+  HWND home = nullptr;
   std::vector<WindowRecord> windows;  // top of the z-order first
 };
 
@@ -134,6 +135,8 @@ Table parse(const std::string& text) {
       table.next = std::max(number, first_handle);
     } else if (fields[0] == "foreground" && fields.size() == 2 && parse_number(fields[1], number)) {
       table.foreground = to_handle(number);
+    } else if (fields[0] == "home" && fields.size() == 2 && parse_number(fields[1], number)) {
+      table.home = to_handle(number);
     } else if (fields[0] == "window") {
       if (auto record = parse_window(fields)) table.windows.push_back(std::move(*record));
     }
@@ -143,7 +146,8 @@ Table parse(const std::string& text) {
 
 std::string format(const Table& table) {
   std::ostringstream out;
-  out << "next\t" << table.next << "\nforeground\t" << to_number(table.foreground) << "\n";
+  out << "next\t" << table.next << "\nforeground\t" << to_number(table.foreground) << "\nhome\t"
+      << to_number(table.home) << "\n";
   for (const WindowRecord& r : table.windows) {
     out << "window\t" << to_number(r.handle) << '\t' << r.process.pid << '\t' << r.process.start_time << '\t'
         << r.thread_id << '\t' << r.style << '\t' << to_number(r.owner) << '\t' << (r.visible ? 1 : 0) << '\t'
@@ -186,6 +190,17 @@ void clean(Table& table, const std::filesystem::path& dir) {
   table.windows.erase(dead, table.windows.end());
 }
 
+// The home screen's window goes to the bottom, after whatever change raised it.
+void keep_home_at_bottom(Table& table) {
+  auto home = std::find_if(table.windows.begin(), table.windows.end(),
+                           [&](const WindowRecord& r) { return r.handle == table.home; });
+  if (home == table.windows.end()) {
+    table.home = nullptr;
+    return;
+  }
+  std::rotate(home, home + 1, table.windows.end());
+}
+
 template <class Change>
 bool change_table(Change&& change) {
   TableLock lock(kernel::LockMode::exclusive);
@@ -193,6 +208,7 @@ bool change_table(Change&& change) {
   Table table = lock.read();
   clean(table, lock.dir());
   if (!change(table)) return false;
+  keep_home_at_bottom(table);
   return lock.write(table);
 }
 
@@ -319,6 +335,16 @@ void clear_foreground(HWND handle) {
   });
 }
 
+bool set_home_screen(HWND handle) {
+  const ProcessId self = this_process();
+  return change_table([&](Table& table) {
+    bool ours = std::any_of(table.windows.begin(), table.windows.end(),
+                            [&](const WindowRecord& r) { return r.handle == handle && r.process == self; });
+    if (ours) table.home = handle;
+    return ours;
+  });
+}
+
 void purge() {
   change_table([](Table&) { return true; });
 }
@@ -350,6 +376,15 @@ HWND foreground() {
   Table table = lock.read();
   for (const WindowRecord& r : table.windows)
     if (r.handle == table.foreground) return live(r) ? r.handle : nullptr;
+  return nullptr;
+}
+
+HWND home_screen() {
+  TableLock lock(kernel::LockMode::shared);
+  if (!lock.ok()) return nullptr;
+  Table table = lock.read();
+  for (const WindowRecord& r : table.windows)
+    if (r.handle == table.home) return live(r) ? r.handle : nullptr;
   return nullptr;
 }
 

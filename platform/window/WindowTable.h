@@ -1,7 +1,9 @@
 // The device's table of top-level windows, shared by every process of the device:
 // state/windows/table, one line per window, the top of the z-order first, read and
 // rewritten under a file lock (state/windows/table.lock). Entries of processes that
-// have died are skipped when read and dropped at the next change.
+// have died are skipped when read and dropped at the next change. The window of the
+// device's home screen, once named, lies at the bottom of the z-order whatever is raised,
+// as the device's desktop does.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +64,9 @@ bool update(HWND handle, const std::function<void(WindowRecord&)>& change);
 bool bring_to_top(HWND handle, bool make_foreground = true);
 // No window is the foreground window any more, if this one still was.
 void clear_foreground(HWND handle);
+// Makes a window of this process the device's home screen: it goes to the bottom of the
+// z-order and stays there. False when it is not in the table.
+bool set_home_screen(HWND handle);
 
 // Drops the entries of processes that have ended.
 void purge();
@@ -70,6 +75,8 @@ void purge();
 std::vector<WindowRecord> list();
 std::optional<WindowRecord> find(HWND handle);
 HWND foreground();
+// The home screen's window, null while none lives.
+HWND home_screen();
 // This process's windows, the top of the z-order first: one read of the table, for
 // composing the screen.
 std::vector<HWND> own_order();

@@ -7,6 +7,7 @@
 #include "model/AppModel.h"
 #include "settings_app/alarm/FormMessageAlarmAction.h"
 #include "settings_app/controls/NumericUpDown.h"
+#include "skin/FormImpl.h"
 #include "skin/Properties.h"
 #include "skin/menu/MenuManager.h"
 
@@ -125,8 +126,9 @@ void FormAlarm::apply() {
   }
   const std::u16string previous_memo = audio_.previous_memo();
   Alarm alarm = build_alarm();
+  bool saved = true;
   if (editor_index_ == kNewAlarm) {
-    model->add_alarm(alarm);
+    saved = model->add_alarm(alarm) != 0;
   } else {
     std::u16string answer;
     {
@@ -138,15 +140,23 @@ void FormAlarm::apply() {
       answer = question.get_answer();
     }
     if (answer == FormMessageAlarmAction::kYes) {
-      if (model->update_alarm(editor_index_, alarm, true)) delete_replaced_memo(previous_memo, alarm.get_note());
+      saved = model->update_alarm(editor_index_, alarm, true) != 0;
+      if (saved) delete_replaced_memo(previous_memo, alarm.get_note());
     } else if (answer == FormMessageAlarmAction::kNo) {
       alarm.set_type(AlarmType::kOnce, date_.get_date());
-      model->update_alarm(editor_index_, alarm, false);
+      saved = model->update_alarm(editor_index_, alarm, false) != 0;
     }
   }
+  if (!saved) report_not_saved(*this);
   model->get_settings().set_alarm_defaults(selected_kind(), signal_.is_checked(), say_time_.is_checked(),
                                            pause_.is_checked());
   close();
+}
+
+void FormAlarm::report_not_saved(skinner::Form& over) {
+  const skinner::Properties& properties = over.properties();
+  over.window().message_box(properties.translate(u"message_alarm_not_saved_title", u"Alarm not saved"),
+                            properties.translate(u"message_alarm_not_saved_text", u"The alarm could not be saved."));
 }
 
 void FormAlarm::delete_replaced_memo(const std::u16string& previous_memo, const std::u16string& new_memo) {

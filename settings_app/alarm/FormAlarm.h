@@ -41,6 +41,9 @@ class FormAlarm final : public skinner::Form {
 
   // The alarm the controls describe now, with the memo of the edit.
   Alarm build_alarm();
+  // Tells the user in a box over the form that the alarm list could not be saved (the model
+  // has kept the list as the file has it).
+  static void report_not_saved(skinner::Form& over);
   // The kind chosen in "cmbPerodicity", 0 when none is.
   int selected_kind() const;
   int editor_index() const { return editor_index_; }

@@ -55,7 +55,10 @@ void FormSchedule::new_alarm() {
     FormAlarm editor(this, properties());
     editor.edit_new(date_);
   }
-  update_pages();
+  // A stored alarm has selected itself on the day page when the shown date lists it.
+  day_->update_selecting(day_->selected_alarm());
+  week_->update(true);
+  month_->update(true);
 }
 
 bool FormSchedule::on_command(const std::u16string& command) {

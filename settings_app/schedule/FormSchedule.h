@@ -38,7 +38,8 @@ class FormSchedule final : public skinner::Form {
   // "mitMenu": "mitNewAlarm" and a separator, then the shown page's entries.
   bool on_menu_fill(skinner::Control* sender, skinner::MenuItemRecord& record) override;
 
-  // Runs the alarm editor on a new alarm of the shown date, then refreshes the pages.
+  // Runs the alarm editor on a new alarm of the shown date, then refreshes the pages; the
+  // day page keeps its selected alarm.
   void new_alarm();
 
   skinner::ControlTab& tab() { return tab_; }

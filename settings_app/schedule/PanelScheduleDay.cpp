@@ -1,5 +1,6 @@
 #include "settings_app/schedule/PanelScheduleDay.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "settings_app/alarm/FormAlarm.h"
@@ -100,7 +101,9 @@ int PanelScheduleDay::alarm_index(int row) const {
   return index;
 }
 
-void PanelScheduleDay::update(bool) {
+void PanelScheduleDay::update(bool) { update_selecting(-1); }
+
+void PanelScheduleDay::update_selecting(int alarm) {
   const os::DateTime& date = owner_.get_date();
   caption_.set_text(date.date_text(true, true, true));
   day_indexes_.clear();
@@ -118,7 +121,11 @@ void PanelScheduleDay::update(bool) {
   // The old current row may name another alarm now: set it afresh so the details follow.
   list_.set_current(-1);
   list_.update();
-  list_.set_current(day_indexes_.empty() ? -1 : 0);
+  const auto listed = std::find(day_indexes_.begin(), day_indexes_.end(), alarm);
+  if (listed != day_indexes_.end())
+    list_.set_current(static_cast<int>(listed - day_indexes_.begin()));
+  else
+    list_.set_current(day_indexes_.empty() ? -1 : 0);
   show_details();
 }
 
@@ -141,7 +148,7 @@ void PanelScheduleDay::show_details() {
   note_.set_enabled(!alarm.get_note().empty());
 }
 
-void PanelScheduleDay::on_model_changed(const AppModelEvent&) { update(true); }
+void PanelScheduleDay::on_model_changed(const AppModelEvent& event) { update_selecting(event.alarm); }
 
 void PanelScheduleDay::set_active(bool active) {
   ControlTabPage::set_active(active);
@@ -209,7 +216,8 @@ void PanelScheduleDay::toggle_flag(const skinner::ControlCheckBox& button) {
   if (&button == &time_flag_) events.time = button.is_checked();
   if (&button == &note_) events.pause = button.is_checked();
   copy.set_events(events.attention, events.time, events.pause);
-  model->update_alarm(index, copy, true);
+  // Unsaved, the model has told the page already: the box shows the alarm's flags as stored.
+  if (!model->update_alarm(index, copy, true)) FormAlarm::report_not_saved(owner_);
 }
 
 void PanelScheduleDay::toggle_memo() {
@@ -248,7 +256,8 @@ void PanelScheduleDay::edit_alarm(int row) {
     else
       editor.edit_existing(owner_.get_date(), index);
   }
-  update(true);
+  // A stored edit has selected its alarm already; a cancelled one leaves the selection.
+  update_selecting(selected_alarm());
 }
 
 void PanelScheduleDay::confirm_delete_alarm(int row) {
@@ -266,10 +275,12 @@ void PanelScheduleDay::confirm_delete_alarm(int row) {
     question.do_modal();
     answer = question.get_answer();
   }
+  bool saved = true;
   if (answer == FormMessageAlarmAction::kYes)
-    model->delete_alarm(index, date, true);
+    saved = model->delete_alarm(index, date, true) != 0;
   else if (answer == FormMessageAlarmAction::kNo && !once)
-    model->delete_alarm(index, date, false);
+    saved = model->delete_alarm(index, date, false) != 0;
+  if (!saved) FormAlarm::report_not_saved(owner_);
 }
 
 void PanelScheduleDay::show_popup(int row, const liba::Point& point) {

@@ -44,8 +44,12 @@ class PanelScheduleDay final : public skinner::ControlTabPage, public AppModelLi
   // Lists the alarms of the shown date again, selects the first row and shows its details.
   // Every update rereads the model, so the flag is kept for the pages' common call.
   void update(bool reread = true);
+  // The same, selecting the row of the model's record at the index; the first row when that
+  // record is not listed on the shown date.
+  void update_selecting(int alarm);
 
   // ---- Events ----
+  // The list follows the change, the changed alarm staying selected while the date lists it.
   void on_model_changed(const AppModelEvent& event) override;
   // Becoming the shown page updates it.
   void set_active(bool active) override;
@@ -60,7 +64,8 @@ class PanelScheduleDay final : public skinner::ControlTabPage, public AppModelLi
   bool on_key_down(int key) override;
 
   // ---- Operations ----
-  // Runs the alarm editor on the row's alarm, or on a new one for -1; then updates the page.
+  // Runs the alarm editor on the row's alarm, or on a new one for -1; then updates the page,
+  // keeping the selected alarm.
   void edit_alarm(int row);
   // Asks whether the row's alarm goes altogether or only on the shown date, and does so.
   void confirm_delete_alarm(int row);
@@ -74,6 +79,8 @@ class PanelScheduleDay final : public skinner::ControlTabPage, public AppModelLi
   const std::vector<int>& day_indexes() const { return day_indexes_; }
   // The selected row, -1 for none.
   int selected_row() const { return list_.get_current(); }
+  // The model index of the selected row's alarm, -1 for none.
+  int selected_alarm() const { return alarm_index(list_.get_current()); }
   AlarmList& list() { return list_; }
 
  private:

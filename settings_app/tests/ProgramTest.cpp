@@ -1,6 +1,7 @@
 // The settings program as the device runs it: installed by bellwick-device install, started
 // as the shell starts it, driven by keys and taps from outside and looked at through screen
-// shots. One copy runs: a second start hands its command line over and ends. Each row of the
+// shots. One copy runs: a second start hands its command line over and ends, and a start whose
+// window the full disk keeps out of the device's window table ends at once. Each row of the
 // main menu opens a form over it, by key on a Smartphone and by a tap on a Pocket PC, and the
 // menu is back when that form closes. The menu is in the settings' language from its first
 // paint. Shots are compared below the title bar: its clock turns the minute when it will.
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "platform/device/Device.h"
+#include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/HostDiskFull.h"
 #include "platform/testing/support/TempDevice.h"
 #include "settings_app/tests/SettingsProgramSupport.h"
 #include "tools/device/tests/ShotSupport.h"
@@ -168,6 +171,31 @@ TEST_F(SettingsProgramTest, a_second_start_hands_its_command_line_to_the_first_a
   EXPECT_TRUE(alive(pid_));
   EXPECT_EQ(form_windows(), std::vector<HWND>{main_window_});
   EXPECT_EQ(FindWindowW(kWindowClass, nullptr), main_window_);
+  close_program();
+}
+
+TEST_F(SettingsProgramTest, a_start_on_a_full_disk_ends_with_a_message_and_the_next_start_is_the_one_instance) {
+  install("smartphone-240x320");
+  std::vector<std::string> environment = platform::testing::inherited_environment("BELLWICK_MODULE");
+  environment.push_back(std::string("BELLWICK_MODULE=") + kProgram);
+  platform::testing::ChildProcess unfindable(
+      platform::testing::host_disk_full_command(
+          {(device_->fs() / "Program Files/Marn/Bellwick/BellwickSettings.exe").string()}),
+      environment);
+  const std::optional<std::string> said = unfindable.read_to_end(30s);
+  ASSERT_TRUE(said.has_value()) << "it runs where no later start can find it";
+  EXPECT_NE(said->find("cannot be created"), std::string::npos) << *said;
+  EXPECT_EQ(unfindable.exit_code(), 3);
+  EXPECT_TRUE(form_windows().empty());
+
+  // The next start is the one instance, and the one after it hands over to it.
+  start();
+  PROCESS_INFORMATION second{};
+  ASSERT_TRUE(CreateProcessW(kProgramWide, u"alarms", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &second));
+  CloseHandle(second.hThread);
+  ASSERT_EQ(WaitForSingleObject(second.hProcess, 30000), WAIT_OBJECT_0);
+  CloseHandle(second.hProcess);
+  EXPECT_EQ(form_windows(), std::vector<HWND>{main_window_});
   close_program();
 }
 

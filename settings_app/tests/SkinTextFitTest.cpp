@@ -106,25 +106,9 @@ const std::vector<CodeTexts>& code_texts() {
   return table;
 }
 
-// The variant of the form the store chose for this screen, as the source names it.
-const skin_compiler::Form* chosen_form(skinner::Properties& holder, const skin_compiler::SkinSource& source,
-                                       std::u16string_view requested) {
-  skinner::PropertiesImpl& store = holder.store();
-  if (!store.select_form(requested)) return nullptr;
-  return shipped_skins::form_named(source, store.block().record_name(store.find_form_record(requested)));
-}
-
 using Made = std::vector<std::unique_ptr<skinner::Control>>;
-
-// Adds a control whose constructor makes controls inside it: it takes its place in the list
-// before them, so that they are destroyed first.
-template <class Make>
-void add_holder(Made& made, Make make) {
-  made.emplace_back();
-  const std::size_t at = made.size() - 1;
-  std::unique_ptr<skinner::Control> control = make();
-  made[at] = std::move(control);
-}
+using shipped_skins::add_holder;
+using shipped_skins::chosen_form;
 
 void make_controls(skinner::Container& container, const skin_compiler::SkinSource& source, Made& made);
 

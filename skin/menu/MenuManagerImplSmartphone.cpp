@@ -6,6 +6,7 @@
 #include "skin/menu/MenuEntries.h"
 #include "skin/menu/PopupMenu.h"
 #include "win32/aygshell.h"
+#include "win32/controls.h"
 #include "win32/menubar.h"
 #include "win32/resources.h"
 #include "win32/shell.h"
@@ -38,6 +39,15 @@ bool edit_has_focus() {
   char16_t name[64] = {};
   GetClassNameW(focus, name, 64);
   return equal_ignoring_case(name, u"EDIT") || equal_ignoring_case(name, u"CAPEDIT");
+}
+
+// A date picker with its calendar dropped down takes Back as closing the calendar alone.
+bool dropped_calendar_has_focus() {
+  const HWND focus = GetFocus();
+  if (!focus) return false;
+  char16_t name[64] = {};
+  GetClassNameW(focus, name, 64);
+  return equal_ignoring_case(name, DATETIMEPICK_CLASSW) && SendMessageW(focus, DTM_GETMONTHCAL, 0, 0) != 0;
 }
 
 }  // namespace
@@ -104,11 +114,16 @@ void MenuManagerImplSmartphone::on_init_menu_popup(Form&, WPARAM, LPARAM) {}
 
 void MenuManagerImplSmartphone::on_hotkey(Form& form, WPARAM wParam, LPARAM lParam) {
   if (((lParam >> 16) & 0xFFFF) != VK_ESCAPE) return;
-  if (edit_has_focus()) {
+  const bool release = (lParam & MOD_KEYUP) != 0;
+  // A held key's repeats and its release follow the first press to the focus window, though
+  // that press may have closed the calendar that sent it there.
+  const bool to_focus = back_to_focus_window_ || edit_has_focus() || (!release && dropped_calendar_has_focus());
+  back_to_focus_window_ = !release && to_focus;
+  if (to_focus) {
     SHSendBackToFocusWindow(WM_HOTKEY, wParam, lParam);
     return;
   }
-  if (lParam & MOD_KEYUP) {
+  if (release) {
     form.on_key_up(key::ESCAPE);
     form.on_key_up(key::BACKSPACE);
     if (want_to_go_back_) {

@@ -1,7 +1,8 @@
 // The two soft keys of a Smartphone: the left key holds the entries bound to kBindingOk, the
 // right key the plain ones and those bound to kBindingMenu and kBindingTab. A key with one
 // entry shows its caption and fires it at once; with more it opens a popup menu. The bar
-// also takes over the Back key.
+// also takes over the Back key: an edit box in focus gets it as Backspace, a date picker with
+// its calendar down as closing the calendar, and otherwise the form has it.
 #pragma once
 
 #include "skin/menu/MenuManager.h"
@@ -34,6 +35,8 @@ class MenuManagerImplSmartphone final : public MenuManagerImpl {
   HWND bar_ = nullptr;
   bool dirty_ = true;
   bool want_to_go_back_ = false;
+  // The last press of Back went to the focus window.
+  bool back_to_focus_window_ = false;
 };
 
 }  // namespace skinner

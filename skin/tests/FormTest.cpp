@@ -3,6 +3,9 @@
 // program to the front, the automatic controls, and reloading every live form.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/testing/support/HostDiskFull.h"
 #include "skin/controls/ControlButtonBase.h"
 #include "skin/menu/ControlMenuMain.h"
 #include "skin/tests/FormTestSupport.h"
@@ -348,6 +351,25 @@ TEST_F(FormTest, a_second_main_menu_or_unregistering_another_ends_the_program) {
       },
       ::testing::ExitedWithCode(3),
       skin_test::literally(skin_test::fatal_line("Form::unregister_menu_main", "Menus do not match")));
+}
+
+TEST_F(FormTest, a_form_whose_window_the_full_disk_keeps_from_being_made_ends_the_program) {
+  // A window table larger than the room left, while the report still fits.
+  const HWND long_titled = CreateWindowExW(0, u"STATIC", std::u16string(8192, u'x').c_str(), WS_POPUP, 0, 0, 1, 1,
+                                           nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(long_titled, nullptr);
+  // A forked child could find the window system's locks held by the threads it did not take
+  // along: this child runs the test from its start.
+  const std::string previous_style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const platform::testing::HostDiskFull full(4096);
+        form(u"Outer");
+      },
+      ::testing::ExitedWithCode(3), "FormImpl::FormImpl @ The form window cannot be created, error 8");
+  DestroyWindow(long_titled);
+  GTEST_FLAG_SET(death_test_style, previous_style);
 }
 
 TEST_F(FormTest, a_named_control_missing_from_the_skin_ends_the_program) {

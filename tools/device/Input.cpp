@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/kernel/Utf.h"
+#include "platform/present/DeviceScreen.h"
 #include "platform/window/MessageServer.h"
 #include "platform/window/WindowTable.h"
 #include "tools/device/Tool.h"
@@ -144,21 +145,12 @@ std::optional<CommandLine> read_command_line(const std::string& command, const A
   return line;
 }
 
-// The program the device shows: the one of the foreground window while it shows, else of the
-// topmost shown window. A hidden foreground window has no say, or a program that hid itself
-// would swallow what is meant for the one on the screen.
-std::optional<WindowRecord> foreground_program() {
-  std::vector<WindowRecord> windows = platform::window::table::list();
-  HWND foreground = platform::window::table::foreground();
-  for (const WindowRecord& window : windows)
-    if (window.handle == foreground && window.visible) return window;
-  for (const WindowRecord& window : windows)
-    if (window.visible) return window;
-  return std::nullopt;
-}
-
+// The program the device shows in front, as the device's screen gives it keys. A hidden
+// foreground window has no say, or a program that hid itself would swallow what is meant for
+// the one on the screen.
 std::optional<WindowRecord> find_program(const std::string& command, int& status) {
-  std::optional<WindowRecord> program = foreground_program();
+  std::optional<WindowRecord> program =
+      platform::present::foreground_program(platform::window::table::list(), platform::window::table::foreground());
   if (!program) status = fail(kFailed, command + ": no program is showing on the device");
   return program;
 }

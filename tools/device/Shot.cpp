@@ -1,4 +1,5 @@
-// shot: a running program's screen, as it shows now, saved as a PNG file.
+// shot: the device's screen, or one running program's own, as it shows now, saved as a PNG
+// file.
 #include <png.h>
 
 #include <csetjmp>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/kernel/Utf.h"
+#include "platform/present/DeviceScreen.h"
 #include "platform/window/MessageServer.h"
 #include "platform/window/WindowTable.h"
 #include "tools/device/Tool.h"
@@ -21,32 +23,26 @@ using platform::window::screen::ScreenImage;
 
 void print_usage() {
   std::cout << "usage: bellwick-device shot [--pid PID | --title TITLE] OUT.png\n"
-               "Saves the screen of a running program of the device as an RGB PNG file: of the program\n"
-               "with that process id, of the one with a window of that title, or else of the program of\n"
-               "the foreground window (the topmost shown window when none is foreground).\n";
+               "Saves the device's screen as a person sees it as an RGB PNG file: every program's shown\n"
+               "windows in the device's z-order, the foreground program's title bar and soft keys on top.\n"
+               "With --pid or --title, the screen of one running program instead, as that program\n"
+               "composes it alone: of the program with that process id, or of the one with a window of\n"
+               "that title.\n";
 }
 
 // A window of the program the arguments name; nullopt after printing why there is none.
 std::optional<WindowRecord> find_program(const std::optional<int>& pid, const std::optional<std::string>& title,
                                          int& status) {
-  // The foreground is read before the list: a foreground window the list no longer holds went
-  // meanwhile (a drop-down closed), and the topmost shown window stands for the device then.
-  const HWND foreground = pid || title ? nullptr : platform::window::table::foreground();
   std::vector<WindowRecord> windows = platform::window::table::list();
-  for (const WindowRecord& window : windows)
-    if (foreground && window.handle == foreground) return window;
   for (const WindowRecord& window : windows) {
     if (pid && window.process.pid != *pid) continue;
     if (title && window.title != platform::utf8_to_utf16(*title)) continue;
-    if (!pid && !title && !window.visible) continue;
     return window;
   }
   if (pid)
     status = fail(kFailed, "shot: no program with process id " + std::to_string(*pid) + " has a window on this device");
-  else if (title)
-    status = fail(kFailed, "shot: no window titled '" + *title + "' on this device");
   else
-    status = fail(kFailed, "shot: no program shows a window on this device");
+    status = fail(kFailed, "shot: no window titled '" + *title + "' on this device");
   return std::nullopt;
 }
 
@@ -117,6 +113,13 @@ int shot_command(const Arguments& arguments) {
   if (pid && title) return fail(kBadInput, "shot: give --pid or --title, not both");
   if (!output) return fail(kBadInput, "shot: missing the PNG file to write (see bellwick-device shot --help)");
 
+  if (!pid && !title) {
+    std::optional<ScreenImage> image = platform::present::compose_device_screen();
+    if (!image) return fail(kFailed, "shot: no program shows a window on this device");
+    if (!write_png(*output, *image)) return fail(kFailed, "shot: cannot write " + *output);
+    std::cout << *output << ": " << image->width << "x" << image->height << " screen of the device\n";
+    return 0;
+  }
   int status = 0;
   std::optional<WindowRecord> program = find_program(pid, title, status);
   if (!program) return status;

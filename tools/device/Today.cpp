@@ -1,6 +1,7 @@
 // today: the device's home screen. Loads the item libraries registered under
 // HKEY_LOCAL_MACHINE\Software\Microsoft\Today\Items, gives each its child window in a
-// full-screen window of our own and drives the items as the device's home screen does.
+// full-screen window of our own, which lies at the bottom of the device's z-order, and drives
+// the items as the device's home screen does.
 #include "win32/today.h"
 
 #include <pthread.h>
@@ -17,6 +18,7 @@
 
 #include "platform/kernel/Utf.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/window/WindowTable.h"
 #include "tools/device/Tool.h"
 #include "win32/win32.h"
 
@@ -157,6 +159,8 @@ class HomeScreen final {
     window_ = CreateWindowExW(0, kClassName, kTitle, WS_POPUP | WS_VISIBLE, 0, 0, width_, height_, nullptr, nullptr,
                               nullptr, nullptr);
     if (!window_) return false;
+    // The device's desktop: the programs' windows lie above it, whatever is activated.
+    platform::window::table::set_home_screen(window_);
     SetForegroundWindow(window_);
     SetFocus(window_);
     header_font_ = make_font(15 * scale_, FW_BOLD);

@@ -45,5 +45,6 @@ int type_command(const Arguments& arguments);
 int ps_command(const Arguments& arguments);
 int start_command(const Arguments& arguments);
 int today_command(const Arguments& arguments);
+int screen_command(const Arguments& arguments);
 
 }  // namespace device_tool

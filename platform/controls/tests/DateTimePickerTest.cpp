@@ -280,14 +280,18 @@ TEST_P(PickerScreenTest, the_drop_button_drops_a_calendar_below_that_keys_and_ta
   EXPECT_FALSE(IsWindow(calendar));
   EXPECT_EQ(GetCapture(), nullptr);
 
-  // Enter drops it too; Escape closes it without a change.
-  press(VK_RETURN);
-  calendar = calendar_of();
-  ASSERT_NE(calendar, nullptr);
-  press_all({VK_NEXT, VK_ESCAPE});
-  EXPECT_EQ(calendar_of(), nullptr);
-  EXPECT_FALSE(IsWindow(calendar));
-  EXPECT_EQ(describe(value(picker)), expected(system_time(2024, 3, 22, 6, 30)));
+  // Enter drops it too; Escape, or Back as a Smartphone's shell hands it over, closes it
+  // without a change.
+  for (UINT closing : {VK_ESCAPE, VK_BACK}) {
+    SCOPED_TRACE(closing);
+    press(VK_RETURN);
+    calendar = calendar_of();
+    ASSERT_NE(calendar, nullptr);
+    press_all({VK_NEXT, closing});
+    EXPECT_EQ(calendar_of(), nullptr);
+    EXPECT_FALSE(IsWindow(calendar));
+    EXPECT_EQ(describe(value(picker)), expected(system_time(2024, 3, 22, 6, 30)));
+  }
 
   // A tap on a day chooses it; the arrows page first.
   tap(picker, button(picker));
@@ -352,6 +356,30 @@ TEST_P(PickerScreenTest, near_the_bottom_the_calendar_drops_up_and_the_form_may_
   pump();
   EXPECT_FALSE(IsWindow(calendar));
   EXPECT_FALSE(IsWindow(picker));
+}
+
+TEST_P(PickerScreenTest, with_no_room_below_or_above_the_calendar_lies_over_the_picker_inside_the_work_area) {
+  RECT need{0, 0, 0, 0};
+  {
+    HWND measured = calendar_at(0, 0);
+    SendMessageW(measured, MCM_GETMINREQRECT, 0, reinterpret_cast<LPARAM>(&need));
+    DestroyWindow(measured);
+  }
+  const RECT work = platform::device::profile().work_area();
+  const int s = scale(), picker_height = 20 * s, height = need.bottom;
+  // Half way down the form: too near the bottom for the calendar below and too near the top
+  // for it above, where the calendar is more than half as tall as the rest of the work area.
+  const int y = (work.bottom - work.top - picker_height) / 2;
+  if (2 * height + picker_height <= work.bottom - work.top) GTEST_SKIP() << "the calendar fits below or above";
+  HWND picker = picker_at(short_date, 5, y);
+  tap(picker, button(picker));
+  HWND calendar = reinterpret_cast<HWND>(SendMessageW(picker, DTM_GETMONTHCAL, 0, 0));
+  ASSERT_NE(calendar, nullptr);
+  const RECT placed = screen_rect(calendar);
+  EXPECT_EQ(placed.bottom - placed.top, height) << "at its own size";
+  EXPECT_EQ(placed.bottom, work.bottom) << "down to the soft-key or menu bar, not under it";
+  EXPECT_GE(placed.top, work.top);
+  EXPECT_EQ(placed.left, screen_rect(picker).left);
 }
 
 TEST_P(PickerScreenTest, a_time_picker_has_a_spin_button_and_no_calendar) {

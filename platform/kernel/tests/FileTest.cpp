@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/StorageTestHooks.h"
 #include "platform/kernel/Utf.h"
 #include "platform/testing/support/HostFiles.h"
 #include "platform/testing/support/ChildProcess.h"
@@ -488,6 +489,49 @@ TEST(FileCopy, copies_content_and_write_time_and_keeps_an_existing_target_when_a
   EXPECT_FALSE(CopyFileW(u"\\Windows\\source.skin", u"\\WINDOWS\\Source.Skin", FALSE));
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   EXPECT_EQ(read_host(device.host("\\Windows\\source.skin")), "skin data");
+}
+
+TEST(FileStorage, a_full_device_takes_no_more_data_until_it_is_freed) {
+  TempDevice device;
+  write_host(device.host("\\data.bin"), "hello");
+  ScopedHandle file(open_file(u"\\data.bin", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING));
+  ASSERT_TRUE(file.valid());
+  ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
+
+  EXPECT_EQ(SetFilePointer(file.get(), 0, nullptr, FILE_END), 5u);
+  DWORD written = 7;
+  SetLastError(kUnsetError);
+  EXPECT_FALSE(WriteFile(file.get(), "more", 4, &written, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  EXPECT_EQ(written, 0u);
+  EXPECT_TRUE(WriteFile(file.get(), "", 0, &written, nullptr)) << "nothing to write needs no room";
+  EXPECT_EQ(SetFilePointer(file.get(), 100, nullptr, FILE_BEGIN), 100u);
+  EXPECT_FALSE(SetEndOfFile(file.get()));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  EXPECT_EQ(GetFileSize(file.get(), nullptr), 5u);
+  EXPECT_EQ(SetFilePointer(file.get(), 4, nullptr, FILE_BEGIN), 4u);
+  EXPECT_TRUE(SetEndOfFile(file.get())) << "shortening frees room";
+  file.close();
+  EXPECT_EQ(read_host(device.host("\\data.bin")), "hell");
+
+  EXPECT_FALSE(CopyFileW(u"\\data.bin", u"\\copy.bin", FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  EXPECT_FALSE(fs::exists(device.host("\\copy.bin"))) << "no half copy";
+
+  // What needs no data goes on working.
+  ScopedHandle fresh(open_file(u"\\fresh.bin", GENERIC_WRITE, 0, CREATE_ALWAYS));
+  EXPECT_TRUE(fresh.valid());
+  fresh.close();
+  EXPECT_TRUE(MoveFileExW(u"\\fresh.bin", u"\\moved.bin", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_TRUE(DeleteFileW(u"\\moved.bin"));
+
+  ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
+  ScopedHandle again(open_file(u"\\data.bin", GENERIC_WRITE, 0, OPEN_EXISTING));
+  ASSERT_TRUE(again.valid());
+  write_text(again.get(), "J");
+  again.close();
+  EXPECT_EQ(read_host(device.host("\\data.bin")), "Jell");
+  EXPECT_TRUE(CopyFileW(u"\\data.bin", u"\\copy.bin", FALSE));
 }
 
 TEST(FileDirectories, create_and_remove_report_the_device_errors) {

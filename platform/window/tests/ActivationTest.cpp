@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/Polling.h"
 #include "platform/window/Input.h"
 #include "platform/window/WindowSystem.h"
 #include "platform/window/WindowTable.h"
@@ -334,6 +335,69 @@ TEST_F(ActivationTest, the_active_window_follows_the_foreground_across_processes
 
   ASSERT_TRUE(PostMessageW(theirs, WM_CLOSE, 0, 0));
   EXPECT_EQ(child.exit_code(), 0);
+}
+
+// Another program's window, started and shown; its handle once it is ready.
+HWND start_other(platform::testing::ChildProcess& child) {
+  EXPECT_TRUE(child.started());
+  for (int lines = 0; lines < 4; ++lines) {
+    std::string line = line_of(child);
+    if (line.starts_with("ready ")) return reinterpret_cast<HWND>(std::stoull(line.substr(6)));
+  }
+  ADD_FAILURE() << "the other program did not get ready";
+  return nullptr;
+}
+
+// The next line the other program prints that is not about its own activation.
+std::string next_state(platform::testing::ChildProcess& child) {
+  for (;;) {
+    std::string line = line_of(child);
+    if (!line.starts_with("activate ")) return line;
+  }
+}
+
+// As on the device: the home screen stays at the bottom whatever is activated, and when the
+// program in front ends its window, the program below comes back, a minimised one too
+// (restored), before the home screen.
+TEST_F(ActivationTest, the_home_screen_stays_below_and_a_closed_program_gives_way_to_the_minimised_one_below) {
+  platform::testing::ChildProcess home({platform::testing::test_program("win_activation"), "home"});
+  HWND home_window = start_other(home);
+  ASSERT_NE(home_window, nullptr);
+  EXPECT_EQ(platform::window::table::home_screen(), home_window);
+  platform::testing::ChildProcess program({platform::testing::test_program("win_activation")});
+  HWND program_window = start_other(program);
+  ASSERT_NE(program_window, nullptr);
+  EXPECT_EQ(GetForegroundWindow(), program_window);
+
+  // Minimised, it gives the device to the home screen, which stays at the bottom.
+  ASSERT_TRUE(PostMessageW(program_window, WM_USER + 1, 0, 0));
+  EXPECT_EQ(next_state(program), "minimized");
+  EXPECT_TRUE(platform::testing::wait_until([&] { return GetForegroundWindow() == home_window; }));
+  EXPECT_EQ(platform::window::table::list().back().handle, home_window);
+
+  // Ours opens over it and closes: the minimised program comes back, not the home screen.
+  HWND ours = CreateWindowExW(0, painting_class, u"ours", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr,
+                              nullptr, nullptr);
+  own(ours);
+  ASSERT_EQ(GetForegroundWindow(), ours);
+  DestroyWindow(ours);
+  EXPECT_EQ(next_state(program), "restored");
+  // Restored, it activates itself.
+  EXPECT_EQ(line_of(program), "activate 1 0");
+  EXPECT_TRUE(platform::testing::wait_until([&] { return GetForegroundWindow() == program_window; }));
+  EXPECT_FALSE(IsIconic(program_window));
+  EXPECT_EQ(platform::window::table::list().front().handle, program_window);
+
+  // The home screen made the foreground window still lies below the program.
+  ASSERT_TRUE(PostMessageW(home_window, WM_USER, 0, 0));
+  EXPECT_TRUE(platform::testing::wait_until([&] { return GetForegroundWindow() == home_window; }));
+  EXPECT_EQ(platform::window::table::list().back().handle, home_window);
+  EXPECT_EQ(platform::window::table::list().front().handle, program_window);
+
+  ASSERT_TRUE(PostMessageW(program_window, WM_CLOSE, 0, 0));
+  ASSERT_TRUE(PostMessageW(home_window, WM_CLOSE, 0, 0));
+  EXPECT_EQ(program.exit_code(), 0);
+  EXPECT_EQ(home.exit_code(), 0);
 }
 
 }  // namespace

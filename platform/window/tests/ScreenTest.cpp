@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -165,6 +168,8 @@ TEST_F(ScreenTest, the_screen_can_be_read_on_another_thread_while_windows_paint_
   expect_screen({{{99, 99}, red}, {{99 + 5, 99 + 5}, green}, {{98, 98}, black}});
 }
 
+std::array<LONG, 4> corners(const RECT& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
+
 BOOL find_title(HWND window, LPARAM lParam) {
   auto* search = reinterpret_cast<std::pair<std::u16string, HWND>*>(lParam);
   WCHAR title[64] = {};
@@ -195,11 +200,63 @@ TEST_F(ScreenTest, another_process_is_served_the_screen_as_composed_there) {
     }
   EXPECT_EQ(wrong, 0);
 
+  // With where its shown window lies, for the device's screen; whoever watches it sees it end.
+  std::optional<platform::window::remote::ProgramScreen> screen =
+      platform::window::remote::fetch_program_screen(*record);
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->image.pixels, image->pixels);
+  ASSERT_EQ(screen->windows.size(), 1u);
+  EXPECT_EQ(screen->windows[0].handle, search.second);
+  EXPECT_EQ(corners(screen->windows[0].rect), corners(painter::window));
+  int watch = platform::window::remote::watch_screen(*record);
+  ASSERT_GE(watch, 0);
+
   painter.kill();
   ASSERT_TRUE(painter.wait_exit());
+  pollfd end{watch, POLLIN, 0};
+  ASSERT_EQ(poll(&end, 1, 10000), 1) << "the watch did not see the program end";
+  char notice;
+  EXPECT_EQ(read(watch, &notice, 1), 0);
+  close(watch);
   SetLastError(0);
   EXPECT_FALSE(platform::window::remote::fetch_screen(*record));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+// Whether a notice waits on the watch; takes it.
+bool told(int watch, int wait_ms) {
+  pollfd notice{watch, POLLIN, 0};
+  if (poll(&notice, 1, wait_ms) != 1) return false;
+  char byte;
+  return read(watch, &byte, 1) == 1;
+}
+
+TEST_F(ScreenTest, the_watcher_of_the_screen_is_told_of_a_change_once_until_it_fetches_the_screen_again) {
+  HWND window = painted(WS_POPUP | WS_VISIBLE, {10, 20, 60, 60}, red);
+  pump();
+  std::optional<platform::window::WindowRecord> record = platform::window::table::find(window);
+  ASSERT_TRUE(record);
+  int watch = platform::window::remote::watch_screen(*record);
+  ASSERT_GE(watch, 0);
+  EXPECT_FALSE(told(watch, 0));
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    InvalidateRect(window, nullptr, TRUE);
+    pump();
+    EXPECT_TRUE(told(watch, 10000));
+    // However much it draws meanwhile.
+    InvalidateRect(window, nullptr, TRUE);
+    pump();
+    EXPECT_FALSE(told(watch, 0));
+    std::optional<platform::window::remote::ProgramScreen> screen =
+        platform::window::remote::fetch_program_screen(*record);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->windows.size(), 1u);
+    EXPECT_EQ(corners(screen->windows[0].rect), corners({10, 20, 60, 60}));
+    EXPECT_FALSE(told(watch, 0));
+  }
+  close(watch);
 }
 
 TEST_F(ScreenTest, a_child_set_free_shows_where_it_lay_no_longer_clipped_by_its_former_parent) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/testing/support/HostDiskFull.h"
 #include "platform/window/WindowTable.h"
 #include "platform/window/tests/WindowTestSupport.h"
 
@@ -199,6 +200,33 @@ TEST_F(WindowTest, a_damaged_window_table_is_read_past) {
   HWND after = window();
   EXPECT_GT(after, before);
   EXPECT_EQ(all_windows(), (std::vector<HWND>{after, before}));
+}
+
+TEST_F(WindowTest, a_top_level_window_the_full_disk_keeps_out_of_the_window_table_is_not_made) {
+  HWND before = window();
+  HWND refused = reinterpret_cast<HWND>(1);
+  HWND child = nullptr;
+  DWORD error = 0;
+  {
+    const platform::testing::HostDiskFull full;
+    SetLastError(0);
+    refused = window_test::make_window(window_test::recording_class, WS_POPUP | WS_VISIBLE, nullptr, u"unfindable");
+    error = GetLastError();
+    // A child is no entry of the table.
+    child = window_test::make_window(window_test::recording_class, WS_CHILD | WS_VISIBLE, before, u"inside");
+  }
+  own(child);
+  if (refused) own(refused);
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(FindWindowW(nullptr, u"unfindable"), nullptr);
+  EXPECT_EQ(all_windows(), (std::vector<HWND>{before}));
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(GetParent(child), before);
+
+  // With room again windows are made and found as ever.
+  HWND after = window(WS_POPUP, nullptr, u"findable");
+  EXPECT_EQ(FindWindowW(nullptr, u"findable"), after);
 }
 
 BOOL stop_at_second(HWND window, LPARAM lParam) {

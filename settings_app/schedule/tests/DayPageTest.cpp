@@ -4,10 +4,12 @@
 // tap-and-hold popup.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/kernel/StorageTestHooks.h"
 #include "settings_app/alarm/FormMessageAlarmAction.h"
 #include "settings_app/options/FormCalendar.h"
 #include "settings_app/schedule/PanelScheduleDay.h"
@@ -172,6 +174,57 @@ TEST(ScheduleDayPage, a_tapped_flag_is_stored_alone_and_tells_the_clock_once) {
   }
 }
 
+TEST(ScheduleDayPage, a_changed_alarm_stays_selected_where_the_list_now_shows_it_and_a_gone_one_selects_the_top) {
+  struct Case {
+    const char* name;
+    std::function<void(ScheduleFixture&, FormSchedule&)> change;
+    int row;
+    std::u16string shown;
+  };
+  const os::DateTime day = at(2024, 3, 13, 10);
+  const Case cases[] = {
+      {"its flag tapped",
+       [](ScheduleFixture& fixture, FormSchedule& form) {
+         fixture.tap(ScheduleFixture::centre(*form.day_page().inner().find_control(u"btnTime")));
+       },
+       1, u"Wake"},
+      {"moved later by an edit",
+       [](ScheduleFixture& fixture, FormSchedule&) {
+         fixture.model().update_alarm(1, alarm(AlarmType::kEveryday, at(2024, 1, 1), 10, 0, u"Wake"), true);
+       },
+       2, u"Wake"},
+      {"split off the series for the day",
+       [&](ScheduleFixture& fixture, FormSchedule&) {
+         fixture.model().update_alarm(1, alarm(AlarmType::kOnce, day, 8, 0, u"Wake once"), false);
+       },
+       1, u"Wake once"},
+      {"added",
+       [](ScheduleFixture& fixture, FormSchedule&) {
+         fixture.model().add_alarm(alarm(AlarmType::kEveryday, at(2024, 1, 1), 8, 30, u"New"));
+       },
+       2, u"New"},
+      {"deleted for the day",
+       [&](ScheduleFixture& fixture, FormSchedule&) { fixture.model().delete_alarm(1, day, false); }, 0, u"Early"},
+      {"deleted", [&](ScheduleFixture& fixture, FormSchedule&) { fixture.model().delete_alarm(1, day, true); }, 0,
+       u"Early"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScheduleFixture fixture(kPocket);
+    const os::DateTime start = at(2024, 1, 1);
+    FormSchedule& form = fixture.open(
+        {alarm(AlarmType::kEveryday, start, 6, 0, u"Early"), alarm(AlarmType::kEveryday, start, 7, 0, u"Wake"),
+         alarm(AlarmType::kEveryday, start, 9, 0, u"Late")},
+        day);
+    form.day_page().list().set_current(1);
+    c.change(fixture, form);
+    EXPECT_EQ(form.day_page().selected_row(), c.row);
+    const auto* name = dynamic_cast<skinner::ControlFrame*>(form.day_page().inner().find_control(u"frmName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), c.shown);
+  }
+}
+
 TEST(ScheduleDayPage, the_action_key_plays_the_selected_memo_and_a_second_press_stops_it) {
   ScheduleFixture fixture(kSmartphone);
   FormSchedule& form = fixture.open({alarm(AlarmType::kEveryday, at(2024, 1, 1), 7, 0, u"Wake", u"%app_path%/memo.wav"),
@@ -261,6 +314,52 @@ TEST(ScheduleDayPage, the_delete_question_removes_the_series_or_the_day_or_nothi
       EXPECT_FALSE(asked.text.empty());
       EXPECT_EQ(fixture.alarm_notifications(), c.records == 2 && c.exceptions == 0 ? 0 : 1);
     }
+  }
+}
+
+TEST(ScheduleDayPage, on_a_full_device_a_flag_or_a_delete_says_it_was_not_saved_and_the_page_shows_the_file) {
+  struct Case {
+    const char* name;
+    std::function<void(ScheduleFixture&, FormSchedule&)> act;
+  };
+  const Case cases[] = {
+      {"a flag tapped",
+       [](ScheduleFixture& fixture, FormSchedule& form) {
+         fixture.tap(ScheduleFixture::centre(*form.day_page().inner().find_control(u"btnSignal")));
+       }},
+      {"deleted",
+       [](ScheduleFixture&, FormSchedule& form) {
+         Asked asked;
+         const auto answering = answer_question(form, false, Answer::yes, asked);
+         form.day_page().confirm_delete_alarm(1);
+         EXPECT_TRUE(answering->ran());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScheduleFixture fixture(kPocket);
+    Alarm wake = alarm(AlarmType::kOnce, at(2024, 3, 13), 7, 0, u"Wake");
+    wake.set_events(true, false, false);
+    FormSchedule& form =
+        fixture.open({alarm(AlarmType::kOnce, at(2024, 3, 13), 6, 0, u"Early"), wake}, at(2024, 3, 13, 10));
+    form.day_page().list().set_current(1);
+    const std::string before = host_file(fixture.device().host("\\Program Files\\Bellwick\\alarms.ini"));
+    ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
+    c.act(fixture, form);
+    ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
+
+    const auto boxes = hooks::shown_message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(u"could not be saved"), std::u16string::npos);
+    EXPECT_EQ(host_file(fixture.device().host("\\Program Files\\Bellwick\\alarms.ini")), before);
+    EXPECT_EQ(fixture.alarm_notifications(), 0);
+    ASSERT_EQ(fixture.model().get_alarms().size(), 2u);
+    EXPECT_TRUE(fixture.model().get_alarms()[1].get_events().attention);
+    EXPECT_EQ(form.day_page().day_indexes(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(form.day_page().selected_row(), 1);
+    const auto* signal = dynamic_cast<skinner::ControlCheckBox*>(form.day_page().inner().find_control(u"btnSignal"));
+    ASSERT_NE(signal, nullptr);
+    EXPECT_TRUE(signal->is_checked()) << "the flag as stored";
   }
 }
 

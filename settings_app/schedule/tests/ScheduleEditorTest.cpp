@@ -3,10 +3,14 @@
 // a Pocket PC) and from the list's popup, for a new alarm and for the selected one.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/kernel/StorageTestHooks.h"
 #include "settings_app/alarm/FormAlarm.h"
+#include "settings_app/alarm/FormMessageAlarmAction.h"
+#include "settings_app/controls/NumericUpDown.h"
 #include "settings_app/schedule/PanelScheduleDay.h"
 #include "settings_app/schedule/PanelScheduleMonth.h"
 #include "settings_app/schedule/PanelScheduleWeek.h"
@@ -82,6 +86,65 @@ TEST_P(ScheduleEditor, edit_from_the_menu_opens_the_selected_alarm_and_cancel_ch
   ASSERT_TRUE(cancel.ran());
   EXPECT_EQ(editor_index, 0);
   EXPECT_EQ(host_file(fixture_.device().host("\\Program Files\\Bellwick\\alarms.ini")), before);
+  EXPECT_EQ(fixture_.alarm_notifications(), 0);
+  EXPECT_EQ(form.day_page().selected_row(), 1) << "the alarm stays selected";
+}
+
+TEST_P(ScheduleEditor, an_edited_alarm_stays_selected_in_the_row_its_new_time_lists_it) {
+  FormSchedule& form = fixture_.open({alarm(AlarmType::kEveryday, at(2024, 3, 1), 7, 0, u"Wake"),
+                                      alarm(AlarmType::kEveryday, at(2024, 3, 1), 9, 0, u"Bus"),
+                                      alarm(AlarmType::kEveryday, at(2024, 3, 1), 12, 0, u"Lunch")},
+                                     at(2024, 3, 13, 10));
+  form.day_page().list().set_current(1);
+  std::unique_ptr<ModalAnswer> answer;
+  ModalAnswer later(form.hwnd(), [&](skinner::Form& shown) {
+    auto* editor = dynamic_cast<FormAlarm*>(&shown);
+    if (!editor) return;
+    auto* hour = dynamic_cast<PanelNumericEdit*>(editor->find_control(u"pnlHour"));
+    ASSERT_NE(hour, nullptr);
+    hour->set_value(13);
+    // The whole series changes.
+    answer = std::make_unique<ModalAnswer>(editor->hwnd(), [this](skinner::Form& question) {
+      if (!dynamic_cast<FormMessageAlarmAction*>(&question)) return;
+      hooks::set_menu_chooser(choose_anywhere(u"Yes"));
+      if (smartphone()) {
+        press_soft_key(VK_F2);
+      } else {
+        ScheduleFixture::pump();
+        if (!tap_bar_button(question, u"Answer")) tap_bar_button(question, u"Yes");
+      }
+    });
+    editor->on_command(u"mitApply");
+  });
+  choose_from_menu(form, u"Edit alarm");
+  ASSERT_TRUE(later.ran());
+  ASSERT_TRUE(answer && answer->ran());
+  const std::vector<Alarm> stored = ScheduleFixture::stored();
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[1].get_time().hour, 13);
+  EXPECT_EQ(form.day_page().day_indexes(), (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(form.day_page().selected_row(), 2);
+  EXPECT_EQ(form.day_page().selected_alarm(), 1);
+}
+
+TEST_P(ScheduleEditor, a_new_alarm_the_full_device_cannot_save_is_reported_and_the_list_stays_as_it_was) {
+  FormSchedule& form = fixture_.open({alarm(AlarmType::kOnce, at(2024, 3, 13), 7, 0, u"Wake")}, at(2024, 3, 13, 10));
+  const std::string before = host_file(fixture_.device().host("\\Program Files\\Bellwick\\alarms.ini"));
+  ModalAnswer apply(form.hwnd(), [&](skinner::Form& shown) {
+    if (auto* editor = dynamic_cast<FormAlarm*>(&shown)) editor->on_command(u"mitApply");
+  });
+  ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
+  choose_from_menu(form, u"New alarm");
+  ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
+  ASSERT_TRUE(apply.ran());
+  EXPECT_EQ(skinner::Form::current_modal_form(), nullptr) << "the editor closed";
+  const auto boxes = hooks::shown_message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"Alarm not saved");
+  EXPECT_EQ(boxes[0].text, u"The alarm could not be saved: the device may be full. The alarms stay as they were.");
+  EXPECT_EQ(host_file(fixture_.device().host("\\Program Files\\Bellwick\\alarms.ini")), before);
+  EXPECT_EQ(fixture_.model().get_alarms().size(), 1u);
+  EXPECT_EQ(form.day_page().day_indexes(), std::vector<int>{0});
   EXPECT_EQ(fixture_.alarm_notifications(), 0);
 }
 

@@ -188,4 +188,24 @@ inline std::string report(const std::vector<Fault>& faults) {
   return text;
 }
 
+// The variant of the form the engine's store chose for this screen, as the source names it.
+// Both engines' holders give their store the same way.
+template <class Holder>
+const skin_compiler::Form* chosen_form(Holder& holder, const skin_compiler::SkinSource& source,
+                                       std::u16string_view requested) {
+  auto& store = holder.store();
+  if (!store.select_form(requested)) return nullptr;
+  return form_named(source, store.block().record_name(store.find_form_record(requested)));
+}
+
+// Adds a control whose constructor makes controls inside it: it takes its place in the list
+// before them, so that they are destroyed first.
+template <class Made, class Make>
+void add_holder(Made& made, Make make) {
+  made.emplace_back();
+  const std::size_t at = made.size() - 1;
+  auto control = make();
+  made[at] = std::move(control);
+}
+
 }  // namespace shipped_skins

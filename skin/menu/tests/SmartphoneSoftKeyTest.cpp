@@ -304,4 +304,37 @@ TEST_F(SmartphoneSoftKeys, back_with_an_edit_focused_deletes_a_character_and_kee
   }
 }
 
+TEST_F(SmartphoneSoftKeys, back_with_a_date_pickers_calendar_down_closes_the_calendar_and_keeps_the_form) {
+  menu_test::refresh(*form_);
+  skinner::ControlButton escape(*form_, u"btnA17", skinner::Mode::named);
+  form_->set_escape_button(&escape);
+  INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_DATE_CLASSES};
+  ASSERT_TRUE(InitCommonControlsEx(&init));
+  const HWND picker = CreateWindowExW(0, DATETIMEPICK_CLASSW, u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 120, 20,
+                                      form_->hwnd(), nullptr, nullptr, nullptr);
+  ASSERT_NE(picker, nullptr);
+  SetFocus(picker);
+  auto calendar = [&] { return reinterpret_cast<HWND>(SendMessageW(picker, DTM_GETMONTHCAL, 0, 0)); };
+  press(VK_RETURN);
+  ASSERT_NE(calendar(), nullptr);
+
+  // Held down, the key repeats: neither the repeat nor the release reaches the form.
+  platform::window::input::key(VK_ESCAPE, true);
+  menu_test::pump();
+  platform::window::input::key(VK_ESCAPE, true);
+  menu_test::pump();
+  platform::window::input::key(VK_ESCAPE, false);
+  menu_test::pump();
+  EXPECT_EQ(calendar(), nullptr);
+  EXPECT_TRUE(recorder_.clicks.empty()) << "the form took Back";
+  EXPECT_EQ(GetFocus(), picker);
+
+  // With the calendar closed, Back is the form's again.
+  press(VK_ESCAPE);
+  EXPECT_EQ(recorder_.clicks.size(), 1u);
+  form_->set_escape_button(nullptr);
+  DestroyWindow(picker);
+  EXPECT_EQ(hooks::navigate_back_calls(), 0);
+}
+
 }  // namespace

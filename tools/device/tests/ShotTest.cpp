@@ -56,19 +56,20 @@ class ShotTest : public ::testing::Test {
   std::optional<platform::testing::ChildProcess> painter_;
 };
 
-TEST_F(ShotTest, the_png_holds_the_screen_of_the_program_named_by_process_id_title_or_foreground) {
+TEST_F(ShotTest, the_png_holds_the_screen_of_the_program_named_by_process_id_or_title_or_of_the_device) {
   start_painter();
   const std::string pid = std::to_string(painter_->pid());
   const std::vector<std::string> choices[] = {{"--pid", pid}, {"--title", "ShotTest painter"}, {}};
   for (const std::vector<std::string>& choice : choices) {
-    SCOPED_TRACE(choice.empty() ? "foreground" : choice[0]);
+    SCOPED_TRACE(choice.empty() ? "device" : choice[0]);
     std::filesystem::path file = device_.root() / "shot.png";
     std::vector<std::string> arguments{"shot"};
     arguments.insert(arguments.end(), choice.begin(), choice.end());
     arguments.push_back(file.string());
     Outcome shot = run_tool(arguments);
     ASSERT_EQ(shot.status, 0) << shot.err;
-    EXPECT_EQ(shot.out, file.string() + ": 240x320 screen of process " + pid + "\n");
+    EXPECT_EQ(shot.out,
+              file.string() + ": 240x320 screen of " + (choice.empty() ? "the device" : "process " + pid) + "\n");
 
     std::optional<Picture> picture = read_png(file);
     ASSERT_TRUE(picture);
@@ -134,6 +135,9 @@ TEST_F(ShotTest, it_says_in_one_line_why_there_is_no_shot) {
          {"shot", "--pid", std::to_string(painter_->pid()), out},
          1,
          "shot: program " + std::to_string(painter_->pid()) + " does not answer"});
+  // The device's screen leaves it out, and then nothing shows.
+  check({"no program answers", {"shot", out}, 1, "shot: no program shows a window on this device"});
+  EXPECT_FALSE(std::filesystem::exists(out));
 
   Outcome help = run_tool({"shot", "--help"});
   EXPECT_EQ(help.status, 0);
