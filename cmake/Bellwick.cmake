@@ -17,7 +17,7 @@ function(bellwick_tests name)
   endif()
   set(program_dir ${CMAKE_CURRENT_BINARY_DIR}/test-programs)
   add_executable(${name} ${test_sources})
-  target_link_libraries(${name} PRIVATE ${ARGN} platform_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARGN} platform_test_support GTest::gtest GTest::gmock platform_test_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE BELLWICK_TEST_PROGRAMS="${program_dir}"
                              BELLWICK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   foreach(source ${program_sources})
@@ -29,7 +29,28 @@ function(bellwick_tests name)
                           RUNTIME_OUTPUT_DIRECTORY ${program_dir})
     add_dependencies(${name} ${target})
   endforeach()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  bellwick_discover_tests(${name} ${test_sources} ${program_sources})
+endfunction()
+
+# bellwick_discover_tests(TARGET SOURCES...): registers the tests of a GoogleTest binary with
+# ctest. A binary whose tests start programs on a device (the sources start a child process or
+# build a test program) gets the label "process": .ci/run runs those a second time at twice the
+# cores' parallelism, where a test that does not wait for the state it checks fails. Each source
+# is read again when it changes, so a test that starts starting programs is labelled at once.
+function(bellwick_discover_tests name)
+  set(labels "")
+  foreach(source ${ARGN})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    if(source MATCHES "/programs/[^/]*\\.cpp$")
+      set(labels process)
+    else()
+      file(STRINGS ${source} starts REGEX "ChildProcess|ToolProcess|run_tool|run_for_output|CreateProcessW|ShellExecuteEx")
+      if(starts)
+        set(labels process)
+      endif()
+    endif()
+  endforeach()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS "${labels}")
 endfunction()
 
 # bellwick_library(NAME) collects <dir>/*.cpp and the sources of its family sub-folders

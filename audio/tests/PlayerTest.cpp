@@ -269,7 +269,10 @@ TEST_F(PlayerTest, stop_finishes_at_once_drops_what_is_queued_and_pulls_nothing_
 }
 
 TEST_F(PlayerTest, play_after_stop_and_rewind_starts_afresh_without_stale_audio) {
-  ScopedVariable slower("BELLWICK_AUDIO_SPEED", "4");
+  // The stop must come while the first play still sounds. At the device's own pace the
+  // sounds last 1.3 s (the GSM file) and 2 s (the ramp); four times faster the GSM file lasted
+  // a third of a second, less than a loaded machine may take between the check and the stop.
+  ScopedVariable own_pace("BELLWICK_AUDIO_SPEED", "1");
   struct Case {
     const char* name;
     bool gsm_file;            // a decoder that holds about two seconds, else a bare ramp

@@ -321,8 +321,10 @@ std::filesystem::path fs_root() { return root() / "fs"; }
 
 std::filesystem::path state_dir() {
   std::filesystem::path dir = root() / "state";
+  // Inside the device's folder only: a program whose device was removed while it still ran
+  // (a test's device, gone with the test) must not make the folder again.
   std::error_code ignored;
-  std::filesystem::create_directories(dir, ignored);
+  std::filesystem::create_directory(dir, ignored);
   return dir;
 }
 

@@ -67,7 +67,7 @@ const Profile& default_profile();
 // $XDG_DATA_HOME/bellwick/device (~/.local/share/bellwick/device).
 std::filesystem::path root();
 std::filesystem::path fs_root();    // root()/fs
-std::filesystem::path state_dir();  // root()/state, created when missing
+std::filesystem::path state_dir();  // root()/state, created when missing inside an existing root
 
 // The profile of the current device (profile.ini, read once per device; the default
 // preset when the file is missing).

@@ -3,8 +3,8 @@
 // one; a key the bar overrides (SHCMBM_OVERRIDEKEY, Back above all) becomes WM_HOTKEY for the
 // bar's parent. A soft key acts when it is released. While a popup menu is open every key goes
 // to it, and a disabled window on the chain (the owner of a message box) stops the search, so
-// that the box gets its keys. The filter runs on the thread that injects the key (the
-// presenter's, the message server's, a test's): it only posts.
+// that the box gets its keys. The filter runs when the program's thread takes the key, so a
+// key typed ahead of a form that is still opening acts on that form's bar; it only posts.
 #include <map>
 #include <mutex>
 
@@ -52,11 +52,12 @@ std::shared_ptr<MenuBar> bar_for_keys() {
   return nullptr;
 }
 
+// As the program has taken its keys so far, the modifiers typed ahead of the key included.
 WORD modifiers() {
   WORD mods = 0;
-  if (window::input::key_down(VK_MENU)) mods |= MOD_ALT;
-  if (window::input::key_down(VK_CONTROL)) mods |= MOD_CONTROL;
-  if (window::input::key_down(VK_SHIFT)) mods |= MOD_SHIFT;
+  if (window::input::key_state(VK_MENU)) mods |= MOD_ALT;
+  if (window::input::key_state(VK_CONTROL)) mods |= MOD_CONTROL;
+  if (window::input::key_state(VK_SHIFT)) mods |= MOD_SHIFT;
   return mods;
 }
 
@@ -77,11 +78,15 @@ std::shared_ptr<MenuBar> release_held(UINT virtual_key) {
   return find_menu_bar(bar);
 }
 
-// The bar that took the key's press while it is held, null when none did.
+// The bar that took the key's press while it is held, null when none did. A bar that went
+// while the key was down (its thread ended before the release came) holds nothing.
 HWND holder(UINT virtual_key) {
   std::lock_guard lock(held().mutex);
   auto found = held().bars.find(virtual_key);
-  return found == held().bars.end() ? nullptr : found->second;
+  if (found == held().bars.end()) return nullptr;
+  if (find_menu_bar(found->second)) return found->second;
+  held().bars.erase(found);
+  return nullptr;
 }
 
 void hold(UINT virtual_key, HWND bar) {

@@ -189,21 +189,26 @@ HWND key(UINT virtual_key, bool down, bool repeat) {
     s.keys[virtual_key] = down;
     alt = s.keys[VK_MENU] || virtual_key == VK_MENU;
   }
-  if (KeyFilter filter = s.filter.load(); filter && filter(virtual_key, down, repeat)) {
-    take_key_now(virtual_key, down);
-    return nullptr;
-  }
   HWND target = activation::key_window();
   UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
   // Repeat count 1; bit 30 the key was down before; bit 31 it is being released.
   DWORD flags = 1;
   if (repeat || !down) flags |= 1u << 30;
   if (!down) flags |= 1u << 31;
-  if (!target || !post_input(target, message, virtual_key, static_cast<LPARAM>(flags), POINT{0, 0})) {
-    take_key_now(virtual_key, down);
-    return nullptr;
-  }
-  return target;
+  // The filter sees a queued key when the window's thread takes it.
+  if (target && post_input(target, message, virtual_key, static_cast<LPARAM>(flags), POINT{0, 0})) return target;
+  if (KeyFilter filter = s.filter.load()) filter(virtual_key, down, repeat);
+  take_key_now(virtual_key, down);
+  return nullptr;
+}
+
+bool screened_out(const MSG& key) {
+  KeyFilter filter = state().filter.load();
+  const bool down = key.message == WM_KEYDOWN || key.message == WM_SYSKEYDOWN;
+  const bool repeat = down && (key.lParam & (LPARAM{1} << 30)) != 0;
+  if (!filter || key.wParam > 0xFF || !filter(static_cast<UINT>(key.wParam), down, repeat)) return false;
+  take_key_now(static_cast<UINT>(key.wParam), down);
+  return true;
 }
 
 bool key_down(UINT virtual_key) {

@@ -21,10 +21,11 @@ enum class Pen { down, move, up };
 // WM_ACTIVATE before the press. Returns the window the message went to, null for none.
 HWND pen(Pen action, POINT screen_point);
 
-// Offered every key before it is delivered, on the thread that injects it (the thread
-// serving the process's message socket, or a test's); true when it consumed the key, which
-// then goes nowhere. It may post messages (PostMessageW is safe on any thread) but must not
-// send them or wait for a window's thread.
+// Offered every key once, when the thread of the window it was queued for comes to take it
+// (so that a key typed ahead meets the windows it will reach: a soft key pressed while a form
+// opens acts on that form's bar), or at once when no window takes keys; true when it consumed
+// the key, which then goes nowhere. It may post messages but must not send them or wait for a
+// window's thread.
 using KeyFilter = bool (*)(UINT virtual_key, bool down, bool repeat);
 // Null removes the filter.
 void set_key_filter(KeyFilter filter);
@@ -35,7 +36,10 @@ void set_key_filter(KeyFilter filter);
 // state the program sees (GetKeyState) follows when the message is taken from its queue, or
 // at once when no message carries the key. Returns the window, null for none.
 HWND key(UINT virtual_key, bool down, bool repeat = false);
-// The key as injected last (what the key filter sees).
+// A key message a thread takes from its queue, offered to the key filter; true when the filter
+// consumed it.
+bool screened_out(const MSG& key);
+// The key as injected last.
 bool key_down(UINT virtual_key);
 // The key as the process's key messages taken so far left it (GetKeyState).
 bool key_state(UINT virtual_key);

@@ -309,7 +309,10 @@ class Endpoint final {
  private:
   Endpoint() = default;
 
+  // At the process's end. A post or input that ends the program (WM_CLOSE, the key that quits
+  // it) is answered first: the program may act on it before this thread has written the answer.
   void remove_socket() {
+    std::lock_guard answered(serving_);
     std::lock_guard lock(mutex_);
     if (!path_.empty()) ::unlink(path_.c_str());
   }
@@ -369,6 +372,7 @@ class Endpoint final {
     }
     HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(header.window));
     if (header.kind == kind_post) {
+      std::lock_guard answering(get().serving_);
       DWORD error = header.carries_copy_data ? ERROR_MESSAGE_SYNC_ONLY
                                              : deliver_post(MSG{window,
                                                                 header.message,
@@ -402,6 +406,7 @@ class Endpoint final {
       write_reply(fd, ERROR_INVALID_PARAMETER, 0);
       return;
     }
+    std::lock_guard answering(get().serving_);
     LRESULT reached = 0;
     for (const WireInputEvent& event : events)
       if (inject(event)) ++reached;
@@ -431,6 +436,8 @@ class Endpoint final {
   }
 
   std::mutex mutex_;
+  // Held while a post or input is delivered and answered.
+  std::mutex serving_;
   int listen_fd_ = -1;
   std::vector<int> retired_;
   unsigned generation_ = 0;

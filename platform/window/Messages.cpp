@@ -62,15 +62,23 @@ void follow_focus(const ThreadQueue& queue, const MessageFilter& filter, MSG& me
 }
 
 bool take_one(ThreadQueue& queue, const MessageFilter& filter, bool remove, MSG& out) {
-  serve_all_sent(queue);
-  if (queue.take_posted(filter, remove, out)) return true;
-  if (queue.take_input(filter, remove, out)) {
-    follow_focus(queue, filter, out);
-    if (remove) input::taken(out);
-    return true;
+  for (;;) {
+    serve_all_sent(queue);
+    if (queue.take_posted(filter, remove, out)) return true;
+    switch (queue.take_input(filter, remove, out, &input::screened_out)) {
+      case ThreadQueue::Taken::message:
+        follow_focus(queue, filter, out);
+        if (remove) input::taken(out);
+        return true;
+      case ThreadQueue::Taken::consumed:
+        // What the shell made of the key (a soft key's press) comes before the next input.
+        continue;
+      case ThreadQueue::Taken::nothing:
+        break;
+    }
+    return queue.take_quit(remove, out) || take_paint(queue.thread_id(), filter, out) ||
+           queue.take_due_timer(filter, remove, GetTickCount(), out);
   }
-  return queue.take_quit(remove, out) || take_paint(queue.thread_id(), filter, out) ||
-         queue.take_due_timer(filter, remove, GetTickCount(), out);
 }
 
 BOOL post_local(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -15,6 +15,10 @@ namespace {
 // is not positive any more.
 bool reached(DWORD now, DWORD deadline) { return static_cast<std::int32_t>(now - deadline) >= 0; }
 
+bool is_key_message(UINT message) {
+  return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+}
+
 }  // namespace
 
 bool MessageFilter::matches(HWND target, UINT message) const {
@@ -47,7 +51,7 @@ bool ThreadQueue::post(const MSG& message) {
 bool ThreadQueue::post_input(const MSG& message) {
   std::lock_guard lock(mutex_);
   if (closed_) return false;
-  input_.push_back(message);
+  input_.push_back(Input{message, next_input_++, false});
   changed();
   return true;
 }
@@ -96,9 +100,39 @@ bool ThreadQueue::take_posted(const MessageFilter& filter, bool remove, MSG& out
   return take_from(posted_, filter, remove, out);
 }
 
-bool ThreadQueue::take_input(const MessageFilter& filter, bool remove, MSG& out) {
-  std::lock_guard lock(mutex_);
-  return take_from(input_, filter, remove, out);
+ThreadQueue::Taken ThreadQueue::take_input(const MessageFilter& filter, bool remove, MSG& out, KeyScreen screen) {
+  for (;;) {
+    MSG key;
+    std::uint64_t number;
+    {
+      std::lock_guard lock(mutex_);
+      auto unscreened = [&](const Input& entry) {
+        return screen && !entry.screened && is_key_message(entry.message.message);
+      };
+      // The key next in turn is screened whatever the caller looks for: the shell takes its
+      // keys whenever the thread looks at its queue.
+      auto found = !input_.empty() && unscreened(input_.front())
+                       ? input_.begin()
+                       : std::find_if(input_.begin(), input_.end(), [&](const Input& entry) {
+                           // A character typed without a key stands where its key would.
+                           if (entry.message.message == WM_CHAR && &entry != &input_.front()) return false;
+                           return filter.matches(entry.message.hwnd, entry.message.message);
+                         });
+      if (found == input_.end()) return Taken::nothing;
+      if (!unscreened(*found)) {
+        out = found->message;
+        if (remove) input_.erase(found);
+        return Taken::message;
+      }
+      found->screened = true;
+      key = found->message;
+      number = found->number;
+    }
+    if (!screen(key)) continue;
+    std::lock_guard lock(mutex_);
+    std::erase_if(input_, [&](const Input& entry) { return entry.number == number; });
+    return Taken::consumed;
+  }
 }
 
 bool ThreadQueue::take_quit(bool remove, MSG& out) {
@@ -196,7 +230,7 @@ int ThreadQueue::sent_signal() {
 
 void ThreadQueue::close() {
   std::deque<std::shared_ptr<SentMessage>> waiting;
-  std::deque<MSG> dropped;
+  std::deque<Input> dropped;
   {
     std::lock_guard lock(mutex_);
     closed_ = true;
@@ -208,7 +242,7 @@ void ThreadQueue::close() {
   }
   for (auto& message : waiting) message->complete(0, ERROR_INVALID_WINDOW_HANDLE);
   // Keys released in messages nobody will take must not stay down.
-  for (const MSG& message : dropped) input::taken(message);
+  for (const Input& entry : dropped) input::taken(entry.message);
 }
 
 }  // namespace platform::window

@@ -4,6 +4,9 @@
 // its GetMessageW/PeekMessageW), its quit request and the timers of its windows. Every
 // change moves a counter that waiting threads watch; a waiting thread sleeps until that
 // counter moves or the nearest timer deadline it waits for comes.
+// Input is typed ahead: a key is screened (the shell's soft keys and Back) only when the
+// thread comes to take it, against the windows as they are then, and a character typed
+// without a key is taken in its turn, never ahead of the input that came before it.
 #pragma once
 
 #include <chrono>
@@ -64,9 +67,16 @@ class ThreadQueue final {
   bool send(std::shared_ptr<SentMessage> message);
   void post_quit(int exit_code);
 
+  // Offered each key message once, on the taking thread and with no lock held; true when it
+  // consumed the key, which then leaves the queue.
+  using KeyScreen = bool (*)(const MSG& key);
+
   std::shared_ptr<SentMessage> take_sent();
   bool take_posted(const MessageFilter& filter, bool remove, MSG& out);
-  bool take_input(const MessageFilter& filter, bool remove, MSG& out);
+  // What take_input found: a message for `out`, nothing, or a key the screen consumed (what
+  // it posted comes before the next input).
+  enum class Taken { nothing, message, consumed };
+  Taken take_input(const MessageFilter& filter, bool remove, MSG& out, KeyScreen screen = nullptr);
   bool take_quit(bool remove, MSG& out);
   // A due timer becomes one WM_TIMER however often it expired; taking it re-arms it.
   bool take_due_timer(const MessageFilter& filter, bool remove, DWORD now, MSG& out);
@@ -94,6 +104,11 @@ class ThreadQueue final {
   void close();
 
  private:
+  struct Input {
+    MSG message;
+    std::uint64_t number;  // tells the entry apart while it is screened
+    bool screened;
+  };
   struct Timer {
     HWND window;
     UINT_PTR id;
@@ -110,7 +125,8 @@ class ThreadQueue final {
   std::uint64_t changes_ = 0;
   bool closed_ = false;
   std::deque<MSG> posted_;
-  std::deque<MSG> input_;
+  std::deque<Input> input_;
+  std::uint64_t next_input_ = 0;
   std::deque<std::shared_ptr<SentMessage>> sent_;
   std::optional<int> quit_code_;
   std::list<Timer> timers_;

@@ -4,7 +4,7 @@
 // window the full disk keeps out of the device's window table ends at once. Each row of the
 // main menu opens a form over it, by key on a Smartphone and by a tap on a Pocket PC, and the
 // menu is back when that form closes. The menu is in the settings' language from its first
-// paint.
+// paint. Shots are compared below the title bar: its clock turns the minute when it will.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/device/Device.h"
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/HostDiskFull.h"
 #include "platform/testing/support/TempDevice.h"
@@ -94,21 +95,28 @@ class SettingsProgramTest : public ::testing::Test {
     } while (std::chrono::steady_clock::now() < give_up);
     return taken;
   }
+  // The program's forms and soft keys look the same.
   static bool alike(const Shot& one, const Shot& other) {
-    return one.width == other.width && !one.differs(other, 0, 0, one.width, one.height);
+    const int below_title = platform::device::profile().work_area().top;
+    return one.width == other.width && one.height == other.height &&
+           !one.differs(other, 0, below_title, one.width, one.height);
   }
   // The screen once it changed from `before` and then stopped changing.
   Shot changed_shot(const Shot& before) {
     shot_showing([&](const Shot& s) { return !alike(s, before); });
     return settled_shot();
   }
-  // The screen once it has stopped changing: two shots in a row alike.
+  // The screen once the program has drawn it and it has stopped changing: two shots in a row
+  // alike, neither of them the screen of a window not painted yet.
   Shot settled_shot() {
+    const RECT work = platform::device::profile().work_area();
     Shot last = shot();
     const auto give_up = std::chrono::steady_clock::now() + 20s;
     for (;;) {
       Shot next = shot();
-      if ((next.width > 0 && next.rgb == last.rgb) || std::chrono::steady_clock::now() >= give_up) return next;
+      if ((shot_support::drawn(next, work.top, work.bottom) && alike(next, last)) ||
+          std::chrono::steady_clock::now() >= give_up)
+        return next;
       last = std::move(next);
     }
   }

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/device/Device.h"
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/ScopedVariable.h"
 #include "platform/testing/support/TempDevice.h"
@@ -185,13 +186,22 @@ class SettingsRoad : public ::testing::Test {
     if (tool_process::run_tool({"shot", "--pid", std::to_string(pid_), file.string()}).status != 0) return {};
     return shot_support::read_shot(file);
   }
-  // The screen once two shots in a row are alike.
+  static RECT work_area() { return platform::device::profile().work_area(); }
+  // Whether the program's part of two screens differs: below the title bar, whose clock turns
+  // the minute when it will.
+  static bool program_differs(const Shot& one, const Shot& other) {
+    if (one.width == 0 || one.width != other.width || one.height != other.height) return true;
+    return one.differs(other, 0, work_area().top, one.width, one.height);
+  }
+  // The screen once the program has drawn it and two shots in a row are alike.
   Shot settled_shot() {
     Shot last = shot();
     const auto give_up = std::chrono::steady_clock::now() + 20s;
     for (;;) {
       Shot next = shot();
-      if ((next.width > 0 && next.rgb == last.rgb) || std::chrono::steady_clock::now() >= give_up) return next;
+      if ((shot_support::drawn(next, work_area().top, work_area().bottom) && !program_differs(next, last)) ||
+          std::chrono::steady_clock::now() >= give_up)
+        return next;
       last = std::move(next);
     }
   }
@@ -199,14 +209,14 @@ class SettingsRoad : public ::testing::Test {
   Shot changed_shot(const Shot& before) {
     wait_until([&] {
       const Shot now = shot();
-      return now.width > 0 && now.rgb != before.rgb;
+      return now.width > 0 && program_differs(now, before);
     });
     return settled_shot();
   }
   // Whether the work area (below the title bar, above the soft keys) of two screens differs.
   static bool work_area_differs(const Shot& one, const Shot& other) {
     if (one.width == 0 || one.width != other.width || one.height != other.height) return true;
-    return one.differs(other, 0, 24, one.width, one.height - 24);
+    return one.differs(other, 0, work_area().top, one.width, work_area().bottom);
   }
 
   // The three pages of the schedule as they look, the day page shown again after.
@@ -610,8 +620,8 @@ TEST_F(LanguageRoad, the_second_language_chosen_by_keys_translates_the_open_menu
   const Shot on_skin_row = settled_shot();
   tool({"key", "up"});
   const Shot menu = changed_shot(on_skin_row);
-  const int soft_keys = menu.height - 24;
-  EXPECT_TRUE(menu.differs(english_menu, 0, 24, menu.width, soft_keys)) << "the rows are not translated";
+  const int soft_keys = work_area().bottom;
+  EXPECT_TRUE(menu.differs(english_menu, 0, work_area().top, menu.width, soft_keys)) << "the rows are not translated";
   EXPECT_TRUE(menu.differs(english_menu, 0, soft_keys, menu.width, menu.height)) << "the soft key is not translated";
   input({"key", "enter"}, 2);
   const Shot schedule = settled_shot();
@@ -622,10 +632,10 @@ TEST_F(LanguageRoad, the_second_language_chosen_by_keys_translates_the_open_menu
   // Started in German, the program looks as the one that changed its language.
   start();
   const Shot german_menu = settled_shot();
-  EXPECT_FALSE(german_menu.differs(menu, 0, 24, menu.width, menu.height));
+  EXPECT_FALSE(program_differs(german_menu, menu));
   input({"key", "enter"}, 2);
   const Shot german_schedule = settled_shot();
-  EXPECT_FALSE(german_schedule.differs(schedule, 0, 24, schedule.width, schedule.height));
+  EXPECT_FALSE(program_differs(german_schedule, schedule));
 }
 
 // With the clock program installed beside the settings, when the build made it.

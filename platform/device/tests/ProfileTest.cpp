@@ -173,6 +173,15 @@ TEST(Profile, init_lays_out_the_device) {
   EXPECT_FALSE(std::filesystem::exists(refused));
 }
 
+// A program of a device removed while it still runs (a test's device, gone with the test)
+// does not make the device's folder again when it reaches for its state.
+TEST(Profile, a_removed_device_folder_is_not_made_again) {
+  platform::testing::TempDevice device;
+  std::filesystem::remove_all(device.root());
+  platform::device::state_dir();
+  EXPECT_FALSE(std::filesystem::exists(device.root()));
+}
+
 TEST(Profile, profile_follows_the_current_device) {
   platform::testing::TempDevice device("smartphone-176x220");
   EXPECT_EQ(platform::device::profile().name, "smartphone-176x220");

@@ -188,6 +188,31 @@ TEST_F(MenuBarTest, soft_keys_send_the_commands_of_the_active_windows_bar_only) 
   EXPECT_EQ(commands(second).size(), 2u);
 }
 
+// Keys typed while a form opens over another are that form's: the soft key acts on its bar
+// and Back reaches it, however soon after its opening the keys came.
+TEST_F(MenuBarTest, keys_typed_ahead_of_a_form_that_opens_reach_its_bar) {
+  start("smartphone-240x320");
+  auto with_keys = [&](HWND parent) {
+    HWND made = soft_key_bar(parent);
+    EXPECT_NE(made, nullptr);
+    set_info(made, 18201, TBIF_TEXT | TBIF_STATE, u"Open", TBSTATE_ENABLED);
+    SendMessageW(made, SHCMBM_OVERRIDEKEY, VK_ESCAPE, 0x30003);  // as the skinned forms ask
+  };
+  HWND below = form(u"below");
+  with_keys(below);
+  pump();
+
+  press_typed_ahead(VK_F1);
+  press_typed_ahead(VK_ESCAPE);
+  HWND dialog = form(u"dialog", below);
+  with_keys(dialog);
+  pump();
+  EXPECT_EQ(commands(dialog), (std::vector<WPARAM>{18201}));
+  EXPECT_EQ(received(dialog, WM_HOTKEY).size(), 2u);
+  EXPECT_TRUE(commands(below).empty());
+  EXPECT_TRUE(received(below, WM_HOTKEY).empty());
+}
+
 TEST_F(MenuBarTest, a_soft_key_acts_on_release_and_a_disabled_one_not_at_all) {
   start("smartphone-240x320");
   HWND parent = form();

@@ -144,6 +144,12 @@ class MenuBarFixture : public ::testing::Test {
     pump();
   }
 
+  // Pressed and released, and not yet taken by the program.
+  static void press_typed_ahead(UINT virtual_key) {
+    platform::window::input::key(virtual_key, true);
+    platform::window::input::key(virtual_key, false);
+  }
+
   static void tap(POINT at) {
     platform::window::input::pen(platform::window::input::Pen::down, at);
     platform::window::input::pen(platform::window::input::Pen::up, at);

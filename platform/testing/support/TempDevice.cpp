@@ -12,7 +12,11 @@ TempDevice::TempDevice(const std::string& profile) {
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   root_ = pattern;
   std::string error;
-  if (!device::init(root_, profile, &error)) throw std::runtime_error(error);
+  if (!device::init(root_, profile, &error)) {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+    throw std::runtime_error(error);
+  }
   if (const char* env = std::getenv("BELLWICK_DEVICE")) previous_env_ = env;
   setenv("BELLWICK_DEVICE", root_.c_str(), 1);
   // Tests never open a window on the desktop they run on; one that wants a display says so

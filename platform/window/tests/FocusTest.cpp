@@ -179,6 +179,28 @@ TEST_F(FocusTest, a_waiting_key_follows_the_focus_moved_before_it_is_taken) {
   EXPECT_EQ(up.message, WM_KEYUP);
 }
 
+// A character typed without a key comes after the keys typed before it, even to a caller
+// that looks for characters only: a program that merges a key with the character it typed
+// must not take the next typed character for it.
+TEST_F(FocusTest, a_character_typed_after_a_key_waits_for_its_turn) {
+  HWND top = window(WS_POPUP | WS_VISIBLE);
+  platform::window::input::key(VK_END, true);
+  platform::window::input::key(VK_END, false);
+  platform::window::input::character(u'!');
+  std::optional<MSG> end = next();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->message, WM_KEYDOWN);
+  MSG character;
+  EXPECT_FALSE(PeekMessageW(&character, top, WM_CHAR, WM_CHAR, PM_REMOVE)) << "not the End key's character";
+  std::optional<MSG> up = next();
+  std::optional<MSG> typed = next();
+  ASSERT_TRUE(up && typed);
+  EXPECT_EQ(up->message, WM_KEYUP);
+  EXPECT_EQ(typed->message, WM_CHAR);
+  EXPECT_EQ(typed->wParam, static_cast<WPARAM>(u'!'));
+  EXPECT_FALSE(next());
+}
+
 struct Seen {
   UINT key;
   bool down;
@@ -192,16 +214,19 @@ bool take_soft_keys(UINT key, bool down, bool repeat) {
   return key == VK_F1;
 }
 
-TEST_F(FocusTest, the_key_filter_sees_every_key_first_and_keeps_those_it_takes) {
+TEST_F(FocusTest, the_key_filter_sees_every_key_as_it_is_taken_and_keeps_those_it_takes) {
   HWND top = window(WS_POPUP | WS_VISIBLE);
   filtered.clear();
   platform::window::input::set_key_filter(take_soft_keys);
 
-  EXPECT_EQ(platform::window::input::key(VK_F1, true), nullptr);
-  EXPECT_LT(GetKeyState(VK_F1), 0);  // the key state follows what the filter took too
+  EXPECT_EQ(platform::window::input::key(VK_F1, true), top);
+  EXPECT_TRUE(filtered.empty()) << "typed ahead: the filter waits for the program to take the key";
+  EXPECT_EQ(GetKeyState(VK_F1), 0);
   EXPECT_FALSE(next());
-  EXPECT_EQ(platform::window::input::key(VK_F1, true, true), nullptr);
-  EXPECT_EQ(platform::window::input::key(VK_F1, false), nullptr);
+  EXPECT_LT(GetKeyState(VK_F1), 0);  // the key state follows what the filter took too
+  platform::window::input::key(VK_F1, true, true);
+  platform::window::input::key(VK_F1, false);
+  EXPECT_FALSE(next());
   EXPECT_EQ(GetKeyState(VK_F1), 0);
   EXPECT_EQ(press(VK_DOWN), top);
 
@@ -212,6 +237,29 @@ TEST_F(FocusTest, the_key_filter_sees_every_key_first_and_keeps_those_it_takes) 
                                          {VK_F1, false, false},
                                          {VK_DOWN, true, false},
                                          {VK_DOWN, false, false}}));
+}
+
+// What the filter posts for a key it takes comes before the input that followed the key.
+HWND posted_to = nullptr;
+bool post_for_soft_keys(UINT key, bool down, bool) {
+  if (key != VK_F1) return false;
+  PostMessageW(posted_to, WM_USER, down, 0);
+  return true;
+}
+
+TEST_F(FocusTest, what_the_filter_posts_for_a_key_comes_before_the_next_input) {
+  HWND top = window(WS_POPUP | WS_VISIBLE);
+  posted_to = top;
+  platform::window::input::set_key_filter(post_for_soft_keys);
+  platform::window::input::key(VK_F1, true);
+  platform::window::input::key(VK_F1, false);
+  platform::window::input::key(VK_DOWN, true);
+  std::vector<UINT> order;
+  for (std::optional<MSG> message; (message = next());) order.push_back(message->message);
+  EXPECT_EQ(order, (std::vector<UINT>{WM_USER, WM_USER, WM_KEYDOWN}));
+  platform::window::input::set_key_filter(nullptr);
+  platform::window::input::key(VK_DOWN, false);
+  next();
 }
 
 // A program sees a key go down and up as it takes the key's messages, so a key handled before

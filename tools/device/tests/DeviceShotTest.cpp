@@ -158,11 +158,13 @@ TEST_F(DeviceShotTest, the_home_screen_shows_around_a_program_over_part_of_it) {
   platform::testing::ChildProcess painter({BELLWICK_PAINTER, "DeviceShotTest painter"});
   ASSERT_EQ(painter.read_line(), "ready");
   ASSERT_TRUE(device_shows(kHomeScreenClass, false));
-  const Shot below = own_shot_;
+  const std::string home_screen = std::to_string(process_of(kHomeScreenClass));
   EXPECT_TRUE(wait_until([&] {
     tool({"clock", "set", kMoment});
+    // The home screen as it shows now, beside the device's screen: it may still be drawing.
+    const Shot below = shot({"--pid", home_screen});
     const Shot seen = shot({});
-    if (seen.width != 240 || seen.height != 320) return false;
+    if (seen.width != 240 || seen.height != 320 || below.width != 240 || below.height != 320) return false;
     for (int y = 0; y < seen.height; ++y)
       for (int x = 0; x < seen.width; ++x) {
         const std::uint32_t expected = painter::pixel(x, y);

@@ -28,6 +28,13 @@ struct Shot {
         if (at(x, y) != other.at(x, y)) return true;
     return false;
   }
+  // Whether the rectangle shows more than one colour: a window not painted yet shows one.
+  bool varied(int left, int top, int right, int bottom) const {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if (at(x, y) != at(left, top)) return true;
+    return false;
+  }
   // How many pixels of the rectangle pass the test.
   int count(int left, int top, int right, int bottom,
             const std::function<bool(const std::array<int, 3>&)>& test) const {
@@ -37,6 +44,14 @@ struct Shot {
     return found;
   }
 };
+
+// Whether a program has painted each part of the device's screen: the title bar above the
+// work area, the work area and the soft keys below it (`work_top` and `work_bottom` as the
+// device profile's work area has them).
+inline bool drawn(const Shot& shot, int work_top, int work_bottom) {
+  return shot.width > 0 && shot.varied(0, 0, shot.width, work_top) &&
+         shot.varied(0, work_top, shot.width, work_bottom) && shot.varied(0, work_bottom, shot.width, shot.height);
+}
 
 // The PNG as RGB; an empty shot (width 0) when it cannot be read.
 inline Shot read_shot(const std::filesystem::path& file) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device/Device.h"
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/TempDevice.h"
 #include "tools/device/tests/ShotSupport.h"
@@ -103,13 +104,17 @@ class SkinDemoTest : public ::testing::Test {
     return taken;
   }
 
-  // A shot of the screen once it has stopped changing: two shots in a row alike.
+  // A shot of the screen once the demo has drawn it and it has stopped changing: two shots in
+  // a row alike, neither of them the screen of a window not painted yet.
   Shot settled_shot() {
+    const RECT work = platform::device::profile().work_area();
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     Shot last = shot();
     for (;;) {
       Shot next = shot();
-      if ((next.width > 0 && next.rgb == last.rgb) || std::chrono::steady_clock::now() >= give_up) return next;
+      if ((shot_support::drawn(next, work.top, work.bottom) && next.rgb == last.rgb) ||
+          std::chrono::steady_clock::now() >= give_up)
+        return next;
       last = std::move(next);
     }
   }
@@ -125,7 +130,10 @@ class SkinDemoTest : public ::testing::Test {
   }
 
   // The tab page at the index (Text, List, Date, Files): its header cell on a Pocket PC
-  // (240 x 320), the menu's "View" sub-menu on a Smartphone.
+  // (240 x 320), the menu's "View" sub-menu on a Smartphone. A tap lands on what the screen
+  // shows when it comes, so the page is waited for until it shows: its header cell drawn as
+  // the chosen one (the header row from y 27 to 48 changed), then the screen settled (the
+  // input panel of the name gone too).
   void show_page(int index) {
     if (smartphone_) {
       std::vector<std::string> keys{"key", "softright", "up", "right"};
@@ -135,7 +143,11 @@ class SkinDemoTest : public ::testing::Test {
       return;
     }
     static constexpr int kHeaderCells[] = {24, 66, 110, 157};
+    const Shot before = settled_shot();
     tool({"tap", std::to_string(kHeaderCells[index]), "37"});
+    auto header_changed = [&](const Shot& s) { return s.width == before.width && s.differs(before, 0, 27, 240, 48); };
+    ASSERT_TRUE(header_changed(shot_showing(header_changed))) << "page " << index << " did not show";
+    settled_shot();
   }
 
   static std::string clipboard(const std::vector<std::string>& arguments) {
@@ -218,10 +230,13 @@ TEST_F(SkinDemoTest, a_tapped_control_shows_its_focus_and_the_volume_button_its_
 
 TEST_F(SkinDemoTest, soft_keys_open_the_dialog_and_its_answer_comes_back_to_the_main_form) {
   start("smartphone-176x220");
+  const Shot main_form = settled_shot();
+  ASSERT_EQ(main_form.width, 176);
   tool({"key", "softleft"});
   EXPECT_EQ(reports(2), (Lines{"command mitOpen", "dialog open"}));
-  Shot dialog = settled_shot();
-  ASSERT_EQ(dialog.width, 176);
+  // The demo reports the dialog before it makes it: the shot waits for it to show.
+  Shot dialog = shot_showing([&](const Shot& s) { return s.differs(main_form, 8, 60, 168, 140); });
+  ASSERT_TRUE(dialog.differs(main_form, 8, 60, 168, 140)) << "the dialog did not show";
   tool({"key", "softleft"});
   EXPECT_EQ(reports(1), Lines{"dialog yes"});
   Shot closed = shot_showing([&](const Shot& s) { return s.differs(dialog, 8, 60, 168, 140); });
