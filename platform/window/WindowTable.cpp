@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <mutex>
@@ -172,7 +173,9 @@ class TableLock final {
     return table;
   }
 
-  bool write(const std::string& text) const { return kernel::replace_file(dir_ / "table", text, &lock_); }
+  bool write(const std::string& text) const {
+    return kernel::replace_file(dir_ / "table", text, &lock_, kernel::Keeping::while_running);
+  }
 
   const std::filesystem::path& dir() const { return dir_; }
 
@@ -250,7 +253,12 @@ std::optional<ProcessId> running_process(int pid) {
 
 std::filesystem::path windows_dir() {
   std::filesystem::path dir = device::state_dir() / "windows";
-  ::mkdir(dir.c_str(), 0700);  // an existing folder is fine
+  // Made once per device, as the state folder.
+  static std::mutex made_mutex;
+  static std::string made;
+  std::lock_guard lock(made_mutex);
+  if (dir.native() == made) return dir;
+  if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) made = dir.native();
   return dir;
 }
 
