@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -190,6 +191,20 @@ bool write_whole(const std::u16string& path, const xmlChar* bytes, int size) {
   return flushed && !file.has_error();
 }
 
+// Whether the file holds exactly these bytes.
+bool holds(std::u16string_view path, const xmlChar* bytes, int size) {
+  File file(path, 0);
+  if (file.has_error() || file.size() != static_cast<std::uint32_t>(size)) return false;
+  std::vector<xmlChar> held(static_cast<std::size_t>(size));
+  std::uint32_t done = 0;
+  while (done < held.size()) {
+    const std::uint32_t read = file.read(held.data() + done, static_cast<std::uint32_t>(held.size()) - done);
+    if (read == 0) return false;
+    done += read;
+  }
+  return std::memcmp(held.data(), bytes, held.size()) == 0;
+}
+
 }  // namespace
 
 XmlNode::XmlNode(std::shared_ptr<_xmlDoc> document, _xmlNode* node) : document_(std::move(document)), node_(node) {}
@@ -307,6 +322,14 @@ XmlNode XmlDocument::load(std::u16string_view path) {
 }
 
 bool XmlDocument::save(const XmlNode& document, std::u16string_view path) {
+  return save_document(document, path, false);
+}
+
+bool XmlDocument::save_if_changed(const XmlNode& document, std::u16string_view path) {
+  return save_document(document, path, true);
+}
+
+bool XmlDocument::save_document(const XmlNode& document, std::u16string_view path, bool unless_same) {
   if (document.node_ == nullptr || document.node_->type != XML_DOCUMENT_NODE) return false;
   xmlChar* bytes = nullptr;
   int size = 0;
@@ -314,6 +337,7 @@ bool XmlDocument::save(const XmlNode& document, std::u16string_view path) {
   if (bytes == nullptr) return false;
   const std::unique_ptr<xmlChar, void (*)(xmlChar*)> text(bytes, [](xmlChar* memory) { xmlFree(memory); });
   if (size <= 0) return false;
+  if (unless_same && holds(path, bytes, size)) return true;
 
   // Written beside the target and renamed over it, so a crash or a full disk part way
   // through never leaves a truncated file where the previous one was.

@@ -68,6 +68,11 @@ class XmlDocument final {
   // not at all: a failed save leaves the previous file as it was. False when the node
   // is not a document or the file could not be written.
   static bool save(const XmlNode& document, std::u16string_view path);
+  // As save, but a file that holds these very bytes already is left untouched (true).
+  static bool save_if_changed(const XmlNode& document, std::u16string_view path);
+
+ private:
+  static bool save_document(const XmlNode& document, std::u16string_view path, bool unless_same);
 };
 
 }  // namespace os

@@ -163,7 +163,6 @@ void Application::draw_frame(RenderSurface& back_buffer, double dt) {
   Container* top = top_form();
   if (!top) return;
   top->update(dt);
-  if (top == resident_.get()) Sleep(kResidentPause);
   progress_ += kTransitionSpeed * dt;
   if (progress_ >= 1.0) {
     progress_ = 1.0;
@@ -204,6 +203,18 @@ void Application::frame_done() {
     quit_after_transition_ = false;
     quit();
   }
+}
+
+bool Application::frames_on_demand() const { return resident_ && top_form() == resident_.get(); }
+
+std::optional<DWORD> Application::frame_wait() {
+  if (!frames_on_demand()) return GameWithDisplay::frame_wait();
+  const Container* top = top_form();
+  const bool moving =
+      transition_ != Transition::none || quit_after_transition_ || long_operation_complete_ || top->is_animating();
+  if (!moving) return top->time_to_change();
+  const DWORD since = GetTickCount() - previous_frame_start();
+  return since >= kResidentPause ? 0 : kResidentPause - since;
 }
 
 void Application::on_key_down(int engine_key) {

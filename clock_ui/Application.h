@@ -4,6 +4,11 @@
 // "AnimationKind" asks for: a slide, a scale from the centre, or a sheet turning over. Keys,
 // characters and the pen go to the top form. Main thread only.
 //
+// The resident container's screen is drawn on demand: while something moves (a transition,
+// an animation of a control, the close) at most every kResidentPause milliseconds, otherwise
+// only after a message for the window and when the form's own time_to_change comes, so that
+// a clock face that shows hours and minutes wakes once a minute.
+//
 // Lifetime: the forms on the stack are borrowed and must outlive their time on it; the
 // resident container is owned. The skin holder of every form must outlive the application.
 #pragma once
@@ -51,9 +56,9 @@ class Application : private ApplicationInstance, public GameWithDisplay {
   // What the frame draws between two forms.
   enum class Transition : int { none = 0, slide = 1, scale = 5, turning = 6 };
 
-  // The bounds of the transition's progress, which runs at twice the frame time, and the pause
-  // each frame of the resident container takes, so that the clock face runs below 20 frames
-  // per second.
+  // The bounds of the transition's progress, which runs at twice the frame time, and the
+  // shortest time from the start of one frame of the resident container to the next while
+  // something moves, so that the clock face runs at 20 frames per second at most.
   static constexpr double kTransitionSpeed = 2.0;
   static constexpr DWORD kResidentPause = 50;
 
@@ -98,6 +103,10 @@ class Application : private ApplicationInstance, public GameWithDisplay {
   void draw_frame(RenderSurface& back_buffer, double dt) override;
   // Ends the program once a resident container has closed.
   void frame_done() override;
+  // With the resident container on top: paced while something moves, else when a message
+  // comes or the form's time_to_change says.
+  std::optional<DWORD> frame_wait() override;
+  bool frames_on_demand() const override;
 
   void on_key_down(int engine_key) override;
   void on_char(char16_t character) override;

@@ -82,6 +82,16 @@ void Container::update(double dt) {
   for_each_child([dt](Control& child) { child.update(dt); });
 }
 
+std::optional<DWORD> Container::time_to_change() const { return std::nullopt; }
+
+bool Container::is_animating() const {
+  return std::any_of(children_.begin(), children_.end(), [](Control* child) {
+    if (child->direction() != 0) return true;
+    const Container* inside = child->get_child_container();
+    return inside && inside->is_animating();
+  });
+}
+
 void Container::set_rect(liba::Point origin, liba::Point size) {
   origin_ = origin;
   size_ = size;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,11 @@ class Container : public ForwardingListener {
   virtual void set_shown(bool shown);
   // Every child's animation step.
   virtual void update(double dt);
+  // Milliseconds until what the container shows changes by itself, animations aside: 0 when
+  // it is out of date now, none when only an event changes it. None here.
+  virtual std::optional<DWORD> time_to_change() const;
+  // Whether a child, or a child of a panel inside, is animated.
+  bool is_animating() const;
   // Stores the area and lays out every child.
   virtual void set_rect(liba::Point origin, liba::Point size);
   // Makes the automatic controls again, rereads the form and lets every child reload.

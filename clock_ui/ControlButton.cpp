@@ -237,12 +237,14 @@ void ControlButton::repaint() {
         look.font->draw(surface_, look.colour, line.text, line.box, DT_NOPREFIX);
     }
   }
+  plan_ = BlendPlan(surface_);
   paint_hint();
 }
 
 void ControlButton::paint_hint() {
   if (!smartphone_ || bound_key() == engine_keys::NONE || hint_size_.cx <= 0 || hint_size_.cy <= 0) {
     hint_surface_.recreate(0, 0);
+    hint_plan_ = BlendPlan();
     return;
   }
   hint_surface_.recreate(hint_size_.cx, hint_size_.cy);
@@ -253,16 +255,17 @@ void ControlButton::paint_hint() {
     const TextBox box{{0, 0}, hint_size_, HorizontalAlignment::centre, VerticalAlignment::centre};
     hint_look_.font->draw(hint_surface_, hint_look_.colour, hint, box, DT_NOPREFIX);
   }
+  hint_plan_ = BlendPlan(hint_surface_);
 }
 
 void ControlButton::draw(RenderSurface& target, POINT position) {
   if (!is_visible()) return;
   // The hot and focused controls change without telling the button.
   if (current_look() != painted_look_) repaint();
-  surface_.draw_to(target, position, SpanRoutines::blend(kBlendQuarter));
+  blend_to(target, position, surface_, plan_, kBlendQuarter);
   if (smartphone_ && hint_surface_.buffer())
-    hint_surface_.draw_to(target, {position.x + hint_position_.x, position.y + hint_position_.y},
-                          SpanRoutines::blend(kBlendHalf));
+    blend_to(target, {position.x + hint_position_.x, position.y + hint_position_.y}, hint_surface_, hint_plan_,
+             kBlendHalf);
 }
 
 void ControlButton::on_visibility_changed(bool visible) {
@@ -272,6 +275,8 @@ void ControlButton::on_visibility_changed(bool visible) {
   }
   surface_.recreate(0, 0);
   hint_surface_.recreate(0, 0);
+  plan_ = BlendPlan();
+  hint_plan_ = BlendPlan();
   painted_look_ = -1;
 }
 

@@ -96,8 +96,9 @@ class ControlButton : public Control {
   const LabelFormat& label_format() const { return format_; }
   void set_label_format(const LabelFormat& format);
 
-  RenderSurface& surface() { return surface_; }
-  RenderSurface& hint_surface() { return hint_surface_; }
+  // What the button draws; only the button paints them.
+  const RenderSurface& surface() const { return surface_; }
+  const RenderSurface& hint_surface() const { return hint_surface_; }
   POINT hint_position() const { return hint_position_; }
   SIZE hint_size() const { return hint_size_; }
 
@@ -126,6 +127,9 @@ class ControlButton : public Control {
 
   RenderSurface surface_;
   RenderSurface hint_surface_;
+  // Made whenever the surfaces are painted, so that drawing them blends only what needs it.
+  BlendPlan plan_;
+  BlendPlan hint_plan_;
   Looks looks_;
   LabelFormat format_;
   bool pressed_by_pen_ = false;

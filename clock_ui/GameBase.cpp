@@ -6,11 +6,20 @@
 #include "base/Log.h"
 #include "clock_ui/ScreenMetrics.h"
 #include "display/SystemFunctions.h"
+#include "platform/kernel/Clock.h"
 
 namespace skinner {
 namespace {
 
 std::atomic<GameBase*> live_instance{nullptr};
+
+// The window whose loop waits for the moment of its next frame: a jump of the device clock
+// moves that moment, so the loop is told to ask again.
+std::atomic<HWND> clock_watcher{nullptr};
+
+void tell_clock_moved() {
+  if (HWND window = clock_watcher.load()) PostMessageW(window, GameBase::WM_CLOCK_MOVED, 0, 0);
+}
 
 constexpr LPARAM previous_key_state = LPARAM{1} << 30;
 
@@ -105,23 +114,54 @@ bool GameBase::Initialize(std::u16string_view application_name) {
 }
 
 int GameBase::message_loop() {
+  // What a message for the window did shows in the frame that follows it at once.
+  bool frame_due = true;
   for (;;) {
     if (inactive_) {
       if (GetMessageW(&message_, nullptr, 0, 0) <= 0) break;
     } else if (PeekMessageW(&message_, nullptr, 0, 0, PM_REMOVE)) {
       if (message_.message == WM_QUIT) break;
     } else {
-      if (frame() != 0) continue;
-      if (window_) DestroyWindow(window_);
-      // The quit message the destruction posted is taken as well, so that a later loop of
-      // this thread (a message box on the way out) does not end at once.
-      PeekMessageW(&message_, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-      break;
+      std::optional<DWORD> wait = 0;
+      if (!frame_due) {
+        // Watched before the moment is read, so that no jump falls in between.
+        clock_watcher.store(window_);
+        platform::clock::watch_jumps(&tell_clock_moved);
+        wait = frame_wait();
+      }
+      if (wait == DWORD{0}) {
+        clock_watcher.store(nullptr);
+        frame_due = false;
+        if (frame() != 0) continue;
+        if (window_) DestroyWindow(window_);
+        // The quit message the destruction posted is taken as well, so that a later loop of
+        // this thread (a message box on the way out) does not end at once.
+        PeekMessageW(&message_, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        break;
+      }
+      if (!wait_for_message(wait)) break;
+    }
+    if (message_.hwnd && message_.hwnd == window_) {
+      if (message_.message == WM_CLOCK_MOVED) continue;
+      if (message_.message == WM_TIMER && message_.wParam == FRAME_TIMER) {
+        frame_due = true;
+        continue;
+      }
+      frame_due = true;
     }
     TranslateMessage(&message_);
     DispatchMessageW(&message_);
   }
+  clock_watcher.store(nullptr);
   return 1;
+}
+
+bool GameBase::wait_for_message(std::optional<DWORD> wait) {
+  if (wait) SetTimer(window_, FRAME_TIMER, *wait, nullptr);
+  const BOOL taken = GetMessageW(&message_, nullptr, 0, 0);
+  clock_watcher.store(nullptr);
+  if (wait && window_) KillTimer(window_, FRAME_TIMER);
+  return taken > 0;
 }
 
 void GameBase::end_loop() {

@@ -1,8 +1,10 @@
 // The clock program's application window, run like a game: one full-screen window whose
 // message loop drains the queue and then draws a frame, again and again, while the window is
-// active, and blocks in the queue while it is not. Keys reach the program as engine keys, pen
-// points turned into the display's orientation, and the command lines of later starts (handed
-// over in WM_COPYDATA) as on_other_instance_started. Main thread only.
+// active, and blocks in the queue while it is not. A game may instead draw on demand: after a
+// message for its window, and when frame_wait says the next frame is due; in between the loop
+// waits in the queue. Keys reach the program as engine keys, pen points turned into the
+// display's orientation, and the command lines of later starts (handed over in WM_COPYDATA)
+// as on_other_instance_started. Main thread only.
 #pragma once
 
 #include <optional>
@@ -20,6 +22,10 @@ class GameBase {
   static constexpr UINT WM_MY_COPYDATA = WM_USER + 34;
   // Ends the loop from any state: the window is destroyed and WM_QUIT follows.
   static constexpr UINT WM_END_LOOP = WM_USER + 35;
+  // The device clock jumped while the loop waited: it asks frame_wait again.
+  static constexpr UINT WM_CLOCK_MOVED = WM_USER + 36;
+  // The timer that ends the loop's wait when the next frame is due.
+  static constexpr UINT_PTR FRAME_TIMER = 0x4657;
   // WM_COPYDATA's dwData for a command line, and the text that stands for an empty one.
   static constexpr ULONG_PTR HAND_OVER_TAG = 111;
   static constexpr std::u16string_view EMPTY_COMMAND_LINE = u"%CommandLineEmpty%";
@@ -39,6 +45,8 @@ class GameBase {
   bool Initialize(std::u16string_view application_name);
 
   // Until WM_QUIT, or until frame() answers 0 (the window is then destroyed). Always 1.
+  // While the window is active, a frame follows every message for the window at once, and
+  // otherwise comes when frame_wait says; the loop waits in the queue meanwhile.
   int message_loop();
 
   // Reads the display orientation and the screen size again.
@@ -73,6 +81,9 @@ class GameBase {
   virtual void on_destroy(UINT, WPARAM) {}
   // One idle turn of the loop; 0 ends it.
   virtual int frame() = 0;
+  // Milliseconds until the next frame is due when no message comes first: 0 now, none only
+  // after a message. Asked whenever the queue is empty; 0 here, a frame after the other.
+  virtual std::optional<DWORD> frame_wait() { return 0; }
   virtual void OnSuspend() {}
   virtual void OnResume() {}
   virtual void on_key_down(int) {}
@@ -99,6 +110,9 @@ class GameBase {
   LRESULT take_copy_data(const COPYDATASTRUCT* data);
   void hand_on_command_line();
   void pen(UINT message, LPARAM lParam);
+  // Waits for the next message, at most `wait` milliseconds when given (the frame timer's
+  // WM_TIMER then comes). False on WM_QUIT.
+  bool wait_for_message(std::optional<DWORD> wait);
 
   MSG message_{};
   HWND window_ = nullptr;

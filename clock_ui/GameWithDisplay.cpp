@@ -71,11 +71,11 @@ std::optional<SIZE> GameWithDisplay::display_size() const {
 }
 
 int GameWithDisplay::frame() {
-  // Frames are timed from start to start, so that the time a frame spends (the resident
-  // form's pause included) counts towards the next one's step.
+  // Frames are timed from start to start, so that the time a frame spends counts towards the
+  // next one's step.
   const DWORD start = GetTickCount();
   const DWORD elapsed = start - previous_frame_;
-  if (elapsed == 0) Sleep(too_soon_pause);
+  if (elapsed == 0 && !frames_on_demand()) Sleep(too_soon_pause);
   const double step = time_step(elapsed);
   frame_step_ = step;
   if (display_ && display_->begin_frame()) {

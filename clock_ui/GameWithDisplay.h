@@ -67,6 +67,12 @@ class GameWithDisplay : public GameBase {
   void OnResume() override;
   std::optional<SIZE> display_size() const override;
 
+  // Whether frames come when frame_wait says rather than one after the other; such a frame
+  // never yields when it comes in the millisecond of the one before.
+  virtual bool frames_on_demand() const { return false; }
+  // The tick count at the start of the last frame.
+  DWORD previous_frame_start() const { return previous_frame_; }
+
   // Draws the frame into the display's back buffer.
   virtual void draw_frame(RenderSurface&, double) {}
   // After every frame, drawn or not, before it is counted.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "base/File.h"
 #include "base/Log.h"
@@ -92,17 +93,21 @@ std::unique_ptr<display::MemorySurface> load_565(std::u16string_view path) {
   if (!pixels) return no_pixels(path, " does not fit in memory");
   const std::uint32_t row_bytes = static_cast<std::uint32_t>(width) * 2;
   const std::uint32_t stored_row_bytes = static_cast<std::uint32_t>((16 * width + 31) / 32 * 4);
+  // All rows in one read: a picture is read at every start of the program.
+  std::vector<std::uint8_t> stored(static_cast<std::size_t>(stored_row_bytes) * static_cast<std::size_t>(height));
+  const std::uint32_t got = file.read(stored.data(), static_cast<std::uint32_t>(stored.size()));
+  file.close();
+  // A short file leaves the pixels it does not hold as they were made: zero.
   for (int stored_row = 0; stored_row < height; ++stored_row) {
+    const std::size_t at = static_cast<std::size_t>(stored_row) * stored_row_bytes;
+    if (at >= got) break;
     const int row = stored_height > 0 ? static_cast<int>(height) - 1 - stored_row : stored_row;
-    // A short file leaves the rest of the buffer as it was made: zero.
-    if (file.read(pixels->row(row), row_bytes) != row_bytes) break;
+    std::memcpy(pixels->row(row), stored.data() + at, std::min<std::size_t>(row_bytes, got - at));
     if constexpr (std::endian::native == std::endian::big) {
       std::uint16_t* values = pixels->row(row);
       for (std::int64_t x = 0; x < width; ++x) values[x] = static_cast<std::uint16_t>(values[x] << 8 | values[x] >> 8);
     }
-    if (stored_row_bytes != row_bytes) file.skip(static_cast<std::int32_t>(stored_row_bytes - row_bytes));
   }
-  file.close();
   return pixels;
 }
 

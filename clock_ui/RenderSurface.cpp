@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "base/Log.h"
 #include "display/MemorySurface.h"
@@ -189,36 +190,131 @@ const SpanRoutines& SpanRoutines::mark_changed() {
   return routines;
 }
 
-void blit(RenderSurface& target, int x, int y, int width, int height, const RenderSurface& source, int source_x,
-          int source_y, const RECT& clip, const SpanRoutines& routines) {
-  const display::Surface* to = target.buffer();
-  const display::Surface* from = source.buffer();
-  if (!to || !from) return;
-  if (width < 1 || height < 1 || source_x < 0 || source_y < 0) return;
-  if (static_cast<std::int64_t>(source_x) + width > from->width ||
-      static_cast<std::int64_t>(source_y) + height > from->height)
-    return;
-  const RECT cut = usable_clip(clip, *to);
+namespace {
+
+// Where a copy of a source rectangle lands once cut to the clip.
+struct Placement {
+  int x;
+  int y;
+  int width;
+  int height;
+  int source_x;
+  int source_y;
+};
+
+std::optional<Placement> place(const display::Surface& to, const display::Surface& from, int x, int y, int width,
+                               int height, int source_x, int source_y, const RECT& clip) {
+  if (width < 1 || height < 1 || source_x < 0 || source_y < 0) return std::nullopt;
+  if (static_cast<std::int64_t>(source_x) + width > from.width ||
+      static_cast<std::int64_t>(source_y) + height > from.height)
+    return std::nullopt;
+  const RECT cut = usable_clip(clip, to);
   if (x < cut.left) {
     const std::int64_t overhang = static_cast<std::int64_t>(cut.left) - x;
-    if (overhang >= width) return;
+    if (overhang >= width) return std::nullopt;
     x += static_cast<int>(overhang);
     source_x += static_cast<int>(overhang);
     width -= static_cast<int>(overhang);
   }
   if (y < cut.top) {
     const std::int64_t overhang = static_cast<std::int64_t>(cut.top) - y;
-    if (overhang >= height) return;
+    if (overhang >= height) return std::nullopt;
     y += static_cast<int>(overhang);
     source_y += static_cast<int>(overhang);
     height -= static_cast<int>(overhang);
   }
   if (static_cast<std::int64_t>(x) + width > cut.right) width = cut.right - x;
   if (static_cast<std::int64_t>(y) + height > cut.bottom) height = cut.bottom - y;
-  if (width < 1 || height < 1) return;
-  for (int row = 0; row < height; ++row) {
-    std::uint16_t* first = to->row(y + row) + x;
-    routines.copy_row(first, first + width, from->row(source_y + row) + source_x);
+  if (width < 1 || height < 1) return std::nullopt;
+  return Placement{x, y, width, height, source_x, source_y};
+}
+
+}  // namespace
+
+void blit(RenderSurface& target, int x, int y, int width, int height, const RenderSurface& source, int source_x,
+          int source_y, const RECT& clip, const SpanRoutines& routines) {
+  const display::Surface* to = target.buffer();
+  const display::Surface* from = source.buffer();
+  if (!to || !from) return;
+  const std::optional<Placement> at = place(*to, *from, x, y, width, height, source_x, source_y, clip);
+  if (!at) return;
+  for (int row = 0; row < at->height; ++row) {
+    std::uint16_t* first = to->row(at->y + row) + at->x;
+    routines.copy_row(first, first + at->width, from->row(at->source_y + row) + at->source_x);
+  }
+}
+
+namespace {
+
+// Shorter runs cost more to start than they save.
+constexpr int kShortestRun = 16;
+
+BlendPlan::Kind kind_of(std::uint16_t pixel) {
+  if (pixel == kColourKey) return BlendPlan::Kind::keep;
+  return (pixel & kOpaqueBit) ? BlendPlan::Kind::copy : BlendPlan::Kind::blend;
+}
+
+}  // namespace
+
+BlendPlan::BlendPlan(const RenderSurface& surface) {
+  const display::Surface* pixels = surface.buffer();
+  if (!pixels) return;
+  row_starts_.reserve(static_cast<std::size_t>(pixels->height) + 1);
+  row_starts_.push_back(0);
+  for (int y = 0; y < pixels->height; ++y) {
+    const std::uint16_t* row = pixels->row(y);
+    const std::size_t first = runs_.size();
+    for (int x = 0; x < pixels->width;) {
+      const Kind kind = kind_of(row[x]);
+      const int begin = x;
+      while (x < pixels->width && kind_of(row[x]) == kind) ++x;
+      // A short run joins the blended run before it, or starts one; blending gives any pixel
+      // what its own kind gives it.
+      const Kind taken = x - begin < kShortestRun ? Kind::blend : kind;
+      if (runs_.size() > first && runs_.back().kind == taken)
+        runs_.back().end = x;
+      else
+        runs_.push_back(Run{begin, x, taken});
+    }
+    row_starts_.push_back(runs_.size());
+  }
+}
+
+void blend_to(RenderSurface& target, POINT position, const RenderSurface& source, const BlendPlan& plan,
+              std::uint32_t flags) {
+  const display::Surface* to = target.buffer();
+  const display::Surface* from = source.buffer();
+  if (!to || !from) return;
+  const SpanRoutines routines = SpanRoutines::blend(flags);
+  if (plan.rows() != from->height) {
+    blit(target, position.x, position.y, from->width, from->height, source, 0, 0, target.clip(), routines);
+    return;
+  }
+  const std::optional<Placement> at =
+      place(*to, *from, position.x, position.y, from->width, from->height, 0, 0, target.clip());
+  if (!at) return;
+  const int left = at->source_x;
+  const int right = at->source_x + at->width;
+  const auto draw_run = [&](std::uint16_t* out, const std::uint16_t* in, BlendPlan::Kind kind, int begin, int end) {
+    if (kind == BlendPlan::Kind::copy)
+      std::memcpy(out + begin, in + begin, static_cast<std::size_t>(end - begin) * sizeof(std::uint16_t));
+    else if (kind == BlendPlan::Kind::blend)
+      routines.copy_row(out + begin, out + end, in + begin);
+  };
+  const bool whole_rows = left == 0 && right == from->width;
+  for (int row = 0; row < at->height; ++row) {
+    std::uint16_t* out = to->row(at->y + row) + at->x - left;
+    const std::uint16_t* in = from->row(at->source_y + row);
+    const std::span<const BlendPlan::Run> runs = plan.row(at->source_y + row);
+    if (whole_rows) {
+      for (const BlendPlan::Run& run : runs) draw_run(out, in, run.kind, run.begin, run.end);
+      continue;
+    }
+    for (const BlendPlan::Run& run : runs) {
+      const int begin = std::max<int>(run.begin, left);
+      const int end = std::min<int>(run.end, right);
+      if (begin < end) draw_run(out, in, run.kind, begin, end);
+    }
   }
 }
 
@@ -274,16 +370,16 @@ void fill_rect(RenderSurface& surface, POINT position, SIZE size, std::uint32_t 
   if (left >= right || top >= bottom) return;
   const std::uint16_t pixel = rgb_to_565(static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
                                          static_cast<std::uint8_t>(colour >> 16));
-  const std::uint32_t pair = static_cast<std::uint32_t>(pixel) << 16 | pixel;
+  const std::size_t count = static_cast<std::size_t>(right - left);
+  // White, which every frame starts with, and black are bytes of one value: memset fills
+  // them fastest.
+  const bool bytes_alike = (pixel & 0xFF) == (pixel >> 8);
   for (std::int64_t y = top; y < bottom; ++y) {
     std::uint16_t* out = pixels->row(static_cast<int>(y)) + left;
-    std::int64_t x = left;
-    if (x & 1) {
-      *out++ = pixel;
-      ++x;
-    }
-    for (; x + 2 <= right; x += 2, out += 2) std::memcpy(out, &pair, sizeof pair);
-    if (x < right) *out = pixel;
+    if (bytes_alike)
+      std::memset(out, pixel & 0xFF, count * sizeof(std::uint16_t));
+    else
+      std::fill_n(out, count, pixel);
   }
 }
 

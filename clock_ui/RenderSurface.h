@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -124,6 +125,40 @@ constexpr std::uint16_t blend_pixel(std::uint16_t target, std::uint16_t source, 
   if (flags & kBlendQuarter) added = static_cast<std::uint16_t>(added + ((target >> 2) & 0x39E7));
   return static_cast<std::uint16_t>(source + added);
 }
+
+// How blending a surface goes, row by row: runs of the colour key leave the target as it is,
+// runs of opaque pixels (bit 0x20) are copied as they are, and only the rest is blended. Runs
+// shorter than a few pixels are blended with their neighbours. Taken once the pixels are drawn;
+// pixels drawn later need a new plan.
+class BlendPlan {
+ public:
+  enum class Kind : std::uint8_t { keep, copy, blend };
+  struct Run {
+    int begin;
+    int end;  // one past the last
+    Kind kind;
+  };
+
+  BlendPlan() = default;
+  explicit BlendPlan(const RenderSurface& surface);
+
+  int rows() const { return static_cast<int>(row_starts_.empty() ? 0 : row_starts_.size() - 1); }
+  // The runs of row y, left to right, covering the whole row.
+  std::span<const Run> row(int y) const {
+    return std::span<const Run>(runs_).subspan(
+        row_starts_[static_cast<std::size_t>(y)],
+        row_starts_[static_cast<std::size_t>(y) + 1] - row_starts_[static_cast<std::size_t>(y)]);
+  }
+
+ private:
+  std::vector<Run> runs_;
+  std::vector<std::size_t> row_starts_;
+};
+
+// The whole source drawn at `position` of the target as SpanRoutines::blend(flags) draws it,
+// following the plan. A plan that does not belong to the source's size is not used.
+void blend_to(RenderSurface& target, POINT position, const RenderSurface& source, const BlendPlan& plan,
+              std::uint32_t flags);
 
 // Copies the source rectangle to (x, y) in the target, cut to `clip` (the target's clip
 // rectangle). Nothing happens for a size below 1, a negative source start or a source

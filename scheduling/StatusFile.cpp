@@ -31,5 +31,7 @@ bool write_status_file(const std::optional<StatusAlarm>& next, int quantity) {
     next_element.set_attribute(u"action", decimal(action));
   }
   status.add_child(u"Unviewed").set_attribute(u"quantity", decimal(quantity));
-  return os::XmlDocument::save(document, kStatusPath);
+  // Unchanged, it is left as it is: every start of the clock writes it, and the home screen
+  // reads it again at every change.
+  return os::XmlDocument::save_if_changed(document, kStatusPath);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -373,6 +374,30 @@ TEST_F(XmlTest, save_replaces_the_file_and_leaves_nothing_else) {
   ASSERT_TRUE(XmlDocument::save(document, u"\\Test\\alarms.ini"));
   EXPECT_EQ(files(), (std::vector<std::string>{"alarms.ini"}));
   EXPECT_NE(read_file("alarms.ini").find("<Alarms v=\"new\"/>"), std::string::npos);
+}
+
+TEST_F(XmlTest, a_save_if_changed_leaves_a_file_of_the_same_bytes_alone_and_replaces_any_other) {
+  const auto identity = [this] {
+    struct stat status {};
+    return ::stat((folder() / "status.ini").c_str(), &status) == 0 ? status.st_ino : ::ino_t{0};
+  };
+  XmlNode document = XmlDocument::create();
+  document.add_child(u"Status").set_attribute(u"quantity", u"2");
+  ASSERT_TRUE(XmlDocument::save_if_changed(document, u"\\Test\\status.ini"));
+  const std::string saved = read_file("status.ini");
+  const ::ino_t first = identity();
+  ASSERT_NE(first, ::ino_t{0});
+  // The same document again: the very file stays, not a copy renamed over it.
+  ASSERT_TRUE(XmlDocument::save_if_changed(document, u"\\Test\\status.ini"));
+  EXPECT_EQ(identity(), first);
+  EXPECT_EQ(read_file("status.ini"), saved);
+  // A file that differs, also only by its length, is replaced.
+  for (const std::string& other : {saved.substr(0, saved.size() - 1), saved + " ", std::string(saved.size(), 'x')}) {
+    write_file("status.ini", other);
+    ASSERT_TRUE(XmlDocument::save_if_changed(document, u"\\Test\\status.ini"));
+    EXPECT_EQ(read_file("status.ini"), saved);
+  }
+  EXPECT_EQ(files(), (std::vector<std::string>{"status.ini"}));
 }
 
 TEST_F(XmlTest, a_failed_save_keeps_the_previous_file) {

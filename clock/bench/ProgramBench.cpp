@@ -1,11 +1,14 @@
-// The clock program as a whole, on a temporary headless device at 240x320:
-//   clock_program_bench latency [ALARMS [face]]
-//                                          minute of an alarm to the first sample of its
-//                                          attention sound, resident and cold; with the
-//                                          default skin when "face" is given
-//   clock_program_bench startup [RUNS]     a start to the first frame of the face, beside /bin/true
-//   clock_program_bench idle [SECONDS]     CPU of a shown face and wake-ups of a hidden one
+// The clock program as a whole, on a temporary headless device at 240x320 with its default skin:
+//   clock_program_bench latency [ALARMS]   minute of an alarm to its pop-up on screen and to the
+//                                          first samples of its attention sound, with the face
+//                                          shown, with it hidden, and started cold by the service;
+//                                          each pop-up is dismissed before the next alarm
+//   clock_program_bench startup [RUNS]     a start to the first frame of the face, and a second
+//                                          start handing its word to the shown and to the hidden
+//                                          clock, beside /bin/true
+//   clock_program_bench idle [SECONDS]     CPU and wake-ups of a shown face and of a hidden one
 // Whole-process figures: the processes are the built ones, started as the device starts them.
+// Run it pinned (taskset -c N) so that the yardstick and the programs share one processor.
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -41,7 +44,6 @@
 #include "win32/kernel.h"
 #include "win32/notify.h"
 #include "win32/window.h"
-
 
 namespace {
 
@@ -87,24 +89,19 @@ std::string tone(int rate, std::size_t samples) {
   return std::string(wav.begin(), wav.end());
 }
 
-// The program folder with the built clock as Bellwick.exe, a short attention sound and,
-// when asked, the build's default skin (the face); else a skin that cannot be read.
+// The program folder with the built clock as Bellwick.exe, a short attention sound and the
+// build's default skin (the face).
 class Device final {
  public:
-  explicit Device(bool face) {
+  Device() {
     fs::create_symlink(BELLWICK_CLOCK_PROGRAM, app_.host("Bellwick.exe"));
     app_.write("attention.wav", tone(8000, 800));
-    std::string skin = "%app_path%/skins/broken/broken.skin";
-    app_.write("skins/broken/broken.skin", "not a skin");
-    if (face) {
-      const fs::path folder = app_.host("skins/summer 1");
-      fs::create_directories(folder);
-      fs::copy(fs::path(BELLWICK_DEFAULT_CLOCK_SKIN).parent_path(), folder, fs::copy_options::recursive);
-      skin = "%app_path%/skins/summer 1/summer 1.skin";
-    }
-    app_.write("settings.ini", "<Settings><Appearance skin=\"" + skin +
-                                   "\"/><Preference volume=\"1.000000\" attention=\"%app_path%/attention.wav\"/>"
-                                   "<Announce/></Settings>");
+    const fs::path folder = app_.host("skins/summer 1");
+    fs::create_directories(folder);
+    fs::copy(fs::path(BELLWICK_DEFAULT_CLOCK_SKIN).parent_path(), folder, fs::copy_options::recursive);
+    app_.write("settings.ini",
+               "<Settings><Appearance skin=\"%app_path%/skins/summer 1/summer 1.skin\"/>"
+               "<Preference volume=\"1.000000\" attention=\"%app_path%/attention.wav\"/><Announce/></Settings>");
     fs::create_directories(audio_out());
   }
   ~Device() { end_process(resident_pid()); }
@@ -124,15 +121,10 @@ class Device final {
   model_test::AppFolder app_;
 };
 
-// The moments (device ticks) a sound starts in state/audio-out: the wave-out stand-in creates
+// When the next sound starts in state/audio-out (device ticks): the wave-out stand-in creates
 // its file at the open, writes the header, and then the samples as its pacing clock reports
-// them played; it looks at that clock at least every 20 ms after a write. The open is thus a
-// little before the first sample is written, the samples' arrival a little after.
-struct SoundStart {
-  std::uint64_t opened = 0;
-  std::uint64_t first_samples = 0;
-};
-
+// them played; it looks at that clock at least every 20 ms after a write. The first samples
+// are seen when the file grows past its header.
 class SoundWatch final {
  public:
   explicit SoundWatch(const fs::path& folder) : folder_(folder) {
@@ -143,37 +135,44 @@ class SoundWatch final {
   SoundWatch(const SoundWatch&) = delete;
   SoundWatch& operator=(const SoundWatch&) = delete;
 
-  std::optional<SoundStart> next(std::chrono::milliseconds limit = 10s) {
-    const auto deadline = Clock::now() + limit;
-    alignas(inotify_event) char buffer[4096];
-    while (Clock::now() < deadline) {
-      pollfd watch{fd_, POLLIN, 0};
-      if (poll(&watch, 1, 100) <= 0) continue;
-      const ssize_t size = read(fd_, buffer, sizeof buffer);
-      const std::uint64_t now = platform::clock::local_now();
-      for (ssize_t at = 0; at < size;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        if (event->len == 0) continue;
-        const std::string name = event->name;
-        if (done_.contains(name)) continue;
-        if (event->mask & IN_CREATE) opened_.emplace(name, now);
-        struct stat file {};
-        if (::stat((folder_ / name).c_str(), &file) != 0 || static_cast<std::size_t>(file.st_size) <= kWavHeader)
-          continue;
-        done_.insert(name);
-        const auto open = opened_.find(name);
-        return SoundStart{open != opened_.end() ? open->second : now, now};
-      }
-    }
-    return std::nullopt;
+  // The next file made is the one watched.
+  void arm() {
+    look(std::chrono::milliseconds(0));
+    current_.clear();
+    opened_.reset();
+    first_samples_.reset();
   }
+  // Takes the changes that came, waiting up to `limit` for the first.
+  void look(std::chrono::milliseconds limit) {
+    pollfd watch{fd_, POLLIN, 0};
+    if (poll(&watch, 1, static_cast<int>(limit.count())) <= 0) return;
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t size = read(fd_, buffer, sizeof buffer);
+    const std::uint64_t now = platform::clock::local_now();
+    for (ssize_t at = 0; at < size;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->len == 0) continue;
+      const std::string name = event->name;
+      if (current_.empty() && (event->mask & IN_CREATE)) {
+        current_ = name;
+        opened_ = now;
+      }
+      if (name != current_ || first_samples_) continue;
+      struct stat file {};
+      if (::stat((folder_ / name).c_str(), &file) == 0 && static_cast<std::size_t>(file.st_size) > kWavHeader)
+        first_samples_ = now;
+    }
+  }
+  std::optional<std::uint64_t> opened() const { return opened_; }
+  std::optional<std::uint64_t> first_samples() const { return first_samples_; }
 
  private:
   fs::path folder_;
   int fd_ = -1;
-  std::map<std::string, std::uint64_t> opened_;
-  std::set<std::string> done_;
+  std::string current_;
+  std::optional<std::uint64_t> opened_;
+  std::optional<std::uint64_t> first_samples_;
 };
 
 pid_t start_clock(const char16_t* word) {
@@ -191,78 +190,23 @@ std::optional<std::uint64_t> registered_ticks() {
   return start ? std::optional<std::uint64_t>(start->ticks()) : std::nullopt;
 }
 
-// Alarms at 07:00 on successive days; the device's run-at-time service starts the program at
-// each. Resident: one instance stays and every start hands over to it. Cold: the program is
-// ended after each alarm, so the service's start loads it.
-struct Latencies {
-  std::vector<double> opened;
-  std::vector<double> first_samples;
-  std::set<pid_t> ringers;
-};
-
-Latencies alarm_latencies(bool resident, int alarms, bool face) {
-  Device device(face);
-  Latencies latencies;
-  if (!save_alarms(kAlarmListPath, {scheduling_test::make_alarm(AlarmType::kEveryday, at(2030, 1, 1), 7, 0, u"Wake up",
-                                                                AlarmEvents{true, false, false})}))
-    return latencies;
-  platform::testing::ChildProcess service({BELLWICK_DEVICE_TOOL, "run"});
-  set_clock(at(2030, 1, 1, 6, 0));
-  if (resident) {
-    if (start_clock(u"") == 0) return latencies;
-  } else {
-    SYSTEMTIME first = at(2030, 1, 1, 7, 0).system_time();
-    CeRunAppAtTime(kClock, &first);
-  }
-  const std::uint64_t day0 = at(2030, 1, 1, 7, 0).ticks();
-  if (!wait_until([&] { return registered_ticks() == day0; })) {
-    std::fprintf(stderr, "no start registered for the first alarm\n");
-    return latencies;
-  }
-  std::this_thread::sleep_for(500ms);
-  SoundWatch sounds(device.audio_out());
-  constexpr std::uint64_t kDay = 24ull * 3600 * 1000 * kTicksPerMs;
-  for (int i = 0; i < alarms; ++i) {
-    const std::uint64_t minute = day0 + static_cast<std::uint64_t>(i) * kDay;
-    os::DateTime before;
-    before.set_ticks(minute - 1000 * kTicksPerMs);
-    set_clock(before);
-    const std::optional<SoundStart> sound = sounds.next();
-    if (!sound) {
-      std::fprintf(stderr, "alarm %d: no sound\n", i);
-      break;
-    }
-    const auto since_minute = [&](std::uint64_t moment) {
-      return static_cast<double>(static_cast<std::int64_t>(moment - minute)) / kTicksPerMs;
-    };
-    latencies.opened.push_back(since_minute(sound->opened));
-    latencies.first_samples.push_back(since_minute(sound->first_samples));
-    latencies.ringers.insert(resident_pid());
-    if (!wait_until([&] { return device.closed_sounds() >= static_cast<std::size_t>(i + 1); }) ||
-        !wait_until([&] { return registered_ticks() == minute + kDay; })) {
-      std::fprintf(stderr, "alarm %d: the sound did not end or the next start was not registered\n", i);
-      break;
-    }
-    if (!resident) {
-      end_process(resident_pid());
-      wait_until([] { return resident_window() == nullptr; }, 2s);
-    }
-    std::this_thread::sleep_for(100ms);
-  }
-  service.kill();
-  service.wait_exit();
-  return latencies;
-}
-
 using platform::window::screen::ScreenImage;
 
-// The same picture as the settled face: the screen starts black, and the clock face differs
-// from one minute to the next only in a few digits.
+// The same picture as the settled face: the face differs from one minute to the next only in a
+// few digits.
 bool matches(const std::optional<ScreenImage>& image, const ScreenImage& face) {
   if (!image || image->pixels.size() != face.pixels.size() || face.pixels.empty()) return false;
   std::size_t same = 0;
   for (std::size_t i = 0; i < face.pixels.size(); ++i) same += image->pixels[i] == face.pixels[i] ? 1 : 0;
   return same >= face.pixels.size() * 95 / 100;
+}
+
+// The alarm's pop-up over the face: it covers the screen, so much of it differs from the face.
+bool popup_shown(const std::optional<ScreenImage>& image, const ScreenImage& face) {
+  if (!image || image->pixels.size() != face.pixels.size() || face.pixels.empty()) return false;
+  std::size_t different = 0;
+  for (std::size_t i = 0; i < face.pixels.size(); ++i) different += image->pixels[i] != face.pixels[i] ? 1 : 0;
+  return different >= face.pixels.size() / 4;
 }
 
 // The face drawn: less than three quarters of the screen left white or black.
@@ -274,22 +218,146 @@ bool face_drawn(pid_t pid) {
   return std::max(white, black) < static_cast<std::ptrdiff_t>(image->pixels.size() * 3 / 4);
 }
 
-int startup(int runs) {
-  Device device(true);
+// A key pressed and released in the device's foreground program, as the device tool does it.
+void press(const char* key) {
+  platform::testing::ChildProcess tool({BELLWICK_DEVICE_TOOL, "key", key});
+  tool.wait_exit();
+}
+
+bool hidden(HWND window) { return window && !IsWindowVisible(window); }
+
+// A first start on the device; its settled face once it drew, two seconds later.
+std::optional<ScreenImage> settled_face(pid_t& pid) {
+  pid = start_clock(u"");
+  if (pid == 0 || !wait_until([&] { return face_drawn(pid); })) {
+    std::fprintf(stderr, "no face\n");
+    return std::nullopt;
+  }
+  std::this_thread::sleep_for(2s);
+  return visible_screen(pid);
+}
+
+// Alarms at 07:00 on successive days; the device's run-at-time service starts the program at
+// each. The face shown or hidden: one instance stays and every start hands over to it. Cold: the
+// program is ended after each alarm, so the service's start loads it. Each pop-up is dismissed
+// by its soft key, and a hidden face hidden again, before the next alarm comes.
+enum class Scenario { shown, hidden, cold };
+
+struct Latencies {
+  std::vector<double> on_screen;
+  std::vector<double> first_samples;
+  std::set<pid_t> ringers;
+};
+
+Latencies alarm_latencies(Scenario scenario, int alarms) {
+  Device device;
+  Latencies latencies;
+  if (!save_alarms(kAlarmListPath, {scheduling_test::make_alarm(AlarmType::kEveryday, at(2030, 1, 1), 7, 0, u"Wake up",
+                                                                AlarmEvents{true, false, false})}))
+    return latencies;
+  platform::testing::ChildProcess service({BELLWICK_DEVICE_TOOL, "run"});
   set_clock(at(2030, 1, 1, 6, 0));
-  // The settled face of a first start, two seconds after it drew.
-  ScreenImage face;
-  {
-    const pid_t pid = start_clock(u"");
-    if (pid == 0 || !wait_until([&] { return face_drawn(pid); })) {
-      std::fprintf(stderr, "no face\n");
-      end_process(pid);
-      return 1;
-    }
-    std::this_thread::sleep_for(2s);
-    face = visible_screen(pid).value_or(ScreenImage{});
+  const std::uint64_t day0 = at(2030, 1, 1, 7, 0).ticks();
+  pid_t pid = 0;
+  const std::optional<ScreenImage> face = settled_face(pid);
+  if (!face) return latencies;
+  if (!wait_until([&] { return registered_ticks() == day0; })) {
+    std::fprintf(stderr, "no start registered for the first alarm\n");
+    return latencies;
+  }
+  if (scenario == Scenario::cold) {
     end_process(pid);
     wait_until([] { return resident_window() == nullptr; }, 2s);
+    SYSTEMTIME first = at(2030, 1, 1, 7, 0).system_time();
+    CeRunAppAtTime(kClock, &first);
+  } else if (scenario == Scenario::hidden) {
+    press("softleft");
+    if (!wait_until([] { return hidden(resident_window()); })) {
+      std::fprintf(stderr, "the soft key did not hide the face\n");
+      return latencies;
+    }
+  }
+  std::this_thread::sleep_for(500ms);
+  SoundWatch sounds(device.audio_out());
+  constexpr std::uint64_t kDay = 24ull * 3600 * 1000 * kTicksPerMs;
+  for (int i = 0; i < alarms; ++i) {
+    const std::uint64_t minute = day0 + static_cast<std::uint64_t>(i) * kDay;
+    const auto since_minute = [&](std::uint64_t moment) {
+      return static_cast<double>(static_cast<std::int64_t>(moment - minute)) / kTicksPerMs;
+    };
+    sounds.arm();
+    os::DateTime before;
+    before.set_ticks(minute - 1000 * kTicksPerMs);
+    set_clock(before);
+    // The sound opens as the pop-up is made, which shows with the next frame: the screen is
+    // looked at from then on, so that looking costs the program nothing before.
+    const auto limit = Clock::now() + 10s;
+    while (!sounds.opened() && Clock::now() < limit) sounds.look(100ms);
+    std::optional<std::uint64_t> on_screen;
+    while ((!on_screen || !sounds.first_samples()) && sounds.opened() && Clock::now() < limit) {
+      sounds.look(0ms);
+      if (!on_screen && popup_shown(visible_screen(resident_pid()), *face)) on_screen = platform::clock::local_now();
+      std::this_thread::sleep_for(1ms);
+    }
+    if (!on_screen || !sounds.first_samples()) {
+      std::fprintf(stderr, "alarm %d: %s\n", i,
+                   !sounds.opened() ? "no sound"
+                   : !on_screen     ? "no pop-up"
+                                    : "no samples");
+      break;
+    }
+    latencies.on_screen.push_back(since_minute(*on_screen));
+    latencies.first_samples.push_back(since_minute(*sounds.first_samples()));
+    latencies.ringers.insert(resident_pid());
+    if (!wait_until([&] { return device.closed_sounds() >= static_cast<std::size_t>(i + 1); }) ||
+        !wait_until([&] { return registered_ticks() == minute + kDay; })) {
+      std::fprintf(stderr, "alarm %d: the sound did not end or the next start was not registered\n", i);
+      break;
+    }
+    press("softleft");
+    if (!wait_until([&] { return matches(visible_screen(resident_pid()), *face); })) {
+      std::fprintf(stderr, "alarm %d: the soft key did not dismiss the pop-up\n", i);
+      break;
+    }
+    if (scenario == Scenario::hidden) {
+      press("softleft");
+      if (!wait_until([] { return hidden(resident_window()); })) {
+        std::fprintf(stderr, "alarm %d: the soft key did not hide the face again\n", i);
+        break;
+      }
+    } else if (scenario == Scenario::cold) {
+      end_process(resident_pid());
+      wait_until([] { return resident_window() == nullptr; }, 2s);
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  service.kill();
+  service.wait_exit();
+  return latencies;
+}
+
+// From the start of a second instance to its end: it hands its word to the resident one.
+double hand_over_ms(const char16_t* word) {
+  const auto begin = Clock::now();
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(kClock, word, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info)) return -1;
+  CloseHandle(info.hThread);
+  const bool ended = WaitForSingleObject(info.hProcess, 10'000) == WAIT_OBJECT_0;
+  CloseHandle(info.hProcess);
+  return ended ? std::chrono::duration<double, std::milli>(Clock::now() - begin).count() : -1;
+}
+
+int startup(int runs) {
+  Device device;
+  set_clock(at(2030, 1, 1, 6, 0));
+  ScreenImage face;
+  {
+    pid_t pid = 0;
+    const std::optional<ScreenImage> settled = settled_face(pid);
+    end_process(pid);
+    wait_until([] { return resident_window() == nullptr; }, 2s);
+    if (!settled) return 1;
+    face = *settled;
   }
   std::vector<double> clock_ms;
   std::vector<double> true_ms;
@@ -306,9 +374,40 @@ int startup(int runs) {
     end_process(pid);
     wait_until([] { return resident_window() == nullptr; }, 2s);
   }
+
+  // Second starts handing "alarms" over, with the face on screen and with it hidden; the
+  // resident's work for each word is done before the next start.
+  std::vector<double> shown_ms;
+  std::vector<double> hidden_ms;
+  const pid_t pid = start_clock(u"");
+  if (pid == 0 || !wait_until([&] { return matches(visible_screen(pid), face); })) {
+    std::fprintf(stderr, "no resident face\n");
+    return 1;
+  }
+  for (std::vector<double>* series : {&shown_ms, &hidden_ms}) {
+    if (series == &hidden_ms) {
+      press("softleft");
+      if (!wait_until([] { return hidden(resident_window()); })) {
+        std::fprintf(stderr, "the soft key did not hide the face\n");
+        return 1;
+      }
+    }
+    std::this_thread::sleep_for(500ms);
+    for (int i = 0; i < runs; ++i) {
+      true_ms.push_back(true_run_ms());
+      series->push_back(hand_over_ms(u"alarms"));
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+  end_process(pid);
+
   print_series("Bellwick to first frame", clock_ms, "ms");
+  print_series("second start, face shown", shown_ms, "ms");
+  print_series("second start, face hidden", hidden_ms, "ms");
   print_series("/bin/true", true_ms, "ms");
-  std::printf("ratio of medians            %.1f\n", median(clock_ms) / median(true_ms));
+  std::printf("ratios of medians to /bin/true: first frame %.1f, hand-over shown %.1f, hidden %.1f\n",
+              median(clock_ms) / median(true_ms), median(shown_ms) / median(true_ms),
+              median(hidden_ms) / median(true_ms));
   return 0;
 }
 
@@ -364,12 +463,13 @@ void measure(const char* what, pid_t pid, int seconds) {
     total += woken;
     threads += "    thread " + thread + ": " + std::to_string(static_cast<long>(woken * scale)) + "/min\n";
   }
-  std::printf("%s: %d s wall: CPU %.3f s/min (%.2f%% of a core), wake-ups %.0f/min\n%s", what, seconds, used * scale,
-              100.0 * used / seconds, total * scale, threads.c_str());
+  std::printf("%s: %d s wall: CPU %.3f s/min (%.2f%% of a core), wake-ups %.0f/min (%.2f/s)\n%s", what, seconds,
+              used * scale, 100.0 * used / seconds, total * scale, static_cast<double>(total) / seconds,
+              threads.c_str());
 }
 
 int idle(int seconds) {
-  Device device(true);
+  Device device;
   set_clock(at(2030, 1, 1, 6, 0));
   const pid_t pid = start_clock(u"");
   if (pid == 0 || !wait_until([&] { return face_drawn(pid); })) {
@@ -379,10 +479,8 @@ int idle(int seconds) {
   std::this_thread::sleep_for(1s);
   measure("shown face", pid, seconds);
 
-  platform::testing::ChildProcess key({BELLWICK_DEVICE_TOOL, "key", "softleft"});
-  key.wait_exit();
-  HWND window = resident_window();
-  if (!wait_until([&] { return window && !IsWindowVisible(window); })) {
+  press("softleft");
+  if (!wait_until([] { return hidden(resident_window()); })) {
     std::fprintf(stderr, "the soft key did not hide the face\n");
     return 1;
   }
@@ -396,21 +494,22 @@ int idle(int seconds) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const int count = argc > 2 ? std::atoi(argv[2]) : 0;
-  const bool face = argc > 3 && std::string(argv[3]) == "face";
   setenv("BELLWICK_AUDIO", "file", 1);
   if (mode == "latency") {
     const int alarms = count > 0 ? count : 20;
-    for (const bool resident : {true, false}) {
-      const Latencies figures = alarm_latencies(resident, alarms, face);
-      std::printf("%s, %s, %zu process(es) rang\n", resident ? "resident" : "cold start by the service",
-                  face ? "with the face" : "without a face", figures.ringers.size());
-      print_series("  minute to open", figures.opened, "ms");
+    const std::pair<Scenario, const char*> scenarios[] = {{Scenario::shown, "face shown"},
+                                                          {Scenario::hidden, "face hidden"},
+                                                          {Scenario::cold, "cold start by the service"}};
+    for (const auto& [scenario, name] : scenarios) {
+      const Latencies figures = alarm_latencies(scenario, alarms);
+      std::printf("%s, %zu process(es) rang\n", name, figures.ringers.size());
+      print_series("  minute to pop-up on screen", figures.on_screen, "ms");
       print_series("  minute to first samples", figures.first_samples, "ms");
     }
     return 0;
   }
   if (mode == "startup") return startup(count > 0 ? count : 20);
   if (mode == "idle") return idle(count > 0 ? count : 30);
-  std::fprintf(stderr, "usage: clock_program_bench latency [ALARMS [face]] | startup [RUNS] | idle [SECONDS]\n");
+  std::fprintf(stderr, "usage: clock_program_bench latency [ALARMS] | startup [RUNS] | idle [SECONDS]\n");
   return 2;
 }

@@ -12,6 +12,11 @@ namespace {
 constexpr std::u16string_view kSettingsButton = u"btnSettings";
 constexpr std::u16string_view kCloseButton = u"btnClose";
 
+// Local time in 100 ns ticks.
+constexpr std::uint64_t kTicksPerMillisecond = 10'000;
+constexpr std::uint64_t kTicksPerSecond = 1'000 * kTicksPerMillisecond;
+constexpr std::uint64_t kTicksPerMinute = 60 * kTicksPerSecond;
+
 }  // namespace
 
 FormMain::FormMain(skinner::Application& application, Document& document, skinner::Properties& holder,
@@ -45,7 +50,18 @@ void FormMain::update(double dt) {
   date_.set_time(now);
   time_.set_time(now);
   calendar_.set_date(now);
+  shown_ = now.ticks();
   Container::update(dt);
+}
+
+std::optional<DWORD> FormMain::time_to_change() const {
+  // The dates and the calendar change at midnight, a minute like any other.
+  const bool seconds = time_.kind() == DateTimeLabel::TIME_FULL || date_.kind() == DateTimeLabel::TIME_FULL;
+  const std::uint64_t period = seconds ? kTicksPerSecond : kTicksPerMinute;
+  const std::uint64_t now = os::DateTime::now().ticks();
+  if (shown_ == 0 || now / period != shown_ / period) return 0;
+  const std::uint64_t next = (now / period + 1) * period;
+  return static_cast<DWORD>((next - now + kTicksPerMillisecond - 1) / kTicksPerMillisecond);
 }
 
 bool FormMain::on_key_down(int engine_key) {

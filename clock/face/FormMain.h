@@ -4,6 +4,8 @@
 // command lines handed over by a second start of the program.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,9 @@ class FormMain : public skinner::Container, public AnnounceFace {
   bool on_click_broadcast(skinner::Control* sender, const liba::Point& point) override;
   // The labels and the calendar follow the local time, then every child steps.
   void update(double dt) override;
+  // Until the next minute, or the next second when a label shows seconds; 0 once the time
+  // shown is out of date (the clock passed a minute or was set).
+  std::optional<DWORD> time_to_change() const override;
   // The visible pop-up first; a key it takes goes no further.
   bool on_key_down(int engine_key) override;
 
@@ -66,4 +71,6 @@ class FormMain : public skinner::Container, public AnnounceFace {
   FormEvent event_;
   skinner::Application* application_;
   AnnounceSchedule schedule_;
+  // The local time (ticks) the labels were last set from; 0 before the first frame.
+  std::uint64_t shown_ = 0;
 };

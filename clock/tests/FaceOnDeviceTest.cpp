@@ -18,6 +18,7 @@
 #include "platform/testing/support/ScopedVariable.h"
 #include "platform/testing/support/TempDevice.h"
 #include "tools/device/tests/ShotSupport.h"
+#include "tools/device/tests/DevicePrograms.h"
 #include "tools/device/tests/ToolProcess.h"
 #include "win32/window.h"
 
@@ -27,11 +28,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::testing::wait_until;
 using shot_support::Shot;
+using namespace device_programs;
 
-constexpr char kClockProgram[] = "\\Program Files\\Marn\\Bellwick\\Bellwick.exe";
-constexpr char16_t kClockClass[] = u"SkinnerClass_Bellwick";
-constexpr char16_t kSettingsClass[] = u"SkinnerClass_BellwickSettings";
-constexpr char16_t kHomeScreenClass[] = u"BellwickHomeScreen";
 // The minute the faces are shown at, and another one.
 constexpr char kMoment[] = "2030-12-12 10:10:00";
 constexpr char kNextMoment[] = "2030-12-12 10:11:00";
@@ -40,24 +38,10 @@ constexpr char kNextMoment[] = "2030-12-12 10:11:00";
 const std::vector<std::string> kTapSettings = {"tap", "178", "299"};
 const std::vector<std::string> kTapItem = {"tap", "120", "52"};
 
-bool tool(const std::vector<std::string>& arguments, std::string* out = nullptr) {
-  const tool_process::Outcome outcome = tool_process::run_tool(arguments);
-  if (out) *out = outcome.out;
-  if (outcome.status == 0) return true;
-  ADD_FAILURE() << "bellwick-device " << arguments.front() << ": " << outcome.err;
-  return false;
-}
-
 pid_t window_process(HWND window) {
   DWORD pid = 0;
   if (window) GetWindowThreadProcessId(window, &pid);
   return static_cast<pid_t>(pid);
-}
-
-// The program's window is shown, not minimised, and in front: what the user sees.
-bool in_front(const char16_t* window_class) {
-  const HWND window = FindWindowW(window_class, nullptr);
-  return window && GetForegroundWindow() == window && IsWindowVisible(window) && !IsIconic(window);
 }
 
 bool alike(const Shot& one, const Shot& other) {

@@ -284,6 +284,33 @@ TEST_F(FaceTest, labels_read_their_format_and_follow_the_clock) {
   }
 }
 
+TEST_F(FaceTest, the_face_asks_for_its_next_frame_when_the_minute_or_the_second_it_shows_turns) {
+  struct Case {
+    std::string type;
+    DWORD period;
+  };
+  const Case cases[] = {{"time_full", 1000}, {"", 60'000}};
+  for (const Case& c : cases) {
+    start(local(2026, 12, 13, 7, 45, 30), SkinShape{.time_type = c.type});
+    clock_->advance(250);
+    EXPECT_EQ(form_->time_to_change(), DWORD{0}) << c.type << ": nothing shown yet";
+    frame();
+    const DWORD rest = c.period - (c.period == 1000 ? 250 : 30'250);
+    EXPECT_EQ(form_->time_to_change(), rest) << c.type;
+    clock_->advance(rest - 1);
+    EXPECT_EQ(form_->time_to_change(), DWORD{1}) << c.type;
+    clock_->advance(1);
+    EXPECT_EQ(form_->time_to_change(), DWORD{0}) << c.type << ": the time shown has passed";
+    frame();
+    EXPECT_EQ(form_->time_to_change(), c.period) << c.type;
+    // The clock set back by an hour shows another time at once.
+    ASSERT_TRUE(clock_->set_local(local(2026, 12, 13, 6, 46, 0)));
+    EXPECT_EQ(form_->time_to_change(), DWORD{0}) << c.type;
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST(DateTimeTextTest, each_kind_has_its_locale_format) {
   platform::testing::TempDevice device;
   const os::DateTime moment(local(2026, 12, 13, 7, 45, 30));

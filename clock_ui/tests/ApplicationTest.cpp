@@ -4,20 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/DateTime.h"
 #include "clock_ui/Application.h"
 #include "clock_ui/Container.h"
 #include "clock_ui/tests/FormTestSupport.h"
 #include "clock_ui/tests/GameTestSupport.h"
 #include "display/SystemFunctions.h"
 #include "display/VideoDetect.h"
+#include "platform/testing/support/Polling.h"
 #include "platform/testing/support/ScopedVariable.h"
+#include "platform/testing/support/Threads.h"
 #include "platform/testing/support/VirtualClock.h"
 
 namespace {
@@ -52,6 +58,8 @@ class TestApplication final : public Application {
   std::vector<DWORD> frame_ticks;
   int completions = 0;
   bool long_operation_busy = false;
+  // Called whenever the loop is about to wait for a message with no frame due.
+  std::function<void()> on_wait;
   using Application::set_long_operation_complete;
 
  protected:
@@ -67,6 +75,11 @@ class TestApplication final : public Application {
     Application::frame_done();
     frame_ticks.push_back(GetTickCount());
     if (after_frame) after_frame(*this, static_cast<int>(frame_ticks.size()));
+  }
+  std::optional<DWORD> frame_wait() override {
+    const std::optional<DWORD> wait = Application::frame_wait();
+    if (wait != DWORD{0} && on_wait) on_wait();
+    return wait;
   }
   void on_load_long_operation_complete(RenderSurface&) override { ++completions; }
   bool long_operation_running() const override { return long_operation_busy; }
@@ -401,9 +414,9 @@ TEST_F(ApplicationTest, closing_a_resident_container_ends_the_loop_after_its_hal
     clock_.advance(100);
   };
   EXPECT_EQ(application.run(), 1);
-  // Each frame of the resident form waits 50 ms, so the next one sees 150 ms: 0.1 s.
+  // The frames come 100 ms apart, later than the resident form's pace asks: none waits more.
   ASSERT_GE(application.frame_ticks.size(), 2u);
-  EXPECT_EQ(application.frame_ticks[1] - application.frame_ticks[0], 150u);
+  EXPECT_EQ(application.frame_ticks[1] - application.frame_ticks[0], 100u);
   // Half a second of frames, give or take the rounding of the sums.
   ASSERT_GE(progress.size(), 5u);
   ASSERT_LE(progress.size(), 6u);
@@ -450,6 +463,143 @@ TEST_F(ApplicationTest, a_finished_long_operation_is_handed_the_next_frame_once_
   };
   EXPECT_EQ(application.run(), 1);
   EXPECT_EQ(completions, (std::vector<int>{0, 0, 1, 1}));
+}
+
+// A full-screen form whose picture changes by itself at every minute of the local time.
+class MinuteForm final : public Container {
+ public:
+  MinuteForm(skinner::Properties& holder, const std::u16string& name, Journal& journal)
+      : Container(holder, name, Mode::named, nullptr, {0, 0}, {kWidth, kHeight}),
+        probe_(*this, name + u".probe", journal, Mode::code, kRedFill) {
+    probe_.set_rect({0, 0}, {kWidth, kHeight});
+  }
+  void update(double dt) override {
+    Container::update(dt);
+    shown_ = minute_now();
+  }
+  std::optional<DWORD> time_to_change() const override {
+    if (minute_now() != shown_) return 0;
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return 60'000 - (now.wSecond * 1000 + now.wMilliseconds);
+  }
+
+ private:
+  static std::uint64_t minute_now() { return os::DateTime::now().ticks() / 600'000'000; }
+
+  ProbeControl probe_;
+  std::uint64_t shown_ = 0;
+};
+
+// The application with a resident form, run on a thread of its own as the program's main
+// thread runs it, so that the test can move the clock and count frames while it waits.
+class ResidentRun final {
+ public:
+  ResidentRun(skinner::Properties& holder, const std::u16string& form, Journal& journal) {
+    auto started = std::make_shared<std::promise<HWND>>();
+    std::future<HWND> ready = started->get_future();
+    thread_ = platform::testing::start_thread([this, &holder, form, &journal, started]() -> DWORD {
+      TestApplication application(Application::Descriptor{u"ResidentProbe", display::ORIENTATION_ANY, nullptr});
+      application.set_resident_container(std::make_unique<MinuteForm>(holder, form, journal));
+      application.push_form(*application.resident_container());
+      application.after_frame = [this](TestApplication& self, int) {
+        progress_.push_back(self.transition() == Transition::none ? 1.0 : self.transition_progress());
+        ++frames_;
+      };
+      thread_id_ = GetCurrentThreadId();
+      application.on_wait = [this] { ++waits_; };
+      started->set_value(application.window());
+      application.run();
+      return 0;
+    });
+    if (thread_ && ready.wait_for(std::chrono::seconds(5)) == std::future_status::ready) window_ = ready.get();
+  }
+  ~ResidentRun() {
+    if (!thread_) return;
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+    platform::testing::finish(thread_);
+  }
+  ResidentRun(const ResidentRun&) = delete;
+  ResidentRun& operator=(const ResidentRun&) = delete;
+
+  HWND window() const { return window_; }
+  DWORD thread_id() const { return thread_id_; }
+  // Does what the test does to the loop (which must be waiting) and returns once the loop
+  // has handled it, drawn any frame it made due and waits again.
+  bool act(const std::function<void()>& action) {
+    const int before = waits_.load();
+    action();
+    return platform::testing::wait_until([&] { return waits_.load() > before; });
+  }
+  // Once the loop waited for the first time.
+  bool started() const {
+    return platform::testing::wait_until([&] { return waits_.load() > 0; });
+  }
+  // Read while the loop waits.
+  int frames() const { return frames_.load(); }
+  // The transition's progress after each frame, 1 once there is none.
+  const std::vector<double>& progress() const { return progress_; }
+
+ private:
+  HANDLE thread_ = nullptr;
+  HWND window_ = nullptr;
+  DWORD thread_id_ = 0;
+  std::atomic<int> frames_{0};
+  std::atomic<int> waits_{0};
+  std::vector<double> progress_;
+};
+
+SYSTEMTIME at(int hour, int minute, int second) {
+  SYSTEMTIME moment = game_test::morning();
+  moment.wHour = static_cast<WORD>(hour);
+  moment.wMinute = static_cast<WORD>(minute);
+  moment.wSecond = static_cast<WORD>(second);
+  return moment;
+}
+
+TEST_F(ApplicationTest, the_resident_form_is_drawn_after_a_message_and_when_what_it_shows_changes_and_else_sleeps) {
+  ASSERT_TRUE(clock_.set_local(at(6, 0, 0)));
+  ResidentRun run(holder_, u"Plain", journal_);
+  ASSERT_NE(run.window(), nullptr);
+  ASSERT_TRUE(run.started());
+  const int first = run.frames();
+  ASSERT_GE(first, 1);
+
+  // Half a minute passes second by second: the form shows the same, nothing is drawn.
+  for (int second = 0; second < 30; ++second) ASSERT_TRUE(run.act([&] { clock_.advance(1000); }));
+  EXPECT_EQ(run.frames(), first);
+  // The minute turns: one frame.
+  ASSERT_TRUE(run.act([&] { clock_.advance(30'000); }));
+  EXPECT_EQ(run.frames(), first + 1);
+  // A key and a tap are answered by a frame each at once.
+  ASSERT_TRUE(run.act([&] { PostMessageW(run.window(), WM_KEYDOWN, VK_LEFT, 0); }));
+  EXPECT_EQ(run.frames(), first + 2);
+  ASSERT_TRUE(run.act([&] { PostMessageW(run.window(), WM_LBUTTONDOWN, 0, pen_at(10, 20)); }));
+  EXPECT_EQ(run.frames(), first + 3);
+  // The clock set to another minute is shown at once; set within the minute shown, nothing.
+  ASSERT_TRUE(run.act([&] { clock_.set_local(at(7, 30, 10)); }));
+  EXPECT_EQ(run.frames(), first + 4);
+  ASSERT_TRUE(run.act([&] { clock_.set_local(at(7, 30, 40)); }));
+  EXPECT_EQ(run.frames(), first + 4);
+}
+
+TEST_F(ApplicationTest, a_transition_of_the_resident_form_is_drawn_every_50_ms_to_its_end_and_then_the_form_rests) {
+  ASSERT_TRUE(clock_.set_local(at(6, 0, 0)));
+  ResidentRun run(holder_, u"Scale", journal_);
+  ASSERT_NE(run.window(), nullptr);
+  ASSERT_TRUE(run.started());
+  ASSERT_EQ(run.frames(), 1);
+  // Not yet 50 ms since the last frame began: no frame.
+  ASSERT_TRUE(run.act([&] { clock_.advance(20); }));
+  EXPECT_EQ(run.frames(), 1);
+  for (int step = 0; step < 15; ++step) ASSERT_TRUE(run.act([&] { clock_.advance(step == 0 ? 30 : 50); }));
+  // Half a second at 50 ms a frame: ten frames, each 0.1 further.
+  ASSERT_EQ(run.frames(), 11);
+  const std::vector<double>& progress = run.progress();
+  for (std::size_t i = 1; i + 1 < progress.size(); ++i) EXPECT_NEAR(progress[i] - progress[i - 1], 0.1, 1e-9) << i;
+  EXPECT_EQ(progress.back(), 1.0);
+  ASSERT_TRUE(run.act([&] { clock_.advance(5000); }));
+  EXPECT_EQ(run.frames(), 11);
 }
 
 // Two applications made one after the other in one process.

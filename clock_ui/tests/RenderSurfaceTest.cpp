@@ -157,6 +157,22 @@ TEST(RenderSurfaceTest, fill_covers_odd_and_even_edges_inside_the_clip_only) {
   }
 }
 
+TEST(RenderSurfaceTest, white_and_black_fill_exactly_their_rectangle_too) {
+  RenderSurface surface;
+  ASSERT_TRUE(surface.recreate(9, 4));
+  for (const auto& [colour, pixel] : {std::pair<std::uint32_t, std::uint16_t>{0xFFFFFF, 0xFFFF}, {0x000000, 0x0000}}) {
+    for (const LONG x : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "colour " << colour << " x " << x);
+      paint(surface, kPaper);
+      skinner::fill_rect(surface, POINT{x, 1}, SIZE{5, 2}, colour);
+      const RECT filled{x, 1, x + 5, 3};
+      for (int y = 0; y < 4; ++y)
+        for (int column = 0; column < 9; ++column)
+          EXPECT_EQ(at(surface, column, y), inside(filled, column, y) ? pixel : kPaper) << column << "," << y;
+    }
+  }
+}
+
 TEST(RenderSurfaceTest, fill_takes_red_from_the_low_byte) {
   RenderSurface surface;
   surface.recreate(2, 1);
@@ -293,6 +309,71 @@ TEST(RenderSurfaceTest, clipped_stretches_match_a_pixel_by_pixel_reference) {
         ASSERT_EQ(at(target, tx, ty), expected) << tx << "," << ty;
       }
   }
+}
+
+TEST(RenderSurfaceTest, a_blend_plan_gives_every_pixel_what_blending_gives_it) {
+  std::uint32_t seed = 777;
+  auto next = [&](int limit) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(limit));
+  };
+  // Runs of the colour key, of opaque pixels and of pixels to blend, long and short, in rows
+  // of their own lengths; and a target of any pixels.
+  const auto pixel_of = [&](int kind) -> std::uint16_t {
+    if (kind == 0) return skinner::kColourKey;
+    const auto value = static_cast<std::uint16_t>(next(0x10000));
+    const std::uint16_t opaque = kind == 1 ? value | skinner::kOpaqueBit : value & ~skinner::kOpaqueBit;
+    return opaque == skinner::kColourKey ? 0x0001 : opaque;
+  };
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    RenderSurface source;
+    source.recreate(1 + next(60), 1 + next(20));
+    const display::Surface& pixels = *source.buffer();
+    for (int y = 0; y < pixels.height; ++y)
+      for (int x = 0; x < pixels.width;) {
+        const int kind = next(3);
+        for (int run = 1 + next(round % 2 ? 4 : 40); run > 0 && x < pixels.width; --run)
+          pixels.row(y)[x++] = pixel_of(kind);
+      }
+    const skinner::BlendPlan plan(source);
+    ASSERT_EQ(plan.rows(), pixels.height);
+    const std::uint32_t flags = round % 3 ? skinner::kBlendQuarter : skinner::kBlendHalf;
+    const POINT position{next(70) - 20, next(30) - 10};
+    const POINT clip_at{next(20) - 2, next(15) - 2};
+    const SIZE clip_size{next(60), next(30)};
+    RenderSurface expected, drawn;
+    expected.recreate(50, 24);
+    drawn.recreate(50, 24);
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 50; ++x)
+        expected.buffer()->row(y)[x] = drawn.buffer()->row(y)[x] = static_cast<std::uint16_t>(next(0x10000));
+    {
+      RenderSurface::ClipView view(expected, clip_at, clip_size);
+      source.draw_to(expected, position, SpanRoutines::blend(flags));
+    }
+    {
+      RenderSurface::ClipView view(drawn, clip_at, clip_size);
+      skinner::blend_to(drawn, position, source, plan, flags);
+    }
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 50; ++x) ASSERT_EQ(at(drawn, x, y), at(expected, x, y)) << x << "," << y;
+  }
+}
+
+TEST(RenderSurfaceTest, a_plan_made_for_other_pixels_is_not_followed) {
+  RenderSurface source;
+  source.recreate(4, 2);
+  paint(source, skinner::kColourKey);
+  const skinner::BlendPlan stale(source);
+  source.recreate(4, 3);
+  paint(source, 0x0841);
+  RenderSurface target;
+  target.recreate(4, 3);
+  paint(target, kPaper);
+  skinner::blend_to(target, POINT{0, 0}, source, stale, skinner::kBlendQuarter);
+  EXPECT_EQ(at(target, 1, 1), skinner::blend_pixel(kPaper, 0x0841, skinner::kBlendQuarter));
+  EXPECT_EQ(at(target, 3, 2), skinner::blend_pixel(kPaper, 0x0841, skinner::kBlendQuarter));
 }
 
 TEST(RenderSurfaceTest, clip_views_nest_and_put_the_rectangle_back) {

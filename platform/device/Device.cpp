@@ -321,16 +321,27 @@ std::filesystem::path fs_root() { return root() / "fs"; }
 
 std::filesystem::path state_dir() {
   std::filesystem::path dir = root() / "state";
+  // Asked at each look at the device's shared state: the folder is made once per device.
+  static std::mutex made_mutex;
+  static std::string made;
+  std::lock_guard lock(made_mutex);
+  if (dir.native() == made) return dir;
   // Inside the device's folder only: a program whose device was removed while it still ran
   // (a test's device, gone with the test) must not make the folder again.
   std::error_code ignored;
   std::filesystem::create_directory(dir, ignored);
+  if (std::filesystem::is_directory(dir, ignored)) made = dir.native();
   return dir;
 }
 
 const Profile& profile() {
   // The generation is taken before the folder: a switch in between only causes a reload.
   unsigned now = root_generation.load();
+  {
+    // Every GetDC asks: the folder's path is only made when the profile must be read.
+    std::lock_guard lock(state_mutex);
+    if (cached_profile && cached_generation == now) return *cached_profile;
+  }
   std::filesystem::path file = root() / "profile.ini";  // root() takes state_mutex itself
   std::lock_guard lock(state_mutex);
   if (!cached_profile || cached_generation != now) {

@@ -2,8 +2,15 @@
 // renders anti-aliased glyphs. "Tahoma" (the device's system face) and faces the host
 // does not have become DejaVu Sans. A bold or italic request that finds no such face of
 // the family is synthesised (emboldened or slanted outlines).
+//
+// Loading fontconfig's configuration costs a program more than the rest of its start, so its
+// answers are kept: for the process, and in the device's state/font-matches for the programs
+// that follow. That file starts with a stamp of the host's font configuration and caches (their
+// folders' times): when fonts are installed or the configuration changes, the answers kept are
+// dropped and fontconfig asked again; so is an answer whose file has gone.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <sys/stat.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
@@ -12,11 +19,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <vector>
 
+#include "platform/device/Device.h"
 #include "platform/gdi/FontFace.h"
+#include "platform/kernel/StateFile.h"
 #include "platform/kernel/Utf.h"
 
 namespace platform::gdi {
@@ -24,19 +38,21 @@ namespace {
 
 constexpr char fallback_family[] = "DejaVu Sans";
 
-struct Libraries {
-  FT_Library freetype = nullptr;
-  FcConfig* fontconfig = nullptr;
-};
+// Made once and kept for the life of the process, as the faces made from them are; fontconfig
+// only when a question must go to it.
+FT_Library freetype() {
+  static const FT_Library made = [] {
+    FT_Library library = nullptr;
+    return FT_Init_FreeType(&library) == 0 ? library : nullptr;
+  }();
+  return made;
+}
 
-// Made once and kept for the life of the process, as the faces made from them are.
-const Libraries& libraries() {
-  static const Libraries made = [] {
-    Libraries l;
-    if (FT_Init_FreeType(&l.freetype) != 0) l.freetype = nullptr;
-    l.fontconfig = FcInitLoadConfigAndFonts();
-    std::atexit([] { FcConfigDestroy(libraries().fontconfig); });
-    return l;
+FcConfig* fontconfig() {
+  static FcConfig* const made = [] {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    std::atexit([] { FcConfigDestroy(fontconfig()); });
+    return config;
   }();
   return made;
 }
@@ -56,8 +72,8 @@ struct Match {
 };
 
 // The best file of `family`, or nothing when fontconfig offers only another family.
-std::optional<Match> match(const std::string& family, bool bold, bool italic) {
-  FcConfig* config = libraries().fontconfig;
+std::optional<Match> ask_fontconfig(const std::string& family, bool bold, bool italic) {
+  FcConfig* config = fontconfig();
   if (!config) return std::nullopt;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -90,6 +106,118 @@ std::optional<Match> match(const std::string& family, bool bold, bool italic) {
   }
   FcPatternDestroy(found);
   return answer;
+}
+
+// The modification times of the host's font configuration and of fontconfig's caches, which
+// fc-cache renews when fonts come or go.
+std::string font_stamp() {
+  std::vector<std::string> folders = {"/etc/fonts", "/etc/fonts/conf.d", "/var/cache/fontconfig"};
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache)
+    folders.push_back(std::string(cache) + "/fontconfig");
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    folders.push_back(std::string(home) + "/.cache/fontconfig");
+  std::string stamp;
+  for (const std::string& folder : folders) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) == 0)
+      stamp += std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec) + " ";
+    else
+      stamp += "- ";
+  }
+  return stamp;
+}
+
+// fontconfig's answers: a family (lower case), weight and slant to its file, or to none when
+// fontconfig offers only another family.
+class Matches final {
+ public:
+  static Matches& get() {
+    static Matches* instance = new Matches;  // faces made from its answers live to the end
+    return *instance;
+  }
+
+  std::optional<Match> match(const std::string& family, bool bold, bool italic) {
+    std::lock_guard lock(mutex_);
+    const Key key{lower(family), bold, italic};
+    if (loaded_generation_ != device::generation()) load();
+    if (auto known = known_.find(key); known != known_.end()) {
+      if (!known->second || file_exists(known->second->file)) {
+        std::optional<Match> answer = known->second;
+        if (answer) answer->family = family;
+        return answer;
+      }
+      known_.erase(known);
+    }
+    std::optional<Match> answer = ask_fontconfig(family, bold, italic);
+    known_[key] = answer;
+    save();
+    return answer;
+  }
+
+ private:
+  using Key = std::tuple<std::string, bool, bool>;
+
+  static bool file_exists(const std::string& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0;
+  }
+  static std::filesystem::path path() { return device::state_dir() / "font-matches"; }
+
+  // Lines after the stamp: family, bold, italic, then the file (empty for none), its index and
+  // whether that face is bold and italic itself, separated by tabs. Each device keeps its own.
+  void load() {
+    loaded_generation_ = device::generation();
+    known_.clear();
+    stamp_ = font_stamp();
+    std::string text;
+    if (kernel::read_file(path(), text) != kernel::ReadResult::read) return;
+    std::istringstream lines(text);
+    std::string line;
+    if (!std::getline(lines, line) || line != "stamp " + stamp_) return;
+    while (std::getline(lines, line)) {
+      std::vector<std::string> fields;
+      std::istringstream parts(line);
+      for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
+      if (fields.size() != 7) continue;
+      std::optional<Match> answer;
+      if (!fields[3].empty()) {
+        Match m;
+        m.file = fields[3];
+        m.index = std::atoi(fields[4].c_str());
+        m.bold = fields[5] == "1";
+        m.italic = fields[6] == "1";
+        answer = m;
+      }
+      known_.emplace(Key{fields[0], fields[1] == "1", fields[2] == "1"}, answer);
+    }
+  }
+
+  void save() const {
+    std::string text = "stamp " + stamp_ + "\n";
+    for (const auto& [key, answer] : known_) {
+      const auto& [family, bold, italic] = key;
+      if (family.find_first_of("\t\n") != std::string::npos) continue;
+      if (answer && answer->file.find_first_of("\t\n") != std::string::npos) continue;
+      text += family + (bold ? "\t1" : "\t0") + (italic ? "\t1\t" : "\t0\t");
+      if (answer)
+        text += answer->file + "\t" + std::to_string(answer->index) + (answer->bold ? "\t1" : "\t0") +
+                (answer->italic ? "\t1" : "\t0");
+      else
+        text += "\t0\t0\t0";
+      text += "\n";
+    }
+    // Kept only to spare the next program the question: a failure costs nothing more.
+    kernel::replace_file(path(), text);
+  }
+
+  std::mutex mutex_;
+  std::map<Key, std::optional<Match>> known_;
+  std::optional<unsigned> loaded_generation_;
+  std::string stamp_;
+};
+
+std::optional<Match> match(const std::string& family, bool bold, bool italic) {
+  return Matches::get().match(family, bold, italic);
 }
 
 int scaled(long units, int pixels, int units_per_em) {
@@ -163,8 +291,8 @@ class HostFace final : public FontFace {
 }  // namespace
 
 std::shared_ptr<FontFace> make_host_face(const LOGFONTW& font) {
-  const Libraries& libs = libraries();
-  if (!libs.freetype) return nullptr;
+  FT_Library library = freetype();
+  if (!library) return nullptr;
   std::u16string name;
   for (int i = 0; i < LF_FACESIZE && font.lfFaceName[i]; ++i) name.push_back(font.lfFaceName[i]);
   std::string family = utf16_to_utf8(name);
@@ -174,7 +302,7 @@ std::shared_ptr<FontFace> make_host_face(const LOGFONTW& font) {
   if (!found) found = match(fallback_family, bold, italic);
   if (!found) return nullptr;
   FT_Face face = nullptr;
-  if (FT_New_Face(libs.freetype, found->file.c_str(), found->index, &face) != 0) return nullptr;
+  if (FT_New_Face(library, found->file.c_str(), found->index, &face) != 0) return nullptr;
   return std::make_shared<HostFace>(face, *found, font);
 }
 

@@ -659,9 +659,20 @@ void blit(Surface& target, const RECT& target_rect, const Surface& source, const
         continue;
       }
       if (byte_rows) {
-        combine_bytes(target.row(y) + static_cast<std::size_t>(r.left) * byte_depth,
-                      source.row(source_y) + static_cast<std::size_t>(columns.source(r.left)) * byte_depth,
-                      static_cast<std::size_t>(count) * byte_depth, op);
+        std::uint8_t* to = target.row(y) + static_cast<std::size_t>(r.left) * byte_depth;
+        const std::uint8_t* from = source.row(source_y) + static_cast<std::size_t>(columns.source(r.left)) * byte_depth;
+        const std::size_t bytes = static_cast<std::size_t>(count) * byte_depth;
+        // Rows that follow one another in memory on both sides, as whole rows of two bitmaps of
+        // one size do, go in one piece.
+        int rows_together = 1;
+        while (y + rows_together < r.bottom && !rows.stretched &&
+               target.row(y + rows_together) + static_cast<std::size_t>(r.left) * byte_depth ==
+                   to + rows_together * bytes &&
+               source.row(source_y + rows_together) + static_cast<std::size_t>(columns.source(r.left)) * byte_depth ==
+                   from + rows_together * bytes)
+          ++rows_together;
+        combine_bytes(to, from, bytes * static_cast<std::size_t>(rows_together), op);
+        y += rows_together - 1;
         continue;
       }
       if (converted_rows &&

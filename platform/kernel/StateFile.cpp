@@ -1,7 +1,9 @@
 #include "platform/kernel/StateFile.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -43,12 +45,29 @@ std::filesystem::path temporary_for(const std::filesystem::path& file, const Sta
   return temporary;
 }
 
+// Puts the temporary in the file's place. A file that lives only as long as the processes that
+// wrote it trades the old file for the new one and removes the old: a rename over a file makes
+// the file system write the new one to disk first (ext4's replace-by-rename guard), which costs
+// ten times the rest of the change and guards nothing such a file needs after a crash.
+bool put_in_place(const std::filesystem::path& temporary, const std::filesystem::path& file, Keeping keeping) {
+  struct stat status {};
+  if (keeping == Keeping::while_running && ::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
+      ::unlink(temporary.c_str());
+      return true;
+    }
+    // A file system that cannot trade: a plain rename.
+  }
+  return ::rename(temporary.c_str(), file.c_str()) == 0;
+}
+
 // Writes and renames; the written file stays open for the caller (-1 on failure).
-int write_and_rename(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock) {
+int write_and_rename(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock,
+                     Keeping keeping = Keeping::across_restarts) {
   std::filesystem::path temporary = temporary_for(file, writer_lock);
   int written = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (written < 0) return -1;
-  if (write_all(written, text) && ::rename(temporary.c_str(), file.c_str()) == 0) return written;
+  if (write_all(written, text) && put_in_place(temporary, file, keeping)) return written;
   ::close(written);
   ::unlink(temporary.c_str());
   return -1;
@@ -84,8 +103,9 @@ ReadResult read_file(const std::filesystem::path& file, std::string& text) {
   return ReadResult::read;
 }
 
-bool replace_file(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock) {
-  int written = write_and_rename(file, text, writer_lock);
+bool replace_file(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock,
+                  Keeping keeping) {
+  int written = write_and_rename(file, text, writer_lock, keeping);
   if (written < 0) return false;
   ::close(written);
   return true;

@@ -44,7 +44,11 @@ ReadResult read_file(const std::filesystem::path& file, std::string& text);
 // temporary is then `file`.tmp, which a writer that died half-way leaves to the next one to
 // reuse. Otherwise writers may overlap, and each names its temporary after its process and a
 // serial number.
-bool replace_file(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock = nullptr);
+// `keeping` says what the file must outlive: a file that only describes running processes (a
+// table of their windows) need not reach the disk before it replaces the old one.
+enum class Keeping { across_restarts, while_running };
+bool replace_file(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock = nullptr,
+                  Keeping keeping = Keeping::across_restarts);
 
 // One state file that other processes replace, followed by a reader who keeps what it read:
 // the file is read again only when it is no longer the version seen last here.

@@ -297,7 +297,12 @@ void ensure() {
     old = s.window;
     s.window = nullptr;
   }
-  if (old) DestroyWindow(old);
+  // Only its own thread may destroy the old title bar; one made by another thread (of an earlier
+  // device) is asked to close, else it would stay on that thread's screen.
+  if (old && GetWindowThreadProcessId(old, nullptr) == GetCurrentThreadId())
+    DestroyWindow(old);
+  else if (old)
+    PostMessageW(old, WM_CLOSE, 0, 0);
   WNDCLASSW registered{};
   registered.lpfnWndProc = tray_procedure;
   registered.lpszClassName = window_class;

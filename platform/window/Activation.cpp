@@ -123,8 +123,9 @@ void damage_screen() {
   screen::damage({0, 0, profile.screen_width, profile.screen_height});
 }
 
-void raise(const std::shared_ptr<Window>& top, bool make_foreground) {
-  table::bring_to_top(top->handle, make_foreground);
+// `removed`: a window of this process being destroyed, which leaves the table in the same change.
+void raise(const std::shared_ptr<Window>& top, bool make_foreground, HWND removed = nullptr) {
+  table::bring_to_top(top->handle, make_foreground, removed);
   damage_screen();
 }
 
@@ -141,12 +142,19 @@ void notify(const WindowRecord& record) {
   SetLastError(error);  // a process that ended meanwhile is no failure of the caller's
 }
 
+void activate_replacing(const std::shared_ptr<Window>& top, HWND removed);
+void activate_elsewhere_replacing(const WindowRecord& target, HWND removed);
+
 void activate_next(HWND leaving) {
   WindowSystem& system = WindowSystem::get();
   std::vector<HWND> order = table::own_order();
   std::shared_ptr<Window> next;
+  // A window on its way out leaves the table with the change that activates the next one.
+  HWND removed = nullptr;
   {
     std::lock_guard lock(system.mutex());
+    if (std::shared_ptr<Window> window = system.find_window_locked(leaving); window && window->destroying)
+      removed = leaving;
     for (HWND handle : order) {
       std::shared_ptr<Window> window = system.find_window_locked(handle);
       if (window && handle != leaving && may_activate_locked(*window)) {
@@ -162,7 +170,7 @@ void activate_next(HWND leaving) {
         next = *window;
   }
   if (next) {
-    activation::activate(next);
+    activate_replacing(next, removed);
     return;
   }
   // Else the program below comes up, as on the device, where minimising a program only sends
@@ -177,16 +185,44 @@ void activate_next(HWND leaving) {
   for (bool minimized : {false, true})
     for (const WindowRecord& record : windows)
       if (may_take(record) && record.handle != home && ((record.style & WS_MINIMIZE) != 0) == minimized) {
-        activation::activate_elsewhere(record);
+        activate_elsewhere_replacing(record, removed);
         return;
       }
   for (const WindowRecord& record : windows)
     if (may_take(record) && record.handle == home && !(record.style & WS_MINIMIZE)) {
-      activation::activate_elsewhere(record);
+      activate_elsewhere_replacing(record, removed);
       return;
     }
   change_active(nullptr, nullptr);
-  table::clear_foreground(leaving);
+  if (removed)
+    table::remove(removed);
+  else
+    table::clear_foreground(leaving);
+}
+
+// As activation::activate, with a window being destroyed (`removed`) leaving the table in the
+// same change.
+void activate_replacing(const std::shared_ptr<Window>& top, HWND removed) {
+  if (top->ex_style & WS_EX_NOACTIVATE) {
+    raise(top, false, removed);
+    return;
+  }
+  std::optional<WindowRecord> previous = foreground_record();
+  raise(top, true, removed);
+  change_active(top, nullptr);
+  if (previous && previous->handle != top->handle && previous->handle != removed) notify(*previous);
+}
+
+void activate_elsewhere_replacing(const WindowRecord& target, HWND removed) {
+  if (target.ex_style & WS_EX_NOACTIVATE) {
+    table::bring_to_top(target.handle, false, removed);
+    return;
+  }
+  std::optional<WindowRecord> previous = foreground_record();
+  table::bring_to_top(target.handle, true, removed);
+  change_active(nullptr, target.handle);
+  notify(target);
+  if (previous && previous->process != target.process) notify(*previous);
 }
 
 }  // namespace
@@ -195,16 +231,7 @@ void set_activation_listener(void (*listener)(HWND active)) { state().listener.s
 
 namespace activation {
 
-void activate(const std::shared_ptr<Window>& top) {
-  if (top->ex_style & WS_EX_NOACTIVATE) {
-    raise(top, false);
-    return;
-  }
-  std::optional<WindowRecord> previous = foreground_record();
-  raise(top, true);
-  change_active(top, nullptr);
-  if (previous && previous->handle != top->handle) notify(*previous);
-}
+void activate(const std::shared_ptr<Window>& top) { activate_replacing(top, nullptr); }
 
 void shown(const std::shared_ptr<Window>& top) {
   if (may_activate(*top))
@@ -213,17 +240,15 @@ void shown(const std::shared_ptr<Window>& top) {
     raise(top, false);
 }
 
-void activate_elsewhere(const WindowRecord& target) {
-  if (target.ex_style & WS_EX_NOACTIVATE) {
-    table::bring_to_top(target.handle, false);
-    return;
-  }
-  std::optional<WindowRecord> previous = foreground_record();
-  table::bring_to_top(target.handle);
-  change_active(nullptr, target.handle);
-  notify(target);
-  if (previous && previous->process != target.process) notify(*previous);
+void made_shown(const std::shared_ptr<Window>& top, HWND previous_foreground) {
+  damage_screen();
+  if (!may_activate(*top)) return;
+  change_active(top, nullptr);
+  if (!previous_foreground || previous_foreground == top->handle) return;
+  if (std::optional<WindowRecord> previous = table::find(previous_foreground)) notify(*previous);
 }
+
+void activate_elsewhere(const WindowRecord& target) { activate_elsewhere_replacing(target, nullptr); }
 
 void follow_foreground() {
   HWND foreground = table::foreground();

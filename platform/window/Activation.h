@@ -18,6 +18,10 @@ void activate(const std::shared_ptr<Window>& top);
 // What showing a top-level window does: activates it when it is enabled and may be
 // activated, else only raises it.
 void shown(const std::shared_ptr<Window>& top);
+// The same for a window made shown, which its publication put at the top of the device's
+// table already, as the foreground window when it may be activated; `previous_foreground` is
+// the window that was the foreground window before (null for none).
+void made_shown(const std::shared_ptr<Window>& top, HWND previous_foreground);
 // Makes a window of another process the device's foreground window: this process has no
 // active window any more, and that process is told to follow. A WS_EX_NOACTIVATE window is
 // only raised.
@@ -30,8 +34,9 @@ void follow_foreground();
 // The window no longer shows, or is being destroyed: its state says so already, but it can
 // still be sent messages. When it was the active window the next one is activated (the
 // topmost shown, enabled, not minimised top-level window of the process, else the topmost
-// window of another program, shown ones before minimised ones, else the home screen's);
-// a focus inside it moves to its parent (a child) or to the active window.
+// window of another program, shown ones before minimised ones, else the home screen's), and a
+// window being destroyed leaves the device's table in that same change; a focus inside it
+// moves to its parent (a child) or to the active window.
 void leave(const std::shared_ptr<Window>& window);
 // The window went without a word (its thread ended): it is neither active nor focused.
 void forget(HWND window);

@@ -78,8 +78,11 @@ HWND top_level_of(const std::shared_ptr<Window>& window) {
   return top ? top->handle : nullptr;
 }
 
-// False when the device's table could not take the window (its file cannot be rewritten).
-bool publish(const std::shared_ptr<Window>& window) {
+// False when the device's table could not take the window (its file cannot be rewritten). A
+// window that will be activated as it shows becomes the foreground window in the same change;
+// the one it follows goes to `previous_foreground`.
+bool publish(const std::shared_ptr<Window>& window, bool make_foreground = false,
+             HWND* previous_foreground = nullptr) {
   WindowSystem& system = WindowSystem::get();
   remote::ensure_endpoint();
   settings::watch_profile();
@@ -89,7 +92,7 @@ bool publish(const std::shared_ptr<Window>& window) {
     std::lock_guard lock(system.mutex());
     record = record_of(*window);
   }
-  if (!table::publish(record)) return false;
+  if (!table::publish(record, make_foreground, previous_foreground)) return false;
   std::lock_guard lock(system.mutex());
   window->published_generation = generation;
   return true;
@@ -341,7 +344,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   system.add_window(window);
   // A top-level window that no other program could find would break single-instance starts:
   // without room in the device's table the window is not made, as without memory for it.
-  if (window->top_level() && !publish(window)) {
+  // A window that shows at once goes into the table where showing it puts it: one change.
+  const bool activated = window->top_level() && window->visible && activation::may_activate(*window);
+  HWND previous_foreground = nullptr;
+  if (window->top_level() && !publish(window, activated, &previous_foreground)) {
     system.remove_window(window->handle);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -349,7 +355,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   system.layout_changed();
   if (window->visible) {
     appear(window);
-    if (window->top_level()) activation::shown(window);
+    if (window->top_level()) activation::made_shown(window, previous_foreground);
   }
   return window->handle;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <mutex>
@@ -163,13 +164,18 @@ class TableLock final {
 
   bool ok() const { return lock_.held(); }
 
-  Table read() const {
+  // The table, and its text as read (empty when there is none).
+  Table read(std::string* read_text = nullptr) const {
     std::string text;
     if (kernel::read_file(dir_ / "table", text) != kernel::ReadResult::read) return {};
-    return parse(text);
+    Table table = parse(text);
+    if (read_text) *read_text = std::move(text);
+    return table;
   }
 
-  bool write(const Table& table) const { return kernel::replace_file(dir_ / "table", format(table), &lock_); }
+  bool write(const std::string& text) const {
+    return kernel::replace_file(dir_ / "table", text, &lock_, kernel::Keeping::while_running);
+  }
 
   const std::filesystem::path& dir() const { return dir_; }
 
@@ -201,15 +207,28 @@ void keep_home_at_bottom(Table& table) {
   std::rotate(home, home + 1, table.windows.end());
 }
 
+// One read and, unless the change leaves the table as it was, one write: every write replaces
+// the shared file, which every process of the device then reads again.
 template <class Change>
 bool change_table(Change&& change) {
   TableLock lock(kernel::LockMode::exclusive);
   if (!lock.ok()) return false;
-  Table table = lock.read();
+  std::string before;
+  Table table = lock.read(&before);
   clean(table, lock.dir());
   if (!change(table)) return false;
   keep_home_at_bottom(table);
-  return lock.write(table);
+  const std::string after = format(table);
+  return after == before || lock.write(after);
+}
+
+// Takes a window of this process out of the table; the foreground goes with it.
+bool erase_own(Table& table, HWND handle) {
+  const ProcessId self = this_process();
+  const bool removed =
+      std::erase_if(table.windows, [&](const WindowRecord& r) { return r.handle == handle && r.process == self; }) > 0;
+  if (removed && table.foreground == handle) table.foreground = nullptr;
+  return removed;
 }
 
 }  // namespace
@@ -234,7 +253,12 @@ std::optional<ProcessId> running_process(int pid) {
 
 std::filesystem::path windows_dir() {
   std::filesystem::path dir = device::state_dir() / "windows";
-  ::mkdir(dir.c_str(), 0700);  // an existing folder is fine
+  // Made once per device, as the state folder.
+  static std::mutex made_mutex;
+  static std::string made;
+  std::lock_guard lock(made_mutex);
+  if (dir.native() == made) return dir;
+  if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) made = dir.native();
   return dir;
 }
 
@@ -271,22 +295,23 @@ HWND allocate_handle(std::uintptr_t floor) {
   return to_handle(handle);
 }
 
-bool publish(const WindowRecord& record) {
+bool publish(const WindowRecord& record, bool make_foreground, HWND* previous_foreground) {
   return change_table([&](Table& table) {
     std::erase_if(table.windows, [&](const WindowRecord& r) { return r.handle == record.handle; });
     table.windows.insert(table.windows.begin(), record);
+    if (previous_foreground) {
+      // Only a window that still lives was the foreground window.
+      const bool live_foreground = std::any_of(table.windows.begin(), table.windows.end(),
+                                               [&](const WindowRecord& r) { return r.handle == table.foreground; });
+      *previous_foreground = live_foreground ? table.foreground : nullptr;
+    }
+    if (make_foreground) table.foreground = record.handle;
     return true;
   });
 }
 
 void remove(HWND handle) {
-  const ProcessId self = this_process();
-  change_table([&](Table& table) {
-    bool removed = std::erase_if(table.windows,
-                                 [&](const WindowRecord& r) { return r.handle == handle && r.process == self; }) > 0;
-    if (removed && table.foreground == handle) table.foreground = nullptr;
-    return removed;
-  });
+  change_table([&](Table& table) { return erase_own(table, handle); });
 }
 
 bool update(HWND handle, const std::function<void(WindowRecord&)>& change) {
@@ -302,8 +327,9 @@ bool update(HWND handle, const std::function<void(WindowRecord&)>& change) {
   });
 }
 
-bool bring_to_top(HWND handle, bool make_foreground) {
+bool bring_to_top(HWND handle, bool make_foreground, HWND removed) {
   return change_table([&](Table& table) {
+    if (removed) erase_own(table, removed);
     auto found = std::find_if(table.windows.begin(), table.windows.end(),
                               [&](const WindowRecord& r) { return r.handle == handle; });
     if (found == table.windows.end()) return false;

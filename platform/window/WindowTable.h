@@ -1,6 +1,7 @@
 // The device's table of top-level windows, shared by every process of the device:
 // state/windows/table, one line per window, the top of the z-order first, read and
-// rewritten under a file lock (state/windows/table.lock). Entries of processes that
+// rewritten under a file lock (state/windows/table.lock); a change that leaves it as it was
+// does not rewrite it. Entries of processes that
 // have died are skipped when read and dropped at the next change. The window of the
 // device's home screen, once named, lies at the bottom of the z-order whatever is raised,
 // as the device's desktop does.
@@ -53,15 +54,17 @@ namespace table {
 // last handle, so that windows left over from another device are never shadowed).
 HWND allocate_handle(std::uintptr_t floor);
 
-// Adds the window at the top of the z-order.
-bool publish(const WindowRecord& record);
+// Adds the window at the top of the z-order, as the foreground window when asked; the
+// foreground window it follows (null for none) goes to `previous_foreground` when given.
+bool publish(const WindowRecord& record, bool make_foreground = false, HWND* previous_foreground = nullptr);
 // Removes the window when it belongs to this process.
 void remove(HWND handle);
 // Changes the entry of a window of this process; false when it is not in the table.
 bool update(HWND handle, const std::function<void(WindowRecord&)>& change);
 // Moves the window, and the windows it owns above it, to the top; records it as the
-// foreground window unless `make_foreground` is false. False when it is not in the table.
-bool bring_to_top(HWND handle, bool make_foreground = true);
+// foreground window unless `make_foreground` is false. A window of this process being
+// destroyed (`removed`) leaves the table in the same change. False when it is not in the table.
+bool bring_to_top(HWND handle, bool make_foreground = true, HWND removed = nullptr);
 // No window is the foreground window any more, if this one still was.
 void clear_foreground(HWND handle);
 // Makes a window of this process the device's home screen: it goes to the bottom of the

@@ -1,11 +1,12 @@
 // Opening a form of 30 controls from a loaded skin and painting it once, at 240x320 and at
-// 480x640 (scale 2), and the repaint after one button press, next to a full-screen BitBlt of
+// 480x640 (scale 2), closing it, and the repaint after one button press, next to a full-screen BitBlt of
 // the same screen in the same run. The skin uses the demo program's art, compiled here.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "skin/Form.h"
@@ -103,15 +104,31 @@ BENCHMARK(full_screen_bitblt)->Arg(240)->Arg(480)->Unit(benchmark::kMicrosecond)
 
 void open_form_and_paint_once(benchmark::State& state) {
   Bench bench(profile_of(state));
+  std::optional<skinner::Form> form;
   for (auto _ : state) {
-    skinner::Form form(nullptr, bench.holder(), u"FormBench");
-    UpdateWindow(form.hwnd());
+    form.emplace(nullptr, bench.holder(), u"FormBench");
+    UpdateWindow(form->hwnd());
     state.PauseTiming();
-    state.counters["controls"] = static_cast<double>(form.children().size());
+    state.counters["controls"] = static_cast<double>(form->children().size());
+    form.reset();
     state.ResumeTiming();
   }
 }
 BENCHMARK(open_form_and_paint_once)->Arg(240)->Arg(480)->Unit(benchmark::kMicrosecond);
+
+// Closing the painted form: its windows go, and the device's table loses its entry.
+void close_form(benchmark::State& state) {
+  Bench bench(profile_of(state));
+  std::optional<skinner::Form> form;
+  for (auto _ : state) {
+    state.PauseTiming();
+    form.emplace(nullptr, bench.holder(), u"FormBench");
+    UpdateWindow(form->hwnd());
+    state.ResumeTiming();
+    form.reset();
+  }
+}
+BENCHMARK(close_form)->Arg(240)->Arg(480)->Unit(benchmark::kMicrosecond);
 
 // Pressing a button repaints only its rectangle: the counter gives the dirty area painted per
 // repaint as a share of the form.

@@ -15,32 +15,53 @@ namespace {
 constexpr std::size_t block_bytes = 64;  // sixteen 32-bit words
 constexpr std::size_t word_bytes = 4;
 
-// Whether `bytes` (a multiple of sixteen) are the same in both, compared sixteen bytes at a
-// time in vector registers.
-bool same_bytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) {
-  using Lanes = std::uint64_t __attribute__((vector_size(16)));
-  Lanes difference{};
+// How the 32-bit words of `bytes` (a multiple of sixteen) compare between the two, in one pass
+// over them in vector registers.
+enum class Words { same, all_differ, some_differ };
+
+Words compare_words(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) {
+  using Lanes = std::uint32_t __attribute__((vector_size(16)));
+  using Equal = std::int32_t __attribute__((vector_size(16)));
+  Equal all_equal = ~Equal{};
+  Equal any_equal{};
   for (std::size_t i = 0; i < bytes; i += sizeof(Lanes)) {
     Lanes x, y;
     std::memcpy(&x, a + i, sizeof x);
     std::memcpy(&y, b + i, sizeof y);
-    difference |= x ^ y;
+    const Equal equal = x == y;
+    all_equal &= equal;
+    any_equal |= equal;
   }
-  return (difference[0] | difference[1]) == 0;
+  if ((all_equal[0] & all_equal[1] & all_equal[2] & all_equal[3]) != 0) return Words::same;
+  if ((any_equal[0] | any_equal[1] | any_equal[2] | any_equal[3]) == 0) return Words::all_differ;
+  return Words::some_differ;
 }
 
-// Whether every 32-bit word of a block differs between the two.
-bool every_word_differs(const std::uint8_t* a, const std::uint8_t* b) {
-  using Words = std::uint32_t __attribute__((vector_size(16)));
-  using Equal = std::int32_t __attribute__((vector_size(16)));
-  Equal equal{};
-  for (std::size_t i = 0; i < block_bytes; i += sizeof(Words)) {
-    Words x, y;
-    std::memcpy(&x, a + i, sizeof x);
-    std::memcpy(&y, b + i, sizeof y);
-    equal |= x == y;
-  }
-  return (equal[0] | equal[1] | equal[2] | equal[3]) == 0;
+// The first block from `begin` on (before `end`, a whole number of blocks further) whose bytes
+// differ between the two; `end` when none does. Most of a frame is as it was, so this reads at
+// the memory's pace, in the widest registers the processor has.
+#if defined(__x86_64__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+std::size_t
+first_changed_block(const std::uint8_t* a, const std::uint8_t* b, std::size_t begin, std::size_t end) {
+  const auto differs = [&](std::size_t at, std::size_t bytes) {
+    std::uint64_t difference = 0;
+    for (std::size_t i = 0; i < bytes; i += sizeof(std::uint64_t)) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a + at + i, sizeof x);
+      std::memcpy(&y, b + at + i, sizeof y);
+      difference |= x ^ y;
+    }
+    return difference != 0;
+  };
+  // Sixteen blocks at a time, then the one that changed among them.
+  constexpr std::size_t span = 16 * block_bytes;
+  std::size_t at = begin;
+  while (end - at >= span && !differs(at, span)) at += span;
+  for (; at < end; at += block_bytes)
+    if (differs(at, block_bytes)) return at;
+  return end;
 }
 
 }  // namespace
@@ -116,35 +137,46 @@ void SlowFB::copy_changed_words(std::uint8_t* screen) {
     if (keep_in_step) std::memcpy(shown + run_begin, drawn + run_begin, run_end - run_begin);
     run_begin = run_end;
   };
-  // Most of a frame is as it was: four blocks at a time are skipped when all four are.
+  // Most of a frame is as it was: unchanged blocks are passed over all at once. From a block that
+  // changed on, four blocks redrawn all over join the run together, and otherwise each block is
+  // looked at, until blocks as they were come again.
   constexpr std::size_t stride = 4 * block_bytes;
-  for (std::size_t block = range_begin_; block < range_end_; block += block_bytes) {
-    if ((block - range_begin_) % stride == 0 && range_end_ - block >= stride &&
-        same_bytes(drawn + block, shown + block, stride)) {
-      block += stride - block_bytes;
-      continue;
+  const auto join = [&](std::size_t begin, std::size_t end) {
+    if (begin != run_end) {
+      flush();
+      run_begin = begin;
+    }
+    run_end = end;
+  };
+  const std::size_t whole_blocks = range_begin_ + (range_end_ - range_begin_) / block_bytes * block_bytes;
+  bool passing = true;
+  for (std::size_t block = range_begin_; block < range_end_;) {
+    if (passing) {
+      block = first_changed_block(drawn, shown, block, whole_blocks);
+      if (block >= range_end_) break;
+      passing = false;
+    }
+    if (range_end_ - block >= stride) {
+      const Words words = compare_words(drawn + block, shown + block, stride);
+      if (words != Words::some_differ) {
+        if (words == Words::all_differ) join(block, block + stride);
+        passing = words == Words::same;
+        block += stride;
+        continue;
+      }
     }
     const std::size_t block_end = std::min(block + block_bytes, range_end_);
-    if (block_end - block == block_bytes ? same_bytes(drawn + block, shown + block, block_bytes)
-                                         : std::memcmp(drawn + block, shown + block, block_end - block) == 0)
-      continue;
+    const Words words = block_end - block == block_bytes ? compare_words(drawn + block, shown + block, block_bytes)
+                        : std::memcmp(drawn + block, shown + block, block_end - block) == 0 ? Words::same
+                                                                                            : Words::some_differ;
+    passing = words == Words::same;
     // A block changed all over (a redrawn area) joins the run whole.
-    if (block_end - block == block_bytes && every_word_differs(drawn + block, shown + block)) {
-      if (block != run_end) {
-        flush();
-        run_begin = block;
-      }
-      run_end = block_end;
-      continue;
+    if (words == Words::all_differ) join(block, block_end);
+    if (words == Words::some_differ) {
+      for (std::size_t word = block; word < block_end; word += word_bytes)
+        if (std::memcmp(drawn + word, shown + word, word_bytes) != 0) join(word, word + word_bytes);
     }
-    for (std::size_t word = block; word < block_end; word += word_bytes) {
-      if (std::memcmp(drawn + word, shown + word, word_bytes) == 0) continue;
-      if (word != run_end) {
-        flush();
-        run_begin = word;
-      }
-      run_end = word + word_bytes;
-    }
+    block = block_end;
   }
   flush();
 }

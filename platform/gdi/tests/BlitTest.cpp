@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/tests/GdiTestSupport.h"
@@ -74,6 +76,56 @@ TEST(Blit, every_raster_op_between_every_pair_of_formats) {
             ASSERT_EQ(target.get(x, y), raw_of(to, op.expected(target_colour(x, y), source_colour(x, y))))
                 << "at " << x << "," << y;
       }
+}
+
+TEST(Blit, rows_of_any_layout_and_width_copy_and_combine_exactly) {
+  Device device;
+  // Rows that follow one another in both bitmaps (whole rows, both top-down) and rows that do
+  // not (a bottom-up side, part of a row, an odd width whose rows are padded).
+  const struct {
+    const char* what;
+    int width;
+    bool source_top_down, target_top_down;
+    int x, copied_width;
+  } cases[] = {
+      {"whole rows, both top-down", 16, true, true, 0, 16},
+      {"whole rows, the target bottom-up", 16, true, false, 0, 16},
+      {"whole rows, the source bottom-up", 16, false, true, 0, 16},
+      {"part of the rows", 16, true, true, 3, 9},
+      {"padded rows", 15, true, true, 0, 15},
+  };
+  const struct {
+    DWORD rop;
+    std::uint16_t (*expected)(std::uint16_t target, std::uint16_t source);
+  } ops[] = {
+      {SRCCOPY, [](std::uint16_t, std::uint16_t s) { return s; }},
+      {SRCPAINT, [](std::uint16_t t, std::uint16_t s) { return static_cast<std::uint16_t>(t | s); }},
+      {SRCAND, [](std::uint16_t t, std::uint16_t s) { return static_cast<std::uint16_t>(t & s); }},
+  };
+  const auto source_pixel = [](int x, int y) { return static_cast<std::uint16_t>(x * 0x0841 ^ y * 0x2C1D); };
+  const auto target_pixel = [](int x, int y) { return static_cast<std::uint16_t>(x * 0x1357 + y * 0x0F0F); };
+  for (const auto& c : cases)
+    for (const auto& op : ops) {
+      SCOPED_TRACE(std::string(c.what) + " rop " + std::to_string(op.rop));
+      constexpr int height = 6;
+      Dib source(c.width, height, Format::Rgb565, c.source_top_down);
+      Dib target(c.width, height, Format::Rgb565, c.target_top_down);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+          source.set(x, y, source_pixel(x, y));
+          target.set(x, y, target_pixel(x, y));
+        }
+      MemoryDc source_dc(source.bitmap()), target_dc(target.bitmap());
+      // Rows 1 to 4 of the source land one row lower.
+      ASSERT_TRUE(BitBlt(target_dc, c.x, 2, c.copied_width, 4, source_dc, c.x, 1, op.rop));
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+          const bool copied = y >= 2 && x >= c.x && x < c.x + c.copied_width;
+          ASSERT_EQ(target.get(x, y),
+                    copied ? op.expected(target_pixel(x, y), source_pixel(x, y - 1)) : target_pixel(x, y))
+              << "at " << x << "," << y;
+        }
+    }
 }
 
 TEST(Blit, colours_convert_by_widening_and_truncating) {

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/device/Device.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/FontFace.h"
 #include "platform/gdi/tests/GdiTestSupport.h"
@@ -221,6 +226,75 @@ TEST(HostFaceText, tahoma_and_unknown_faces_resolve_to_dejavu_sans) {
   std::lock_guard lock(platform::gdi::gdi_mutex());
   for (const Case& c : cases) {
     EXPECT_EQ(platform::gdi::FontFace::realize(logfont(-12, c.face))->family(), c.family);
+  }
+}
+
+// The text of the device's kept fontconfig answers.
+std::string kept_matches() {
+  std::ifstream in(platform::device::state_dir() / "font-matches", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void keep_matches(const std::string& text) {
+  std::ofstream(platform::device::state_dir() / "font-matches", std::ios::binary) << text;
+}
+
+// A height no face of the process has yet, so that realizing it asks for the font afresh.
+LONG fresh_height() {
+  static LONG next = -100;
+  return next--;
+}
+
+// The coverage of a few letters of the face at that height: equal for two faces of one file.
+std::vector<std::uint8_t> ink(const char16_t* face, LONG height) {
+  std::shared_ptr<platform::gdi::FontFace> made = platform::gdi::FontFace::realize(logfont(height, face));
+  std::vector<std::uint8_t> coverage;
+  for (char32_t code : {U'a', U'g', U'R'}) {
+    const platform::gdi::Glyph& glyph = made->glyph(code);
+    coverage.insert(coverage.end(), glyph.coverage.begin(), glyph.coverage.end());
+  }
+  return coverage;
+}
+
+TEST(HostFaceText, the_answers_of_fontconfig_are_kept_for_the_devices_next_programs_while_they_hold) {
+  std::lock_guard lock(platform::gdi::gdi_mutex());
+  std::string stamp;
+  std::string sans_file;
+  {
+    Device device;
+    EXPECT_EQ(platform::gdi::FontFace::realize(logfont(fresh_height(), u"DejaVu Sans"))->family(), "DejaVu Sans");
+    const std::string kept = kept_matches();
+    ASSERT_TRUE(kept.starts_with("stamp ")) << kept;
+    stamp = kept.substr(0, kept.find('\n') + 1);
+    const std::size_t entry = kept.find("\ndejavu sans\t0\t0\t");
+    ASSERT_NE(entry, std::string::npos) << kept;
+    const std::size_t file = entry + std::string("\ndejavu sans\t0\t0\t").size();
+    sans_file = kept.substr(file, kept.find('\t', file) - file);
+  }
+  const std::string serif_file = sans_file.substr(0, sans_file.rfind('/') + 1) + "DejaVuSerif.ttf";
+  ASSERT_TRUE(std::filesystem::exists(serif_file)) << serif_file;
+
+  struct Case {
+    const char* what;
+    std::string kept;
+    bool serif;
+  };
+  const Case cases[] = {
+      {"a kept answer is taken as it stands", stamp + "dejavu sans\t0\t0\t" + serif_file + "\t0\t0\t0\n", true},
+      {"answers kept under another stamp are dropped",
+       "stamp 1 2 3 4 \ndejavu sans\t0\t0\t" + serif_file + "\t0\t0\t0\n", false},
+      {"an answer whose file has gone is asked again", stamp + "dejavu sans\t0\t0\t/no/such/folder/face.ttf\t0\t0\t0\n",
+       false},
+      {"a damaged line is passed over", stamp + "dejavu sans\t0\t0\n", false},
+  };
+  for (const Case& c : cases) {
+    Device device;
+    keep_matches(c.kept);
+    const LONG height = fresh_height();
+    EXPECT_EQ(ink(u"DejaVu Sans", height) == ink(u"DejaVu Serif", height), c.serif) << c.what;
+    if (!c.serif) {
+      EXPECT_NE(kept_matches().find("dejavu sans\t0\t0\t" + sans_file), std::string::npos) << c.what;
+    }
   }
 }
 

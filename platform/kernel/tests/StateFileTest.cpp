@@ -16,6 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform::kernel::Keeping;
 using platform::kernel::LockMode;
 using platform::kernel::ReadResult;
 using platform::kernel::StateFile;
@@ -106,18 +107,25 @@ TEST(StateFile, a_replacement_that_fails_leaves_the_old_version_and_no_temporary
   // A folder that is not empty cannot be renamed over.
   fs::create_directories(path / "blocker");
   StateLock lock(device.state() / "value.lock", LockMode::exclusive);
-  EXPECT_FALSE(platform::kernel::replace_file(path, "new\n"));
-  EXPECT_FALSE(platform::kernel::replace_file(path, "new\n", &lock));
+  for (Keeping keeping : {Keeping::across_restarts, Keeping::while_running}) {
+    EXPECT_FALSE(platform::kernel::replace_file(path, "new\n", nullptr, keeping));
+    EXPECT_FALSE(platform::kernel::replace_file(path, "new\n", &lock, keeping));
+  }
   StateFile file(path);
   EXPECT_FALSE(file.replace("new\n"));
   EXPECT_TRUE(fs::is_directory(path / "blocker"));
   EXPECT_EQ(leftovers(device.state(), "value."), std::vector<std::string>{"value.lock"});
 }
 
-TEST(StateFile, readers_see_whole_versions_while_threads_replace_the_file_without_a_lock) {
+// Both ways of putting a version in place: renaming over the file, and (for a file that lives
+// only while its processes run) trading places with it.
+class StateFileKeeping : public testing::TestWithParam<Keeping> {};
+
+TEST_P(StateFileKeeping, readers_see_whole_versions_while_threads_replace_the_file_without_a_lock) {
+  const Keeping keeping = GetParam();
   platform::testing::TempDevice device;
   const fs::path path = device.state() / "value";
-  ASSERT_TRUE(platform::kernel::replace_file(path, "a\n"));
+  ASSERT_TRUE(platform::kernel::replace_file(path, "a\n", nullptr, keeping));
   // Writer n writes n + 1 times its letter, so every whole version checks itself.
   auto whole = [](const std::string& text) {
     if (text.size() < 2 || text.back() != '\n') return false;
@@ -138,7 +146,7 @@ TEST(StateFile, readers_see_whole_versions_while_threads_replace_the_file_withou
       std::string text(static_cast<std::size_t>(n) + 1, static_cast<char>('a' + n));
       text += '\n';
       for (int i = 0; i < 100; ++i)
-        if (!platform::kernel::replace_file(path, text)) ++failures;
+        if (!platform::kernel::replace_file(path, text, nullptr, keeping)) ++failures;
     });
   }
   for (std::thread& writer : writers) writer.join();
@@ -147,5 +155,26 @@ TEST(StateFile, readers_see_whole_versions_while_threads_replace_the_file_withou
   EXPECT_EQ(failures.load(), 0);
   EXPECT_TRUE(leftovers(device.state(), "value.").empty());
 }
+
+TEST_P(StateFileKeeping, a_writer_holding_the_lock_replaces_the_file_and_leaves_no_temporary) {
+  const Keeping keeping = GetParam();
+  platform::testing::TempDevice device;
+  const fs::path path = device.state() / "value";
+  StateLock lock(device.state() / "value.lock", LockMode::exclusive);
+  StateFile reader(path);
+  std::string text;
+  for (const char* version : {"first\n", "second\n", "third, longer\n"}) {
+    ASSERT_TRUE(platform::kernel::replace_file(path, version, &lock, keeping));
+    EXPECT_EQ(reader.refresh(text), Look::read);
+    EXPECT_EQ(text, version);
+  }
+  EXPECT_EQ(leftovers(device.state(), "value."), std::vector<std::string>{"value.lock"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Keepings, StateFileKeeping,
+                         testing::Values(Keeping::across_restarts, Keeping::while_running),
+                         [](const testing::TestParamInfo<Keeping>& info) {
+                           return info.param == Keeping::while_running ? "while_running" : "across_restarts";
+                         });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/window/MessageServer.h"
@@ -20,20 +21,28 @@
 
 namespace platform::testing {
 
-inline double median(std::vector<double> values) {
+// The value at fraction `at` (0 the least, 0.5 the median, 1 the most) of the sorted samples,
+// between two neighbours where it falls between them.
+inline double quantile(std::vector<double> values, double at) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
-  const std::size_t half = values.size() / 2;
-  return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+  const double place = at * static_cast<double>(values.size() - 1);
+  const std::size_t below = static_cast<std::size_t>(place);
+  if (below + 1 >= values.size()) return values.back();
+  return values[below] + (values[below + 1] - values[below]) * (place - static_cast<double>(below));
 }
 
-// One line: the count, median, least and most of the samples.
+inline double median(std::vector<double> values) { return quantile(std::move(values), 0.5); }
+
+// One line: the count, median, the middle half (first to third quartile), least and most of the
+// samples.
 inline void print_series(const std::string& name, const std::vector<double>& values, const char* unit) {
   if (values.empty()) {
     std::printf("%-34s no samples\n", name.c_str());
     return;
   }
-  std::printf("%-34s n=%zu median %8.2f %s  min %8.2f  max %8.2f\n", name.c_str(), values.size(), median(values), unit,
+  std::printf("%-34s n=%zu median %8.2f %s  quartiles %8.2f %8.2f  min %8.2f  max %8.2f\n", name.c_str(), values.size(),
+              median(values), unit, quantile(values, 0.25), quantile(values, 0.75),
               *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
 }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -227,6 +229,80 @@ TEST_F(WindowTest, a_top_level_window_the_full_disk_keeps_out_of_the_window_tabl
   // With room again windows are made and found as ever.
   HWND after = window(WS_POPUP, nullptr, u"findable");
   EXPECT_EQ(FindWindowW(nullptr, u"findable"), after);
+}
+
+// Counts the times the device's window table is replaced from now on.
+class TableWrites final {
+ public:
+  TableWrites() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    inotify_add_watch(fd_, platform::window::windows_dir().c_str(), IN_MOVED_TO);
+  }
+  ~TableWrites() { close(fd_); }
+  TableWrites(const TableWrites&) = delete;
+  TableWrites& operator=(const TableWrites&) = delete;
+
+  // The writes since the last call (they are all queued once the calls that made them return).
+  int take() {
+    int writes = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t size; (size = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->len > 0 && std::string(event->name) == "table") ++writes;
+      }
+    }
+    return writes;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST_F(WindowTest, a_top_level_window_costs_the_device_s_table_one_write_when_made_and_one_when_destroyed) {
+  // Handles come from the table a block at a time: the first window takes a block.
+  DestroyWindow(window_test::make_window());
+  window_test::drain_queue();
+  const struct {
+    const char* what;
+    DWORD style;
+    DWORD ex_style;
+    bool over_another;
+  } cases[] = {
+      {"hidden", WS_POPUP, 0, false},
+      {"shown", WS_POPUP | WS_VISIBLE, 0, false},
+      {"shown over another window of the process", WS_POPUP | WS_VISIBLE, 0, true},
+      {"shown, taking no activation", WS_POPUP | WS_VISIBLE, WS_EX_NOACTIVATE, false},
+  };
+  namespace table = platform::window::table;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND below = c.over_another ? window_test::make_window(window_test::recording_class, WS_POPUP | WS_VISIBLE) : nullptr;
+    window_test::drain_queue();
+    TableWrites writes;
+    HWND made = CreateWindowExW(c.ex_style, window_test::recording_class, u"counted", c.style, 0, 0, 50, 50, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(writes.take(), 1);
+    // What other processes read is as before: the new window on top, in front when it took
+    // the activation.
+    const std::vector<platform::window::WindowRecord> listed = table::list();
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.front().handle, made);
+    const bool activated = (c.style & WS_VISIBLE) && !(c.ex_style & WS_EX_NOACTIVATE);
+    EXPECT_EQ(table::foreground() == made, activated);
+    EXPECT_EQ(GetActiveWindow() == made, activated);
+
+    EXPECT_TRUE(DestroyWindow(made));
+    EXPECT_EQ(writes.take(), 1);
+    EXPECT_FALSE(table::find(made));
+    EXPECT_EQ(table::foreground(), below);
+    EXPECT_EQ(GetActiveWindow(), below);
+    if (below) {
+      DestroyWindow(below);
+      window_test::drain_queue();
+    }
+  }
 }
 
 BOOL stop_at_second(HWND window, LPARAM lParam) {

@@ -19,6 +19,7 @@
 #include "platform/window/WindowTable.h"
 #include "platform/window/tests/PainterPicture.h"
 #include "tools/device/tests/ShotSupport.h"
+#include "tools/device/tests/DevicePrograms.h"
 #include "tools/device/tests/ToolProcess.h"
 #include "win32/window.h"
 
@@ -28,34 +29,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::testing::wait_until;
 using shot_support::Shot;
+using namespace device_programs;
 
-constexpr char kClockProgram[] = "\\Program Files\\Marn\\Bellwick\\Bellwick.exe";
-constexpr char16_t kClockClass[] = u"SkinnerClass_Bellwick";
-constexpr char16_t kSettingsClass[] = u"SkinnerClass_BellwickSettings";
-constexpr char16_t kHomeScreenClass[] = u"BellwickHomeScreen";
 // The minute every shot is taken at: the faces never turn to the next one.
 constexpr char kMoment[] = "2030-12-12 10:10:00";
 // The home screen's Bellwick item.
 const std::vector<std::string> kTapItem = {"tap", "120", "52"};
-
-bool tool(const std::vector<std::string>& arguments) {
-  const tool_process::Outcome outcome = tool_process::run_tool(arguments);
-  if (outcome.status == 0) return true;
-  ADD_FAILURE() << "bellwick-device " << arguments.front() << ": " << outcome.err;
-  return false;
-}
-
-pid_t process_of(const char16_t* window_class) {
-  DWORD pid = 0;
-  if (HWND window = FindWindowW(window_class, nullptr)) GetWindowThreadProcessId(window, &pid);
-  return static_cast<pid_t>(pid);
-}
-
-// The program's window shows, not minimised, and is the foreground window.
-bool in_front(const char16_t* window_class) {
-  const HWND window = FindWindowW(window_class, nullptr);
-  return window && GetForegroundWindow() == window && IsWindowVisible(window) && !IsIconic(window);
-}
 
 // How many pixels differ, and where the first one is.
 std::string difference(const Shot& seen, const Shot& expected) {

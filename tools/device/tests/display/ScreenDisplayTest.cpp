@@ -24,6 +24,7 @@
 #include "platform/testing/support/TempDevice.h"
 #include "platform/window/tests/PainterPicture.h"
 #include "tools/device/tests/ShotSupport.h"
+#include "tools/device/tests/DevicePrograms.h"
 #include "tools/device/tests/ToolProcess.h"
 #include "win32/window.h"
 
@@ -39,13 +40,10 @@ using namespace std::chrono_literals;
 using platform::testing::ChildProcess;
 using platform::testing::wait_until;
 using shot_support::Shot;
+using namespace device_programs;
 
 constexpr int scale = 2;  // the screen's factor for 240x320
 constexpr char kProfile[] = "pocketpc-240x320";
-constexpr char kClockProgram[] = "\\Program Files\\Marn\\Bellwick\\Bellwick.exe";
-constexpr char16_t kClockClass[] = u"SkinnerClass_Bellwick";
-constexpr char16_t kSettingsClass[] = u"SkinnerClass_BellwickSettings";
-constexpr char16_t kHomeScreenClass[] = u"BellwickHomeScreen";
 constexpr char kMoment[] = "2030-12-12 10:10:00";
 // The default skin's Hide and Settings buttons on a 240x320 face, and the home screen's item.
 constexpr POINT kHide{58, 299}, kSettings{178, 299}, kItem{120, 52};
@@ -120,24 +118,6 @@ int differences(Display* display, Window window, const std::function<std::uint32
         first = std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(shown);
     }
   return wrong;
-}
-
-pid_t process_of(const char16_t* window_class) {
-  DWORD pid = 0;
-  if (HWND window = FindWindowW(window_class, nullptr)) GetWindowThreadProcessId(window, &pid);
-  return static_cast<pid_t>(pid);
-}
-
-bool in_front(const char16_t* window_class) {
-  const HWND window = FindWindowW(window_class, nullptr);
-  return window && GetForegroundWindow() == window && IsWindowVisible(window) && !IsIconic(window);
-}
-
-bool tool(const std::vector<std::string>& arguments) {
-  const tool_process::Outcome outcome = tool_process::run_tool(arguments);
-  if (outcome.status == 0) return true;
-  ADD_FAILURE() << "bellwick-device " << arguments.front() << ": " << outcome.err;
-  return false;
 }
 
 class ScreenDisplayTest : public ::testing::Test {
