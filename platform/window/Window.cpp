@@ -81,8 +81,7 @@ HWND top_level_of(const std::shared_ptr<Window>& window) {
 // False when the device's table could not take the window (its file cannot be rewritten). A
 // window that will be activated as it shows becomes the foreground window in the same change;
 // the one it follows goes to `previous_foreground`.
-bool publish(const std::shared_ptr<Window>& window, bool make_foreground = false,
-             HWND* previous_foreground = nullptr) {
+bool publish(const std::shared_ptr<Window>& window, bool make_foreground = false, HWND* previous_foreground = nullptr) {
   WindowSystem& system = WindowSystem::get();
   remote::ensure_endpoint();
   settings::watch_profile();

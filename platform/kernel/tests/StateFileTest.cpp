@@ -171,8 +171,7 @@ TEST_P(StateFileKeeping, a_writer_holding_the_lock_replaces_the_file_and_leaves_
   EXPECT_EQ(leftovers(device.state(), "value."), std::vector<std::string>{"value.lock"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Keepings, StateFileKeeping,
-                         testing::Values(Keeping::across_restarts, Keeping::while_running),
+INSTANTIATE_TEST_SUITE_P(Keepings, StateFileKeeping, testing::Values(Keeping::across_restarts, Keeping::while_running),
                          [](const testing::TestParamInfo<Keeping>& info) {
                            return info.param == Keeping::while_running ? "while_running" : "across_restarts";
                          });

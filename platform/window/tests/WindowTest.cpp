@@ -277,7 +277,8 @@ TEST_F(WindowTest, a_top_level_window_costs_the_device_s_table_one_write_when_ma
   namespace table = platform::window::table;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    HWND below = c.over_another ? window_test::make_window(window_test::recording_class, WS_POPUP | WS_VISIBLE) : nullptr;
+    HWND below =
+        c.over_another ? window_test::make_window(window_test::recording_class, WS_POPUP | WS_VISIBLE) : nullptr;
     window_test::drain_queue();
     TableWrites writes;
     HWND made = CreateWindowExW(c.ex_style, window_test::recording_class, u"counted", c.style, 0, 0, 50, 50, nullptr,
