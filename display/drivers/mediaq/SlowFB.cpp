@@ -40,7 +40,9 @@ Words compare_words(const std::uint8_t* a, const std::uint8_t* b, std::size_t by
 // The first block from `begin` on (before `end`, a whole number of blocks further) whose bytes
 // differ between the two; `end` when none does. Most of a frame is as it was, so this reads at
 // the memory's pace, in the widest registers the processor has.
-#if defined(__x86_64__)
+// The resolver that picks a clone runs before ThreadSanitizer is set up, and crashes the
+// program at its start under it: that build takes the plain version.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
 std::size_t
