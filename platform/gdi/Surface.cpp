@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 
@@ -10,6 +11,55 @@ namespace platform::gdi {
 namespace {
 
 constexpr std::size_t largest_surface = std::size_t{1} << 30;
+
+// The storage of large surfaces lately freed, kept for the next ones of about their size: a
+// window made and destroyed again and again (a form opened and closed) would otherwise have the
+// allocator give the memory back to the system and fault every page of it in anew, or not,
+// as the heap happens to lie.
+class SpareStorage final {
+ public:
+  // A kept buffer of at least `bytes` and at most twice that, or an empty one.
+  std::vector<std::uint8_t> take(std::size_t bytes) {
+    std::vector<std::uint8_t> storage;
+    if (bytes < smallest) return storage;
+    std::lock_guard lock(mutex_);
+    auto best = kept_.end();
+    for (auto spare = kept_.begin(); spare != kept_.end(); ++spare)
+      if (spare->capacity() >= bytes && spare->capacity() / 2 <= bytes &&
+          (best == kept_.end() || spare->capacity() < best->capacity()))
+        best = spare;
+    if (best != kept_.end()) {
+      storage = std::move(*best);
+      kept_.erase(best);
+    }
+    return storage;
+  }
+
+  // Keeps a large buffer, letting the one kept longest go when there are enough.
+  void keep(std::vector<std::uint8_t>&& storage) {
+    if (storage.capacity() < smallest || storage.capacity() > largest) return;
+    std::vector<std::uint8_t> dropped;
+    std::lock_guard lock(mutex_);
+    if (kept_.size() == most) {
+      dropped = std::move(kept_.front());
+      kept_.erase(kept_.begin());
+    }
+    kept_.push_back(std::move(storage));
+  }
+
+ private:
+  static constexpr std::size_t smallest = std::size_t{64} << 10;
+  static constexpr std::size_t largest = std::size_t{8} << 20;
+  static constexpr std::size_t most = 4;
+
+  std::mutex mutex_;
+  std::vector<std::vector<std::uint8_t>> kept_;
+};
+
+SpareStorage& spare_storage() {
+  static SpareStorage* const spare = new SpareStorage;  // never destroyed: surfaces may outlive statics
+  return *spare;
+}
 
 Rgb widen555(std::uint32_t v) {
   std::uint32_t r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
@@ -440,14 +490,19 @@ std::shared_ptr<Surface> Surface::create(const Layout& layout, std::vector<Rgb> 
   std::size_t row_bytes = (static_cast<std::size_t>(layout.width) * bits + alignment_bits - 1) / alignment_bits *
                           static_cast<std::size_t>(layout.row_alignment);
   if (row_bytes > largest_surface / static_cast<std::size_t>(layout.height)) return nullptr;
-  std::shared_ptr<Surface> surface(new Surface);
+  std::shared_ptr<Surface> surface(new Surface, [](Surface* gone) {
+    spare_storage().keep(std::move(gone->storage_));
+    delete gone;
+  });
   surface->width_ = layout.width;
   surface->height_ = layout.height;
   surface->format_ = layout.format;
   surface->bottom_up_ = layout.bottom_up;
   surface->row_bytes_ = row_bytes;
+  const std::size_t bytes = row_bytes * static_cast<std::size_t>(layout.height);
   try {
-    surface->storage_.assign(row_bytes * static_cast<std::size_t>(layout.height), 0);
+    surface->storage_ = spare_storage().take(bytes);
+    surface->storage_.assign(bytes, 0);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
