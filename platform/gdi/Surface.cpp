@@ -395,7 +395,8 @@ void store_row(Surface& target, int y, int left, const std::uint32_t* values, in
 }
 
 template <class From, class To, class Convert>
-void convert_words(const std::uint8_t* from, std::uint8_t* to, int count, Convert convert) {
+inline __attribute__((always_inline)) void convert_words(const std::uint8_t* from, std::uint8_t* to, int count,
+                                                         Convert convert) {
   for (int i = 0; i < count; ++i) {
     From value;
     std::memcpy(&value, from + i * static_cast<std::ptrdiff_t>(sizeof(From)), sizeof(From));
@@ -404,13 +405,31 @@ void convert_words(const std::uint8_t* from, std::uint8_t* to, int count, Conver
   }
 }
 
+// The rows of a 16-bit screen to and from the 32-bit surfaces that pictures are blended in,
+// through vector registers as wide as the processor has. The resolver that picks a clone runs
+// before ThreadSanitizer is set up, and crashes the program at its start under it: that build
+// takes the plain version.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+void widen565_row(const std::uint8_t* from, std::uint8_t* to, int count) {
+  convert_words<std::uint16_t, std::uint32_t>(from, to, count, [](std::uint32_t v) { return widen565(v); });
+}
+
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+void narrow565_row(const std::uint8_t* from, std::uint8_t* to, int count) {
+  convert_words<std::uint32_t, std::uint16_t>(from, to, count, [](Rgb rgb) { return narrow565(rgb); });
+}
+
 // An unstretched copy between the 16- and 32-bit formats in one pass: the conversions of a
 // 16-bit screen and the 32-bit surfaces that pictures are blended in. False for other pairs.
 bool copy_converted_row(const std::uint8_t* from, PixelFormat from_format, std::uint8_t* to, PixelFormat to_format,
                         int count) {
   if (to_format == PixelFormat::Rgb32) {
     if (from_format == PixelFormat::Rgb565)
-      convert_words<std::uint16_t, std::uint32_t>(from, to, count, widen565);
+      widen565_row(from, to, count);
     else if (from_format == PixelFormat::Rgb555)
       convert_words<std::uint16_t, std::uint32_t>(from, to, count, widen555);
     else
@@ -420,7 +439,7 @@ bool copy_converted_row(const std::uint8_t* from, PixelFormat from_format, std::
   // Narrowing drops the top byte of a 32-bit word by itself.
   if (from_format != PixelFormat::Rgb32) return false;
   if (to_format == PixelFormat::Rgb565)
-    convert_words<std::uint32_t, std::uint16_t>(from, to, count, narrow565);
+    narrow565_row(from, to, count);
   else if (to_format == PixelFormat::Rgb555)
     convert_words<std::uint32_t, std::uint16_t>(from, to, count, narrow555);
   else
