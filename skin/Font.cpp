@@ -31,8 +31,7 @@ Font::Font(const FontDescription& description) : position_(open_cache().end()) {
 
 void Font::acquire(const FontDescription& description) {
   position_ = cache->find(description);
-  if (position_ == cache->end())
-    position_ = cache->emplace(description, FontEntry{}).first;
+  if (position_ == cache->end()) position_ = cache->emplace(description, FontEntry{}).first;
   ++position_->second.uses;
 }
 
