@@ -31,8 +31,7 @@ Font::Font(const FontDescription& description) : position_(open_cache().end()) {
 
 void Font::acquire(const FontDescription& description) {
   position_ = cache->find(description);
-  if (position_ == cache->end())
-    position_ = cache->emplace(description, FontEntry{std::make_unique<FontRep>(description), 0}).first;
+  if (position_ == cache->end()) position_ = cache->emplace(description, FontEntry{}).first;
   ++position_->second.uses;
 }
 
@@ -64,7 +63,12 @@ bool Font::empty() const { return position_ == cache->end(); }
 
 int Font::use_count() const { return empty() ? 0 : position_->second.uses; }
 
-HFONT Font::gdi_font() const { return empty() ? nullptr : position_->second.rep->font(); }
+HFONT Font::gdi_font() const {
+  if (empty()) return nullptr;
+  std::unique_ptr<FontRep>& rep = position_->second.rep;
+  if (!rep) rep = std::make_unique<FontRep>(position_->first);
+  return rep->font();
+}
 
 void Font::draw_text(const Canvas& canvas, const Color& colour, std::u16string_view text, const liba::Point& position,
                      const liba::Point& size, int horizontal, int vertical, UINT extra_flags) const {

@@ -1,5 +1,6 @@
 // Skin font handles: small values that share one GDI font (FontRep) through a process-wide
-// cache with use counts. The cache lives while any font handle does.
+// cache with use counts. The cache lives while any font handle does. The GDI font is made
+// when first asked for: a control's default font replaced by its skin's costs none.
 #pragma once
 
 #include <map>
@@ -13,7 +14,7 @@
 namespace skinner {
 
 struct FontEntry {
-  std::unique_ptr<FontRep> rep;
+  std::unique_ptr<FontRep> rep;  // none until the GDI font is first asked for
   int uses = 0;
 };
 using FontCache = std::map<FontDescription, FontEntry>;

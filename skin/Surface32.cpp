@@ -54,6 +54,27 @@ class ColourPainter final : public NinePartPainter {
   HDC alpha_;
 };
 
+// One row of Surface32::blend. Whole rows go through vector registers as wide as the
+// processor has; the resolver that picks a clone runs before ThreadSanitizer is set up, and
+// crashes the program at its start under it: that build takes the plain version.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+void blend_row(std::uint32_t* to, const std::uint32_t* from, int width) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint32_t d = to[x];
+    const std::uint32_t s = from[x];
+    const std::uint32_t a = s >> 24;
+    // Red and blue together, then green; unsigned wrap-around keeps each channel's
+    // floor((src - dst) x a / 256) exact once masked.
+    const std::uint32_t red_blue =
+        ((d & 0x00FF00FFu) + ((((s & 0x00FF00FFu) - (d & 0x00FF00FFu)) * a) >> 8)) & 0x00FF00FFu;
+    const std::uint32_t green =
+        ((d & 0x0000FF00u) + ((((s & 0x0000FF00u) - (d & 0x0000FF00u)) * a) >> 8)) & 0x0000FF00u;
+    to[x] = (d & 0xFF000000u) | red_blue | green;
+  }
+}
+
 int bits_of(HBITMAP bitmap) {
   BITMAP info{};
   return GetObjectW(bitmap, sizeof(info), &info) ? info.bmBitsPixel : 0;
@@ -189,22 +210,7 @@ void Surface32::blend(const Surface32& source, const liba::Point& source_origin)
   if (source_origin.x < 0 || source_origin.y < 0) return;
   const int width = std::min(this->width(), source.width() - source_origin.x);
   const int height = std::min(this->height(), source.height() - source_origin.y);
-  for (int y = 0; y < height; ++y) {
-    std::uint32_t* to = row(y);
-    const std::uint32_t* from = source.row(source_origin.y + y) + source_origin.x;
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t d = to[x];
-      const std::uint32_t s = from[x];
-      const std::uint32_t a = s >> 24;
-      // Red and blue together, then green; unsigned wrap-around keeps each channel's
-      // floor((src - dst) x a / 256) exact once masked.
-      const std::uint32_t red_blue =
-          ((d & 0x00FF00FFu) + ((((s & 0x00FF00FFu) - (d & 0x00FF00FFu)) * a) >> 8)) & 0x00FF00FFu;
-      const std::uint32_t green =
-          ((d & 0x0000FF00u) + ((((s & 0x0000FF00u) - (d & 0x0000FF00u)) * a) >> 8)) & 0x0000FF00u;
-      to[x] = (d & 0xFF000000u) | red_blue | green;
-    }
-  }
+  for (int y = 0; y < height; ++y) blend_row(row(y), source.row(source_origin.y + y) + source_origin.x, width);
 }
 
 }  // namespace skinner

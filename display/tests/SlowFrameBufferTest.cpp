@@ -150,6 +150,9 @@ TEST_F(SlowFrameBufferTest, redrawn_areas_and_scattered_words_reach_the_screen_e
   } cases[] = {
       {"a band of whole rows", {{0, 10, 240, 14}}, 4 * 120},
       {"a band and the word after it", {{0, 10, 240, 14}, {0, 14, 2, 15}}, 4 * 120 + 1},
+      {"a band with one word kept in it",
+       {{0, 10, 240, 12}, {0, 12, 100, 13}, {102, 12, 240, 13}, {0, 13, 240, 18}},
+       8 * 120 - 1},
       {"a block with one word kept", {{0, 0, 30, 1}}, 15},
       {"two runs in one block", {{0, 0, 4, 1}, {8, 0, 12, 1}}, 4},
       {"the last words of the frame", {{200, 319, 240, 320}}, 20},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 
@@ -10,6 +11,55 @@ namespace platform::gdi {
 namespace {
 
 constexpr std::size_t largest_surface = std::size_t{1} << 30;
+
+// The storage of large surfaces lately freed, kept for the next ones of about their size: a
+// window made and destroyed again and again (a form opened and closed) would otherwise have the
+// allocator give the memory back to the system and fault every page of it in anew, or not,
+// as the heap happens to lie.
+class SpareStorage final {
+ public:
+  // A kept buffer of at least `bytes` and at most twice that, or an empty one.
+  std::vector<std::uint8_t> take(std::size_t bytes) {
+    std::vector<std::uint8_t> storage;
+    if (bytes < smallest) return storage;
+    std::lock_guard lock(mutex_);
+    auto best = kept_.end();
+    for (auto spare = kept_.begin(); spare != kept_.end(); ++spare)
+      if (spare->capacity() >= bytes && spare->capacity() / 2 <= bytes &&
+          (best == kept_.end() || spare->capacity() < best->capacity()))
+        best = spare;
+    if (best != kept_.end()) {
+      storage = std::move(*best);
+      kept_.erase(best);
+    }
+    return storage;
+  }
+
+  // Keeps a large buffer, letting the one kept longest go when there are enough.
+  void keep(std::vector<std::uint8_t>&& storage) {
+    if (storage.capacity() < smallest || storage.capacity() > largest) return;
+    std::vector<std::uint8_t> dropped;
+    std::lock_guard lock(mutex_);
+    if (kept_.size() == most) {
+      dropped = std::move(kept_.front());
+      kept_.erase(kept_.begin());
+    }
+    kept_.push_back(std::move(storage));
+  }
+
+ private:
+  static constexpr std::size_t smallest = std::size_t{64} << 10;
+  static constexpr std::size_t largest = std::size_t{8} << 20;
+  static constexpr std::size_t most = 4;
+
+  std::mutex mutex_;
+  std::vector<std::vector<std::uint8_t>> kept_;
+};
+
+SpareStorage& spare_storage() {
+  static SpareStorage* const spare = new SpareStorage;  // never destroyed: surfaces may outlive statics
+  return *spare;
+}
 
 Rgb widen555(std::uint32_t v) {
   std::uint32_t r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
@@ -345,7 +395,8 @@ void store_row(Surface& target, int y, int left, const std::uint32_t* values, in
 }
 
 template <class From, class To, class Convert>
-void convert_words(const std::uint8_t* from, std::uint8_t* to, int count, Convert convert) {
+inline __attribute__((always_inline)) void convert_words(const std::uint8_t* from, std::uint8_t* to, int count,
+                                                         Convert convert) {
   for (int i = 0; i < count; ++i) {
     From value;
     std::memcpy(&value, from + i * static_cast<std::ptrdiff_t>(sizeof(From)), sizeof(From));
@@ -354,13 +405,31 @@ void convert_words(const std::uint8_t* from, std::uint8_t* to, int count, Conver
   }
 }
 
+// The rows of a 16-bit screen to and from the 32-bit surfaces that pictures are blended in,
+// through vector registers as wide as the processor has. The resolver that picks a clone runs
+// before ThreadSanitizer is set up, and crashes the program at its start under it: that build
+// takes the plain version.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+void widen565_row(const std::uint8_t* from, std::uint8_t* to, int count) {
+  convert_words<std::uint16_t, std::uint32_t>(from, to, count, [](std::uint32_t v) { return widen565(v); });
+}
+
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+void narrow565_row(const std::uint8_t* from, std::uint8_t* to, int count) {
+  convert_words<std::uint32_t, std::uint16_t>(from, to, count, [](Rgb rgb) { return narrow565(rgb); });
+}
+
 // An unstretched copy between the 16- and 32-bit formats in one pass: the conversions of a
 // 16-bit screen and the 32-bit surfaces that pictures are blended in. False for other pairs.
 bool copy_converted_row(const std::uint8_t* from, PixelFormat from_format, std::uint8_t* to, PixelFormat to_format,
                         int count) {
   if (to_format == PixelFormat::Rgb32) {
     if (from_format == PixelFormat::Rgb565)
-      convert_words<std::uint16_t, std::uint32_t>(from, to, count, widen565);
+      widen565_row(from, to, count);
     else if (from_format == PixelFormat::Rgb555)
       convert_words<std::uint16_t, std::uint32_t>(from, to, count, widen555);
     else
@@ -370,7 +439,7 @@ bool copy_converted_row(const std::uint8_t* from, PixelFormat from_format, std::
   // Narrowing drops the top byte of a 32-bit word by itself.
   if (from_format != PixelFormat::Rgb32) return false;
   if (to_format == PixelFormat::Rgb565)
-    convert_words<std::uint32_t, std::uint16_t>(from, to, count, narrow565);
+    narrow565_row(from, to, count);
   else if (to_format == PixelFormat::Rgb555)
     convert_words<std::uint32_t, std::uint16_t>(from, to, count, narrow555);
   else
@@ -440,14 +509,19 @@ std::shared_ptr<Surface> Surface::create(const Layout& layout, std::vector<Rgb> 
   std::size_t row_bytes = (static_cast<std::size_t>(layout.width) * bits + alignment_bits - 1) / alignment_bits *
                           static_cast<std::size_t>(layout.row_alignment);
   if (row_bytes > largest_surface / static_cast<std::size_t>(layout.height)) return nullptr;
-  std::shared_ptr<Surface> surface(new Surface);
+  std::shared_ptr<Surface> surface(new Surface, [](Surface* gone) {
+    spare_storage().keep(std::move(gone->storage_));
+    delete gone;
+  });
   surface->width_ = layout.width;
   surface->height_ = layout.height;
   surface->format_ = layout.format;
   surface->bottom_up_ = layout.bottom_up;
   surface->row_bytes_ = row_bytes;
+  const std::size_t bytes = row_bytes * static_cast<std::size_t>(layout.height);
   try {
-    surface->storage_.assign(row_bytes * static_cast<std::size_t>(layout.height), 0);
+    surface->storage_ = spare_storage().take(bytes);
+    surface->storage_.assign(bytes, 0);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

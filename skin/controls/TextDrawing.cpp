@@ -1,5 +1,7 @@
 #include "skin/controls/TextDrawing.h"
 
+#include <optional>
+
 namespace skinner {
 namespace {
 
@@ -11,6 +13,53 @@ constexpr UINT kMeasureFlags = DT_CALCRECT | DT_NOPREFIX | DT_VCENTER;
 std::size_t whole_characters(std::u16string_view text, std::size_t length) {
   if (length > 0 && length < text.size() && text[length - 1] >= 0xD800 && text[length - 1] < 0xDC00) --length;
   return length;
+}
+
+// What measure_text gives for every prefix of a text with the ellipsis after it, from one
+// measurement: the width of a line is the sum of its characters' advances, so this holds for
+// a text of one line whose prefixes never split a surrogate pair.
+struct PrefixWidths {
+  std::vector<int> prefixes;  // of the first 1, 2, ... n units
+  int ellipsis = 0;
+
+  int whole() const { return prefixes.back(); }
+  int with_ellipsis(std::size_t length) const { return (length == 0 ? 0 : prefixes[length - 1]) + ellipsis; }
+};
+
+std::optional<PrefixWidths> prefix_widths_with_ellipsis(const Font& font, std::u16string_view text) {
+  if (text.empty() || !font.gdi_font()) return std::nullopt;
+  for (const char16_t unit : text)
+    if (unit == u'\r' || unit == u'\n' || (unit >= 0xD800 && unit <= 0xDFFF)) return std::nullopt;
+  std::u16string line(text);
+  line += kEllipsis;
+  PrefixWidths widths{prefix_widths(font, line)};
+  if (widths.prefixes.size() != line.size()) return std::nullopt;
+  widths.ellipsis = widths.prefixes[text.size()] - widths.prefixes[text.size() - 1];
+  widths.prefixes.pop_back();
+  return widths;
+}
+
+std::u16string cut(const Font& font, std::u16string_view text, int width, const std::optional<PrefixWidths>& widths) {
+  // Halving [0, length]: `low` always fits (the empty prefix is taken even when the
+  // ellipsis alone is too wide), `high` is the first length known not to fit.
+  auto fits = [&](std::size_t length) {
+    if (widths) return widths->with_ellipsis(length) <= width;
+    std::u16string candidate(text.substr(0, length));
+    candidate += kEllipsis;
+    return measure_text(font, candidate).x <= width;
+  };
+  std::size_t low = 0;
+  std::size_t high = text.size() + 1;
+  while (high - low > 1) {
+    const std::size_t middle = (low + high) / 2;
+    if (fits(middle))
+      low = middle;
+    else
+      high = middle;
+  }
+  std::u16string result(text.substr(0, whole_characters(text, low)));
+  result += kEllipsis;
+  return result;
 }
 
 }  // namespace
@@ -55,30 +104,13 @@ void draw_text_ellipsis(const Canvas& canvas, const Font& font, std::u16string_v
 }
 
 std::u16string fit_with_ellipsis(const Font& font, std::u16string_view text, int width) {
-  if (measure_text(font, text).x <= width) return std::u16string(text);
-  return cut_with_ellipsis(font, text, width);
+  const std::optional<PrefixWidths> widths = prefix_widths_with_ellipsis(font, text);
+  if ((widths ? widths->whole() : measure_text(font, text).x) <= width) return std::u16string(text);
+  return cut(font, text, width, widths);
 }
 
 std::u16string cut_with_ellipsis(const Font& font, std::u16string_view text, int width) {
-  // Halving [0, length]: `low` always fits (the empty prefix is taken even when the
-  // ellipsis alone is too wide), `high` is the first length known not to fit.
-  auto fits = [&](std::size_t length) {
-    std::u16string candidate(text.substr(0, length));
-    candidate += kEllipsis;
-    return measure_text(font, candidate).x <= width;
-  };
-  std::size_t low = 0;
-  std::size_t high = text.size() + 1;
-  while (high - low > 1) {
-    const std::size_t middle = (low + high) / 2;
-    if (fits(middle))
-      low = middle;
-    else
-      high = middle;
-  }
-  std::u16string result(text.substr(0, whole_characters(text, low)));
-  result += kEllipsis;
-  return result;
+  return cut(font, text, width, prefix_widths_with_ellipsis(font, text));
 }
 
 }  // namespace skinner

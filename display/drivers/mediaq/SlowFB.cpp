@@ -48,22 +48,56 @@ __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 std::size_t
 first_changed_block(const std::uint8_t* a, const std::uint8_t* b, std::size_t begin, std::size_t end) {
   const auto differs = [&](std::size_t at, std::size_t bytes) {
-    std::uint64_t difference = 0;
-    for (std::size_t i = 0; i < bytes; i += sizeof(std::uint64_t)) {
-      std::uint64_t x, y;
+    using Lanes = std::uint64_t __attribute__((vector_size(block_bytes)));
+    Lanes difference{};
+    for (std::size_t i = 0; i < bytes; i += sizeof(Lanes)) {
+      Lanes x, y;
       std::memcpy(&x, a + at + i, sizeof x);
       std::memcpy(&y, b + at + i, sizeof y);
       difference |= x ^ y;
     }
-    return difference != 0;
+    std::uint64_t any = 0;
+    for (std::size_t lane = 0; lane < sizeof(Lanes) / sizeof(std::uint64_t); ++lane) any |= difference[lane];
+    return any != 0;
   };
-  // Sixteen blocks at a time, then the one that changed among them.
-  constexpr std::size_t span = 16 * block_bytes;
+  // Eight blocks at a time, then the one that changed among them.
+  constexpr std::size_t span = 8 * block_bytes;
   std::size_t at = begin;
   while (end - at >= span && !differs(at, span)) at += span;
   for (; at < end; at += block_bytes)
     if (differs(at, block_bytes)) return at;
   return end;
+}
+
+// Where the run of four-block strides from `begin` on whose 32-bit words all differ between
+// the two ends (before `end`, a whole number of strides further): a redrawn area is crossed at
+// the memory's pace, four strides at a time, then the stride that stops it.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+std::size_t
+all_differing_end(const std::uint8_t* a, const std::uint8_t* b, std::size_t begin, std::size_t end) {
+  // A word is equal where its difference d is zero, the one value whose (d - 1) & ~d has the
+  // top bit set: lane by lane, without a comparison.
+  const auto some_equal = [&](std::size_t at, std::size_t bytes) {
+    using Lanes = std::uint32_t __attribute__((vector_size(block_bytes)));
+    Lanes zero{};
+    for (std::size_t i = 0; i < bytes; i += sizeof(Lanes)) {
+      Lanes x, y;
+      std::memcpy(&x, a + at + i, sizeof x);
+      std::memcpy(&y, b + at + i, sizeof y);
+      const Lanes difference = x ^ y;
+      zero |= (difference - 1) & ~difference;
+    }
+    std::uint32_t any = 0;
+    for (std::size_t lane = 0; lane < sizeof(Lanes) / sizeof(std::uint32_t); ++lane) any |= zero[lane];
+    return (any & 0x80000000u) != 0;
+  };
+  constexpr std::size_t stride = 4 * block_bytes, span = 4 * stride;
+  std::size_t at = begin;
+  while (end - at >= span && !some_equal(at, span)) at += span;
+  while (end - at >= stride && !some_equal(at, stride)) at += stride;
+  return at;
 }
 
 }  // namespace
@@ -140,8 +174,8 @@ void SlowFB::copy_changed_words(std::uint8_t* screen) {
     run_begin = run_end;
   };
   // Most of a frame is as it was: unchanged blocks are passed over all at once. From a block that
-  // changed on, four blocks redrawn all over join the run together, and otherwise each block is
-  // looked at, until blocks as they were come again.
+  // changed on, the strides of four blocks redrawn all over that follow join the run together,
+  // and otherwise each block is looked at, until blocks as they were come again.
   constexpr std::size_t stride = 4 * block_bytes;
   const auto join = [&](std::size_t begin, std::size_t end) {
     if (begin != run_end) {
@@ -159,10 +193,15 @@ void SlowFB::copy_changed_words(std::uint8_t* screen) {
       passing = false;
     }
     if (range_end_ - block >= stride) {
-      const Words words = compare_words(drawn + block, shown + block, stride);
-      if (words != Words::some_differ) {
-        if (words == Words::all_differ) join(block, block + stride);
-        passing = words == Words::same;
+      const std::size_t redrawn =
+          all_differing_end(drawn, shown, block, block + (range_end_ - block) / stride * stride);
+      if (redrawn != block) {
+        join(block, redrawn);
+        block = redrawn;
+        continue;
+      }
+      if (compare_words(drawn + block, shown + block, stride) == Words::same) {
+        passing = true;
         block += stride;
         continue;
       }

@@ -1,6 +1,6 @@
-// A full-screen BitBlt SRCCOPY between two 240 x 320 565 DIB sections next to a memcpy of
-// the same 153,600 bytes (the blit should cost at most twice the copy), and DrawTextW of
-// one line in DejaVu Sans at 9 points onto the same bitmap.
+// A full-screen BitBlt SRCCOPY between two 565 DIB sections, at 240 x 320 and at 480 x 640,
+// next to a memcpy of the same bytes (the blit should cost at most twice the copy), and
+// DrawTextW of one line in DejaVu Sans at 9 points onto a 240 x 320 bitmap.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,10 +11,7 @@
 
 namespace {
 
-constexpr int width = 240;
-constexpr int height = 320;
-
-HBITMAP make_565(void** bits) {
+HBITMAP make_565(int width, int height, void** bits) {
   struct {
     BITMAPINFOHEADER header;
     DWORD masks[3];
@@ -22,7 +19,14 @@ HBITMAP make_565(void** bits) {
   return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, bits, nullptr, 0);
 }
 
+void screen_sizes(benchmark::internal::Benchmark* bench) {
+  bench->ArgNames({"width", "height"});
+  bench->Args({240, 320});
+  bench->Args({480, 640});
+}
+
 void memcpy_full_screen(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   std::vector<std::uint8_t> from(width * height * 2, 0x5A), to(width * height * 2);
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), from.size());
@@ -31,13 +35,14 @@ void memcpy_full_screen(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * width * height * 2);
 }
-BENCHMARK(memcpy_full_screen);
+BENCHMARK(memcpy_full_screen)->Apply(screen_sizes);
 
 void bitblt_full_screen_565(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   platform::testing::TempDevice device;
   void* source_bits = nullptr;
   void* target_bits = nullptr;
-  HBITMAP source = make_565(&source_bits), target = make_565(&target_bits);
+  HBITMAP source = make_565(width, height, &source_bits), target = make_565(width, height, &target_bits);
   std::memset(source_bits, 0x5A, width * height * 2);
   HDC source_dc = CreateCompatibleDC(nullptr), target_dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old_source = SelectObject(source_dc, source), old_target = SelectObject(target_dc, target);
@@ -53,12 +58,12 @@ void bitblt_full_screen_565(benchmark::State& state) {
   DeleteObject(source);
   DeleteObject(target);
 }
-BENCHMARK(bitblt_full_screen_565);
+BENCHMARK(bitblt_full_screen_565)->Apply(screen_sizes);
 
 void draw_text_one_line_9pt(benchmark::State& state) {
   platform::testing::TempDevice device;
   void* bits = nullptr;
-  HBITMAP bitmap = make_565(&bits);
+  HBITMAP bitmap = make_565(240, 320, &bits);
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
   LOGFONTW logfont{};

@@ -183,4 +183,25 @@ TEST(PixelPaths, coverage_blending_on_16_and_32_bits_equals_blending_on_24_bits_
     }
 }
 
+// Large surfaces lately freed lend their memory to the next ones: every new surface still
+// starts all black, of its own size, whatever lay there before.
+TEST(PixelPaths, a_new_surface_is_all_zero_where_freed_surfaces_lay) {
+  const Surface::Layout layouts[] = {
+      {480, 640, PixelFormat::Rgb565, false, 4}, {480, 536, PixelFormat::Rgb565, false, 4},
+      {300, 300, PixelFormat::Rgb32, true, 4},   {240, 320, PixelFormat::Rgb565, false, 2},
+      {481, 640, PixelFormat::Rgb565, false, 4}, {200, 100, PixelFormat::Rgb24, false, 4},
+  };
+  for (int round = 0; round < 3; ++round)
+    for (const Surface::Layout& layout : layouts) {
+      SCOPED_TRACE(std::to_string(layout.width) + " x " + std::to_string(layout.height) + " round " +
+                   std::to_string(round));
+      auto surface = Surface::create(layout);
+      ASSERT_TRUE(surface);
+      EXPECT_EQ(surface->storage_size(), surface->row_bytes() * static_cast<std::size_t>(layout.height));
+      const std::vector<std::uint8_t> zero(surface->storage_size(), 0);
+      EXPECT_EQ(std::memcmp(surface->storage(), zero.data(), zero.size()), 0);
+      std::memset(surface->storage(), 0xA5, surface->storage_size());
+    }
+}
+
 }  // namespace

@@ -83,6 +83,37 @@ TEST_F(FrameControlTest, the_ellipsis_keeps_the_longest_prefix_that_fits_with_it
   }
 }
 
+// With the host's proportional faces, the cut of a line is the one measuring each candidate
+// gives: the longest prefix that fits with the ellipsis, at every width around the line's own.
+TEST(TextFitTest, the_ellipsis_cut_matches_measuring_each_candidate_in_proportional_faces) {
+  const skin_test::Device device;
+  const skinner::Font fonts[] = {skinner::Font(), skinner::Font({9, 1, 1, 0, 0, u"Tahoma"}),
+                                 skinner::Font({9, 2, 0, 1, 0, u"DejaVu Serif"})};
+  const std::u16string texts[] = {u"Label number 7", u"Wim iLL WWii, fjord.", u"a\u200Bb \u00E9t\u00E9 \u2026x",
+                                  u"&Ok\tgo"};
+  for (const skinner::Font& font : fonts) {
+    ASSERT_NE(skinner::measure_text(font, u"iii").x, skinner::measure_text(font, u"WWW").x);
+    for (const std::u16string& text : texts) {
+      const int whole = skinner::measure_text(font, text).x;
+      for (int width = -1; width <= whole + 1; ++width) {
+        SCOPED_TRACE(std::string(text.begin(), text.end()) + " in " + std::to_string(width));
+        std::u16string expected(text);
+        if (whole > width) {
+          std::size_t keep = 0;
+          for (std::size_t length = 1; length <= text.size(); ++length) {
+            std::u16string candidate(text.substr(0, length));
+            candidate += skinner::kEllipsis;
+            if (skinner::measure_text(font, candidate).x <= width) keep = length;
+          }
+          expected = text.substr(0, keep);
+          expected += skinner::kEllipsis;
+        }
+        EXPECT_EQ(skinner::fit_with_ellipsis(font, text, width), expected);
+      }
+    }
+  }
+}
+
 TEST_F(FrameControlTest, wrapping_breaks_at_blanks_markers_and_line_feeds_and_always_makes_progress) {
   struct Case {
     std::u16string text;
