@@ -50,8 +50,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using platform::testing::cpu_ticks;
 using platform::testing::median;
 using platform::testing::print_series;
+using platform::testing::switches_by_thread;
 using platform::testing::true_run_ms;
 using platform::testing::visible_screen;
 using scheduling_test::at;
@@ -409,42 +411,6 @@ int startup(int runs) {
               median(clock_ms) / median(true_ms), median(shown_ms) / median(true_ms),
               median(hidden_ms) / median(true_ms));
   return 0;
-}
-
-// utime + stime of the process, in clock ticks.
-long cpu_ticks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(in, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string field;
-  long utime = 0;
-  long stime = 0;
-  for (int index = 3; fields >> field; ++index) {
-    if (index == 14) utime = std::stol(field);
-    if (index == 15) {
-      stime = std::stol(field);
-      break;
-    }
-  }
-  return utime + stime;
-}
-
-// Context switches of each thread of the process by its id and name: each one is a wake-up
-// after a block or a turn taken away.
-std::map<std::string, long> switches_by_thread(pid_t pid) {
-  std::map<std::string, long> counts;
-  std::error_code failure;
-  for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", failure)) {
-    std::string name;
-    std::getline(std::ifstream(task.path() / "comm"), name);
-    long& count = counts[task.path().filename().string() + " " + name];
-    std::ifstream in(task.path() / "status");
-    for (std::string line; std::getline(in, line);)
-      if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
-        count += std::stol(line.substr(line.find(':') + 1));
-  }
-  return counts;
 }
 
 // CPU and wake-ups of the process over the time, scaled to a minute.

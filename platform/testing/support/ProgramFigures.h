@@ -1,6 +1,6 @@
 // For the benchmarks that time whole programs on a device: series of samples in
-// milliseconds, the start of a bare host program to compare them with, and a running
-// program's screen as the device shows it.
+// milliseconds, the start of a bare host program to compare them with, a running program's
+// screen as the device shows it, and what a process has cost so far.
 #pragma once
 
 #include <spawn.h>
@@ -11,7 +11,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +66,36 @@ inline std::optional<window::screen::ScreenImage> visible_screen(pid_t pid) {
   for (const window::WindowRecord& record : window::table::list())
     if (record.process.pid == pid && record.visible) return window::remote::fetch_screen(record);
   return std::nullopt;
+}
+
+// utime + stime of the process, in clock ticks.
+inline long cpu_ticks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int index = 3; fields >> field && index <= 15; ++index)
+    if (index >= 14) ticks += std::stol(field);
+  return ticks;
+}
+
+// Context switches of each thread of the process by its id and name: each one is a wake-up
+// after a block or a turn taken away.
+inline std::map<std::string, long> switches_by_thread(pid_t pid) {
+  std::map<std::string, long> counts;
+  std::error_code failure;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", failure)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    long& count = counts[task.path().filename().string() + " " + name];
+    std::ifstream in(task.path() / "status");
+    for (std::string line; std::getline(in, line);)
+      if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
+        count += std::stol(line.substr(line.find(':') + 1));
+  }
+  return counts;
 }
 
 }  // namespace platform::testing

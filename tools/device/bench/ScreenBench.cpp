@@ -32,6 +32,7 @@
 #include "platform/present/DeviceScreen.h"
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/Polling.h"
+#include "platform/testing/support/ProgramFigures.h"
 #include "platform/testing/support/TempDevice.h"
 #include "platform/window/MessageServer.h"
 #include "platform/window/WindowTable.h"
@@ -283,22 +284,8 @@ BENCHMARK(BM_ChangeReachesScreen)->UseManualTime()->Unit(benchmark::kMillisecond
 // ticks.
 std::pair<long, long> switches_and_ticks(pid_t pid) {
   long switches = 0;
-  std::error_code failure;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", failure)) {
-    std::ifstream status(task.path() / "status");
-    for (std::string line; std::getline(status, line);)
-      if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
-        switches += std::stol(line.substr(line.find(':') + 1));
-  }
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  std::getline(stat, text);
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  for (int index = 3; fields >> field && index <= 15; ++index)
-    if (index >= 14) ticks += std::stol(field);
-  return {switches, ticks};
+  for (const auto& [thread, count] : platform::testing::switches_by_thread(pid)) switches += count;
+  return {switches, platform::testing::cpu_ticks(pid)};
 }
 
 void BM_IdleScreenWakeups(benchmark::State& state) {
