@@ -223,7 +223,10 @@ std::optional<std::uint64_t> offset_change(std::uint64_t from, std::uint64_t to)
 
 // Sets the timer to the host time at which the device's local time reaches `moment` (later than
 // `local`, the local time at UTC `utc`), or stops it. The timer is on the host's real-time
-// clock, so it also counts time spent suspended, and it fires early when the host clock is set.
+// clock, so it also counts time spent suspended. The device clock is the host clock plus an
+// offset, so a host clock that is set moves the moment's host time with it and the timer stays
+// right: it is not cancelled then, since a host whose time service steps the clock many times a
+// second would otherwise wake the service as often.
 bool arm(int timer, std::optional<std::uint64_t> moment, std::uint64_t utc, std::uint64_t local) {
   itimerspec when{};
   if (moment) {
@@ -238,7 +241,7 @@ bool arm(int timer, std::optional<std::uint64_t> moment, std::uint64_t utc, std:
       when.it_value.tv_nsec -= 1'000'000'000;
     }
   }
-  return timerfd_settime(timer, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr) == 0;
+  return timerfd_settime(timer, TFD_TIMER_ABSTIME, &when, nullptr) == 0;
 }
 
 void drain(int descriptor) {
@@ -283,7 +286,7 @@ int run_command(const Arguments& arguments) {
   if (timer.get() < 0) return fail(kFailed, "run: cannot make a timer");
 
   // Nothing here wakes up by itself: the loop sleeps until the next registered moment, a change
-  // in state/, a host clock that was set, the end of a started program or a stop request.
+  // in state/, the end of a started program or a stop request.
   // Two services of one device take turns, so that one never starts what the other has just
   // started and not yet taken out; programs that register do not wait for the turn. The lock file
   // stays open, read-only: taking and leaving the turn changes nothing the loop watches for.
@@ -322,7 +325,6 @@ int run_command(const Arguments& arguments) {
     if (ready < 0) continue;
     if (waits[0].revents & POLLIN) break;
     if (waits[1].revents & POLLIN) drain(changes.get());
-    // A host clock that was set shows as a failed read; either way the moment is measured again.
     if (waits[2].revents & POLLIN) drain(timer.get());
     forget_ended(children, waits, 3);
   }
