@@ -45,35 +45,50 @@ std::filesystem::path temporary_for(const std::filesystem::path& file, const Sta
   return temporary;
 }
 
-// Puts the temporary in the file's place. A file that lives only as long as the processes that
-// wrote it trades the old file for the new one and removes the old: a rename over a file makes
-// the file system write the new one to disk first (ext4's replace-by-rename guard), which costs
-// ten times the rest of the change and guards nothing such a file needs after a crash.
-bool put_in_place(const std::filesystem::path& temporary, const std::filesystem::path& file, Keeping keeping) {
-  struct stat status {};
-  if (keeping == Keeping::while_running && ::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
-      ::unlink(temporary.c_str());
-      return true;
-    }
-    // A file system that cannot trade: a plain rename.
-  }
-  return ::rename(temporary.c_str(), file.c_str()) == 0;
-}
-
 // Writes and renames; the written file stays open for the caller (-1 on failure).
-int write_and_rename(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock,
-                     Keeping keeping = Keeping::across_restarts) {
+int write_and_rename(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock) {
   std::filesystem::path temporary = temporary_for(file, writer_lock);
   int written = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (written < 0) return -1;
-  if (write_all(written, text) && put_in_place(temporary, file, keeping)) return written;
+  if (write_all(written, text) && ::rename(temporary.c_str(), file.c_str()) == 0) return written;
   ::close(written);
   ::unlink(temporary.c_str());
   return -1;
 }
 
 }  // namespace
+
+// The spare copy beside a file, open for writing: the one left by the last change, or a new one
+// in place of anything else found there.
+int open_spare(const std::filesystem::path& spare) {
+  int opened = ::open(spare.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  struct stat status {};
+  if (opened >= 0 && ::fstat(opened, &status) == 0 && S_ISREG(status.st_mode)) return opened;
+  if (opened >= 0) ::close(opened);
+  ::unlink(spare.c_str());
+  return ::open(spare.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+}
+
+bool rewrite_locked_file(const std::filesystem::path& file, std::string_view text, const StateLock& writer_lock) {
+  if (!writer_lock.held() || writer_lock.mode() != LockMode::exclusive) return false;
+  std::filesystem::path spare = file;
+  spare += ".tmp";
+  int written = open_spare(spare);
+  if (written < 0) return false;
+  // Shortened, never emptied first: a file cut to nothing is written to disk when closed.
+  bool ok = write_all(written, text) && ::ftruncate(written, static_cast<off_t>(text.size())) == 0;
+  ::close(written);
+  if (ok) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        ::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0)
+      return true;
+    // No file yet, or a file system that cannot trade: the spare becomes the file.
+    if (::rename(spare.c_str(), file.c_str()) == 0) return true;
+  }
+  ::unlink(spare.c_str());
+  return false;
+}
 
 StateLock::StateLock(const std::filesystem::path& lock_file, LockMode mode) : mode_(mode) {
   int file = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -103,9 +118,8 @@ ReadResult read_file(const std::filesystem::path& file, std::string& text) {
   return ReadResult::read;
 }
 
-bool replace_file(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock,
-                  Keeping keeping) {
-  int written = write_and_rename(file, text, writer_lock, keeping);
+bool replace_file(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock) {
+  int written = write_and_rename(file, text, writer_lock);
   if (written < 0) return false;
   ::close(written);
   return true;

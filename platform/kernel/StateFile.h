@@ -44,11 +44,14 @@ ReadResult read_file(const std::filesystem::path& file, std::string& text);
 // temporary is then `file`.tmp, which a writer that died half-way leaves to the next one to
 // reuse. Otherwise writers may overlap, and each names its temporary after its process and a
 // serial number.
-// `keeping` says what the file must outlive: a file that only describes running processes (a
-// table of their windows) need not reach the disk before it replaces the old one.
-enum class Keeping { across_restarts, while_running };
-bool replace_file(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock = nullptr,
-                  Keeping keeping = Keeping::across_restarts);
+bool replace_file(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock = nullptr);
+
+// For a file that lives only while its processes run and that every reader reads under its
+// lock: the writer, holding the lock exclusively, rewrites the spare copy `file`.tmp (the version
+// before last) and trades places with the file, so that a change neither makes nor removes a
+// file. The file is whole at every moment, also when a writer dies half-way. Readers that tell
+// versions apart by identity and times (StateFile) must not follow such a file.
+bool rewrite_locked_file(const std::filesystem::path& file, std::string_view text, const StateLock& writer_lock);
 
 // One state file that other processes replace, followed by a reader who keeps what it read:
 // the file is read again only when it is no longer the version seen last here.

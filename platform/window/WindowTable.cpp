@@ -174,7 +174,7 @@ class TableLock final {
   }
 
   bool write(const std::string& text) const {
-    return kernel::replace_file(dir_ / "table", text, &lock_, kernel::Keeping::while_running);
+    return kernel::rewrite_locked_file(dir_ / "table", text, lock_);
   }
 
   const std::filesystem::path& dir() const { return dir_; }

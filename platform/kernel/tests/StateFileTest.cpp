@@ -16,7 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::kernel::Keeping;
 using platform::kernel::LockMode;
 using platform::kernel::ReadResult;
 using platform::kernel::StateFile;
@@ -107,31 +106,31 @@ TEST(StateFile, a_replacement_that_fails_leaves_the_old_version_and_no_temporary
   // A folder that is not empty cannot be renamed over.
   fs::create_directories(path / "blocker");
   StateLock lock(device.state() / "value.lock", LockMode::exclusive);
-  for (Keeping keeping : {Keeping::across_restarts, Keeping::while_running}) {
-    EXPECT_FALSE(platform::kernel::replace_file(path, "new\n", nullptr, keeping));
-    EXPECT_FALSE(platform::kernel::replace_file(path, "new\n", &lock, keeping));
-  }
+  EXPECT_FALSE(platform::kernel::replace_file(path, "new\n"));
+  EXPECT_FALSE(platform::kernel::replace_file(path, "new\n", &lock));
+  EXPECT_FALSE(platform::kernel::rewrite_locked_file(path, "new\n", lock));
   StateFile file(path);
   EXPECT_FALSE(file.replace("new\n"));
   EXPECT_TRUE(fs::is_directory(path / "blocker"));
   EXPECT_EQ(leftovers(device.state(), "value."), std::vector<std::string>{"value.lock"});
 }
 
-// Both ways of putting a version in place: renaming over the file, and (for a file that lives
-// only while its processes run) trading places with it.
-class StateFileKeeping : public testing::TestWithParam<Keeping> {};
+// Writer n writes n + 1 times its letter, so every whole version checks itself.
+bool whole(const std::string& text) {
+  if (text.size() < 2 || text.back() != '\n') return false;
+  std::size_t letters = text.size() - 1;
+  return letters == static_cast<std::size_t>(text[0] - 'a' + 1) && text.find_first_not_of(text[0]) == letters;
+}
 
-TEST_P(StateFileKeeping, readers_see_whole_versions_while_threads_replace_the_file_without_a_lock) {
-  const Keeping keeping = GetParam();
+std::string version_of(int writer) {
+  std::string text(static_cast<std::size_t>(writer) + 1, static_cast<char>('a' + writer));
+  return text + '\n';
+}
+
+TEST(StateFile, readers_see_whole_versions_while_threads_replace_the_file_without_a_lock) {
   platform::testing::TempDevice device;
   const fs::path path = device.state() / "value";
-  ASSERT_TRUE(platform::kernel::replace_file(path, "a\n", nullptr, keeping));
-  // Writer n writes n + 1 times its letter, so every whole version checks itself.
-  auto whole = [](const std::string& text) {
-    if (text.size() < 2 || text.back() != '\n') return false;
-    std::size_t letters = text.size() - 1;
-    return letters == static_cast<std::size_t>(text[0] - 'a' + 1) && text.find_first_not_of(text[0]) == letters;
-  };
+  ASSERT_TRUE(platform::kernel::replace_file(path, "a\n"));
   std::atomic<bool> writing{true};
   std::atomic<int> failures{0};
   std::thread reader([&] {
@@ -143,10 +142,9 @@ TEST_P(StateFileKeeping, readers_see_whole_versions_while_threads_replace_the_fi
   std::vector<std::thread> writers;
   for (int n = 0; n < 6; ++n) {
     writers.emplace_back([&, n] {
-      std::string text(static_cast<std::size_t>(n) + 1, static_cast<char>('a' + n));
-      text += '\n';
+      const std::string text = version_of(n);
       for (int i = 0; i < 100; ++i)
-        if (!platform::kernel::replace_file(path, text, nullptr, keeping)) ++failures;
+        if (!platform::kernel::replace_file(path, text)) ++failures;
     });
   }
   for (std::thread& writer : writers) writer.join();
@@ -156,24 +154,64 @@ TEST_P(StateFileKeeping, readers_see_whole_versions_while_threads_replace_the_fi
   EXPECT_TRUE(leftovers(device.state(), "value.").empty());
 }
 
-TEST_P(StateFileKeeping, a_writer_holding_the_lock_replaces_the_file_and_leaves_no_temporary) {
-  const Keeping keeping = GetParam();
+TEST(StateFile, a_writer_holding_the_lock_replaces_the_file_and_leaves_no_temporary) {
   platform::testing::TempDevice device;
   const fs::path path = device.state() / "value";
   StateLock lock(device.state() / "value.lock", LockMode::exclusive);
   StateFile reader(path);
   std::string text;
   for (const char* version : {"first\n", "second\n", "third, longer\n"}) {
-    ASSERT_TRUE(platform::kernel::replace_file(path, version, &lock, keeping));
+    ASSERT_TRUE(platform::kernel::replace_file(path, version, &lock));
     EXPECT_EQ(reader.refresh(text), Look::read);
     EXPECT_EQ(text, version);
   }
   EXPECT_EQ(leftovers(device.state(), "value."), std::vector<std::string>{"value.lock"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Keepings, StateFileKeeping, testing::Values(Keeping::across_restarts, Keeping::while_running),
-                         [](const testing::TestParamInfo<Keeping>& info) {
-                           return info.param == Keeping::while_running ? "while_running" : "across_restarts";
-                         });
+// A file rewritten under its lock: readers under the lock see whole versions of every length,
+// whatever a writer that died half-way left in the spare copy.
+TEST(StateFile, a_file_rewritten_under_its_lock_is_whole_for_every_reader_under_the_lock) {
+  platform::testing::TempDevice device;
+  const fs::path path = device.state() / "value";
+  const fs::path lock_file = device.state() / "value.lock";
+  std::ofstream(fs::path(path) += ".tmp") << "a half-written version, longer than any other\n";
+  EXPECT_FALSE(platform::kernel::rewrite_locked_file(path, "a\n", StateLock(lock_file, LockMode::shared)));
+  ASSERT_TRUE(platform::kernel::rewrite_locked_file(path, "a\n", StateLock(lock_file, LockMode::exclusive)));
+  std::atomic<bool> writing{true};
+  std::atomic<int> failures{0};
+  std::thread reader([&] {
+    std::string text;
+    while (writing.load()) {
+      StateLock lock(lock_file, LockMode::shared);
+      if (platform::kernel::read_file(path, text) != ReadResult::read || !whole(text)) ++failures;
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int n = 0; n < 6; ++n) {
+    writers.emplace_back([&, n] {
+      for (int i = 0; i < 100; ++i) {
+        StateLock lock(lock_file, LockMode::exclusive);
+        if (!platform::kernel::rewrite_locked_file(path, version_of(n), lock)) ++failures;
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  writing = false;
+  reader.join();
+  EXPECT_EQ(failures.load(), 0);
+
+  // Something other than a file in the spare's place is put aside.
+  const fs::path spare = fs::path(path) += ".tmp";
+  fs::remove(spare);
+  fs::create_symlink(device.state() / "elsewhere", spare);
+  StateLock lock(lock_file, LockMode::exclusive);
+  std::string text;
+  for (const char* version : {"a longer version\n", "short\n"}) {
+    ASSERT_TRUE(platform::kernel::rewrite_locked_file(path, version, lock));
+    ASSERT_EQ(platform::kernel::read_file(path, text), ReadResult::read);
+    EXPECT_EQ(text, version);
+  }
+  EXPECT_FALSE(fs::exists(device.state() / "elsewhere"));
+}
 
 }  // namespace
