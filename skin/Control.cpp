@@ -147,6 +147,7 @@ liba::Point Control::get_design_size() { return design_size_; }
 
 void Control::load() {
   if (mode_ == Mode::code) return;
+  const RecordScope scope(*this);
   cursor_ = get_cursor_property(u"Cursor", cursor_);
   anchor_x_ = parse_anchor(get_string_property(u"AnchorX", u""));
   anchor_y_ = parse_anchor(get_string_property(u"AnchorY", u""));
@@ -174,38 +175,53 @@ std::u16string_view Control::property_form() const {
 
 std::u16string_view Control::property_record() const { return mode_ == Mode::kind ? kind_ : id_; }
 
+RecordRef Control::record() const {
+  return record_found_ ? found_record_ : get_properties().find_record(property_form(), property_record());
+}
+
+Control::RecordScope::RecordScope(const Control& control) : control_(control) {
+  if (control.mode_ == Mode::code || control.record_found_) return;
+  control.found_record_ = control.get_properties().find_record(control.property_form(), control.property_record());
+  control.record_found_ = true;
+  found_ = true;
+}
+
+Control::RecordScope::~RecordScope() {
+  if (found_) control_.record_found_ = false;
+}
+
 // ---- Typed properties ----
 
 Color Control::get_color_property(std::u16string_view key, const Color& default_value) const {
-  return get_properties().get_color(property_form(), property_record(), key, default_value);
+  return get_properties().get_color(record(), key, default_value);
 }
 
 std::u16string Control::get_string_property(std::u16string_view key, std::u16string_view default_value) const {
-  return get_properties().get_string(property_form(), property_record(), key, default_value);
+  return get_properties().get_string(record(), key, default_value);
 }
 
 std::int32_t Control::get_scaled_int_property(std::u16string_view key, std::int32_t default_value) const {
-  return get_properties().get_scaled_integer(property_form(), property_record(), key, default_value);
+  return get_properties().get_scaled_integer(record(), key, default_value);
 }
 
 std::int32_t Control::get_int_property(std::u16string_view key, std::int32_t default_value) const {
-  return get_properties().get_integer(property_form(), property_record(), key, default_value);
+  return get_properties().get_integer(record(), key, default_value);
 }
 
 liba::Point Control::get_point_property(std::u16string_view key, const liba::Point& default_value) const {
-  return get_properties().get_point(property_form(), property_record(), key, default_value);
+  return get_properties().get_point(record(), key, default_value);
 }
 
 Cursor Control::get_cursor_property(std::u16string_view key, const Cursor& default_value) const {
-  return get_properties().get_cursor(property_form(), property_record(), key, default_value);
+  return get_properties().get_cursor(record(), key, default_value);
 }
 
 Picture Control::get_picture_property(std::u16string_view key, const Picture& default_value) const {
-  return get_properties().get_picture(property_form(), property_record(), key, default_value);
+  return get_properties().get_picture(record(), key, default_value);
 }
 
 Font Control::get_font_property(std::u16string_view key, const Font& default_value) const {
-  return get_properties().get_font(property_form(), property_record(), key, default_value);
+  return get_properties().get_font(record(), key, default_value);
 }
 
 void Control::check_unsupported_int(std::u16string_view key) const {

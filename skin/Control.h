@@ -16,6 +16,7 @@
 #include "skin/Listener.h"
 #include "skin/Picture.h"
 #include "skin/core/Layout.h"
+#include "skin/core/SkinBlock.h"
 
 namespace skinner {
 
@@ -183,6 +184,20 @@ class Control : public Listener {
   Cursor get_cursor_property(std::u16string_view key, const Cursor& default_value) const;
   Picture get_picture_property(std::u16string_view key, const Picture& default_value) const;
   Font get_font_property(std::u16string_view key, const Font& default_value) const;
+  // Within its life the typed readers above find the control's record once rather than
+  // once per read: a load reads dozens of properties in a row. Nests; finds nothing in mode
+  // code, which reads no properties of its own.
+  class RecordScope final {
+   public:
+    explicit RecordScope(const Control& control);
+    ~RecordScope();
+    RecordScope(const RecordScope&) = delete;
+    RecordScope& operator=(const RecordScope&) = delete;
+
+   private:
+    const Control& control_;
+    bool found_ = false;
+  };
   // Reports a property the engine no longer takes ("Visible", "Enabled", "Gestures",
   // "WantFocus"): a log line and an "Unsupported" message box; loading goes on.
   void check_unsupported_int(std::u16string_view key) const;
@@ -246,6 +261,8 @@ class Control : public Listener {
   // The form and record the typed readers address.
   std::u16string_view property_form() const;
   std::u16string_view property_record() const;
+  // The record the typed readers read: the one a RecordScope found, else searched now.
+  RecordRef record() const;
   void report_unsupported(std::u16string_view key, std::u16string_view kind_word) const;
 
   Mode mode_;
@@ -267,6 +284,9 @@ class Control : public Listener {
   unsigned timer_id_ = 0;
   int tab_order_ = 0;
   bool gestures_ = false;
+  // Set while a RecordScope lives.
+  mutable bool record_found_ = false;
+  mutable RecordRef found_record_;
 };
 
 }  // namespace skinner

@@ -14,7 +14,10 @@ Properties::~Properties() {
 
 std::int32_t Properties::get_scaled_integer(std::u16string_view form, std::u16string_view name, std::u16string_view key,
                                             std::int32_t default_value) {
-  const RecordRef record = store_->find_record(form, name);
+  return get_scaled_integer(find_record(form, name), key, default_value);
+}
+
+std::int32_t Properties::get_scaled_integer(RecordRef record, std::u16string_view key, std::int32_t default_value) {
   const std::optional<std::int32_t> stored = store_->find_integer(record, key);
   // Wraps as the device's 32-bit arithmetic does rather than overflowing.
   return stored ? static_cast<std::int32_t>(static_cast<std::uint32_t>(*stored) *
@@ -24,7 +27,10 @@ std::int32_t Properties::get_scaled_integer(std::u16string_view form, std::u16st
 
 Cursor Properties::get_cursor(std::u16string_view form, std::u16string_view name, std::u16string_view key,
                               const Cursor& default_value) {
-  const RecordRef record = store_->find_record(form, name);
+  return get_cursor(find_record(form, name), key, default_value);
+}
+
+Cursor Properties::get_cursor(RecordRef record, std::u16string_view key, const Cursor& default_value) {
   const std::optional<std::u16string> stored = store_->find_string(record, key);
   if (!stored) return default_value;
   const Cursor cursor = Cursor::parse(*stored);
@@ -47,14 +53,20 @@ Picture Properties::picture_of(const PictureNode& node, const Picture& default_v
 
 Picture Properties::get_picture(std::u16string_view form, std::u16string_view name, std::u16string_view key,
                                 const Picture& default_value) {
-  const RecordRef record = store_->find_record(form, name);
+  return get_picture(find_record(form, name), key, default_value);
+}
+
+Picture Properties::get_picture(RecordRef record, std::u16string_view key, const Picture& default_value) {
   const std::optional<PictureNode> node = store_->find_picture(record, key);
   return node ? picture_of(*node, default_value) : default_value;
 }
 
 Font Properties::get_font(std::u16string_view form, std::u16string_view name, std::u16string_view key,
                           const Font& default_value) {
-  const RecordRef record = store_->find_record(form, name);
+  return get_font(find_record(form, name), key, default_value);
+}
+
+Font Properties::get_font(RecordRef record, std::u16string_view key, const Font& default_value) {
   const std::optional<std::int32_t> index = store_->find_font(record, key);
   if (!index || *index < 0 || static_cast<std::size_t>(*index) >= store_->fonts().size()) return default_value;
   return store_->fonts()[static_cast<std::size_t>(*index)];

@@ -45,6 +45,11 @@ class Properties final : public SkinReaders {
   Picture get_picture(std::u16string_view form, std::u16string_view name, std::u16string_view key,
                       const Picture& default_value);
   Font get_font(std::u16string_view form, std::u16string_view name, std::u16string_view key, const Font& default_value);
+  // The same, on a record found once for a run of reads (SkinReaders::find_record).
+  std::int32_t get_scaled_integer(RecordRef record, std::u16string_view key, std::int32_t default_value);
+  Cursor get_cursor(RecordRef record, std::u16string_view key, const Cursor& default_value);
+  Picture get_picture(RecordRef record, std::u16string_view key, const Picture& default_value);
+  Font get_font(RecordRef record, std::u16string_view key, const Font& default_value);
 
   // The chosen variant's own picture ("Background"); its integers ("StartPosition") and
   // points ("Position", "Size", "SizeNoButtons") come through the shared readers.

@@ -17,11 +17,14 @@ constexpr StateLooks::Index kLookDefaults[StateLooks::COUNT] = {StateLooks::NORM
 }  // namespace
 
 void StateLooks::load(const Control& control, std::u16string_view prefix) {
+  // "Normal" falls back to an empty look: no picture, the default font, colour 0.
+  const StateLook empty{};
+  std::u16string prefixed;
   for (int index = 0; index < COUNT; ++index) {
-    std::u16string key(prefix);
-    key += kLookNames[index];
-    // "Normal" falls back to an empty look: no picture, the default font, colour 0.
-    const StateLook fallback = index == NORMAL ? StateLook{} : looks[kLookDefaults[index]];
+    std::u16string_view key = kLookNames[index];
+    if (!prefix.empty()) key = prefixed.assign(prefix).append(key);
+    // Every fallback state comes before the states that fall back to it.
+    const StateLook& fallback = index == NORMAL ? empty : looks[kLookDefaults[index]];
     StateLook& look = looks[index];
     look.picture = control.get_picture_property(key, fallback.picture);
     look.font = control.get_font_property(key, fallback.font);
@@ -47,6 +50,7 @@ void ControlButtonBase::load() {
 
 void ControlButtonBase::load_button() {
   if (mode() == Mode::code) return;
+  const RecordScope scope(*this);
   border_min_ = get_point_property(u"BorderMin", {0, 0});
   border_max_ = get_point_property(u"BorderMax", {0, 0});
   looks_.load(*this, u"");

@@ -24,6 +24,7 @@ std::u16string ControlDropdown::kind_property(std::u16string_view key) const {
 
 void ControlDropdown::load_dropdown() {
   if (mode() == Mode::code) return;
+  const RecordScope scope(*this);
   dropdown_size_ = get_point_property(u"DropdownSize", {0, 0});
   button_width_ = get_scaled_int_property(u"ButtonWidth", 0);
   dropdown_form_ = get_string_property(u"DropdownForm", u"");

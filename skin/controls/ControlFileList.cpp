@@ -62,6 +62,7 @@ void ControlFileList::load() {
 
 void ControlFileList::load_icons() {
   if (mode() == Mode::code) return;
+  const RecordScope scope(*this);
   icon_width_ = get_scaled_int_property(u"IconWidth", 0);
   icon_up_ = get_picture_property(u"IconUp", Picture());
   icon_folder_ = get_picture_property(u"IconFolder", Picture());

@@ -43,6 +43,7 @@ void ControlFrame::load() {
 
 void ControlFrame::load_frame() {
   if (mode() == Mode::code) return;
+  const RecordScope scope(*this);
   border_min_ = get_point_property(u"BorderMin", {0, 0});
   border_max_ = get_point_property(u"BorderMax", border_min_);
   h_alignment_ =

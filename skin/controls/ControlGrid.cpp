@@ -401,6 +401,7 @@ void ControlGrid::load() {
 
 void ControlGrid::load_grid() {
   if (mode() == Mode::code) return;
+  const RecordScope scope(*this);
   item_height_ = get_scaled_int_property(u"ItemHeight", 40);
   item_border_min_ = get_point_property(u"BorderMin", {0, 0});
   item_border_max_ = get_point_property(u"BorderMax", {0, 0});

@@ -19,6 +19,7 @@ void ControlMultiState::load() {
 
 void ControlMultiState::load_states() {
   if (mode() == Mode::code) return;
+  const RecordScope scope(*this);
   for (std::size_t state = 0; state < state_looks_.size(); ++state) {
     std::u16string prefix = u"State";
     for (char c : std::to_string(state)) prefix += static_cast<char16_t>(c);

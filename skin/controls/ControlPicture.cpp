@@ -30,6 +30,7 @@ void ControlPicture::load() {
 
 void ControlPicture::load_picture() {
   if (mode() == Mode::code) return;
+  const RecordScope scope(*this);
   picture_h_alignment_ = parse_named_value(horizontal_alignment_names(), get_string_property(u"PictureHAlignment", u""),
                                            horizontal::CENTER);
   picture_v_alignment_ =

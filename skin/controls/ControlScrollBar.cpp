@@ -233,6 +233,7 @@ void ControlScrollView::load() {
 
 void ControlScrollView::load_view() {
   if (mode() == Mode::code) return;
+  const RecordScope scope(*this);
   scroll_width_ = get_scaled_int_property(u"ScrollWidth", 0);
   scroll_height_ = get_scaled_int_property(u"ScrollHeight", scroll_width_);
   border_min_ = get_point_property(u"BorderMin", {0, 0});

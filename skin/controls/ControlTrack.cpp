@@ -32,6 +32,7 @@ void ControlTrack::load() {
 
 void ControlTrack::load_track() {
   if (mode() == Mode::code) return;
+  const RecordScope scope(*this);
   background_ = get_picture_property(u"Background", Picture());
   thumb_ = get_picture_property(u"Track", Picture());
   thumb_disabled_ = get_picture_property(u"TrackDisabled", Picture());
@@ -96,6 +97,7 @@ void ControlProgress::load() {
 
 void ControlProgress::load_progress() {
   if (mode() == Mode::code) return;
+  const RecordScope scope(*this);
   orientation_ = get_int_property(u"Orientation", orientation::FROM_LEFT);
   progress_ = get_picture_property(u"Progress", Picture());
   track_size_ = get_scaled_int_property(u"TrackSize", 0);

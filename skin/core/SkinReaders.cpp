@@ -13,29 +13,42 @@ std::u16string translated(const liba::StringTranslator& language, const std::opt
 
 Color SkinReaders::get_color(std::u16string_view form, std::u16string_view name, std::u16string_view key,
                              const Color& default_value) {
-  SkinStore& store = reader_store();
-  const RecordRef record = store.find_record(form, name);
-  return store.find_color(record, key).value_or(default_value);
+  return get_color(find_record(form, name), key, default_value);
 }
 
 std::u16string SkinReaders::get_string(std::u16string_view form, std::u16string_view name, std::u16string_view key,
                                        std::u16string_view default_value) {
-  SkinStore& store = reader_store();
-  const RecordRef record = store.find_record(form, name);
-  return translated(reader_language(), store.find_string(record, key), default_value);
+  return get_string(find_record(form, name), key, default_value);
 }
 
 std::int32_t SkinReaders::get_integer(std::u16string_view form, std::u16string_view name, std::u16string_view key,
                                       std::int32_t default_value) {
-  SkinStore& store = reader_store();
-  const RecordRef record = store.find_record(form, name);
-  return store.find_integer(record, key).value_or(default_value);
+  return get_integer(find_record(form, name), key, default_value);
 }
 
 liba::Point SkinReaders::get_point(std::u16string_view form, std::u16string_view name, std::u16string_view key,
                                    const liba::Point& default_value) {
+  return get_point(find_record(form, name), key, default_value);
+}
+
+RecordRef SkinReaders::find_record(std::u16string_view form, std::u16string_view name) {
+  return reader_store().find_record(form, name);
+}
+
+Color SkinReaders::get_color(RecordRef record, std::u16string_view key, const Color& default_value) {
+  return reader_store().find_color(record, key).value_or(default_value);
+}
+
+std::u16string SkinReaders::get_string(RecordRef record, std::u16string_view key, std::u16string_view default_value) {
+  return translated(reader_language(), reader_store().find_string(record, key), default_value);
+}
+
+std::int32_t SkinReaders::get_integer(RecordRef record, std::u16string_view key, std::int32_t default_value) {
+  return reader_store().find_integer(record, key).value_or(default_value);
+}
+
+liba::Point SkinReaders::get_point(RecordRef record, std::u16string_view key, const liba::Point& default_value) {
   SkinStore& store = reader_store();
-  const RecordRef record = store.find_record(form, name);
   const std::optional<liba::Point> stored = store.find_point(record, key);
   return stored ? scale_point(*stored, store.scale()) : default_value;
 }

@@ -30,6 +30,15 @@ class SkinReaders {
   liba::Point get_point(std::u16string_view form, std::u16string_view name, std::u16string_view key,
                         const liba::Point& default_value);
 
+  // The record (form, name) names, for a run of reads of one record through the readers
+  // below, which then skip the record search; meant for one load, not to be kept, since a
+  // new skin takes its records with it.
+  RecordRef find_record(std::u16string_view form, std::u16string_view name);
+  Color get_color(RecordRef record, std::u16string_view key, const Color& default_value);
+  std::u16string get_string(RecordRef record, std::u16string_view key, std::u16string_view default_value);
+  std::int32_t get_integer(RecordRef record, std::u16string_view key, std::int32_t default_value);
+  liba::Point get_point(RecordRef record, std::u16string_view key, const liba::Point& default_value);
+
   // The chosen variant's own record.
   std::int32_t get_form_integer(std::u16string_view form, std::u16string_view key, std::int32_t default_value);
   liba::Point get_form_point(std::u16string_view form, std::u16string_view key, const liba::Point& default_value);
