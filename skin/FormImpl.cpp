@@ -255,6 +255,7 @@ FormImpl::FormImpl(Form& form, Form* owner, bool visible) : form_(&form), menu_m
   UpdateWindow(window);
   attach(window);
   owns_window_ = true;
+  clips_children_ = true;
   direct_painting_ = read_direct_painting();
   form_windows().push_back(this);
 }
@@ -588,6 +589,8 @@ void FormImpl::capture_changed(HWND new_capture) {
 
 void FormImpl::invalidate(const liba::Point& position, const liba::Point& size) {
   if (size.x <= 0 || size.y <= 0) return;
+  const liba::Point old_position = dirty_position_;
+  const liba::Point old_size = dirty_size_;
   if (dirty_size_.x <= 0 || dirty_size_.y <= 0) {
     dirty_position_ = position;
     dirty_size_ = size;
@@ -599,9 +602,12 @@ void FormImpl::invalidate(const liba::Point& position, const liba::Point& size) 
     dirty_position_ = top_left;
     dirty_size_ = {bottom_right.x - top_left.x, bottom_right.y - top_left.y};
   }
+  // A form being built marks each of its controls inside the area it already marked whole.
+  if (dirty_handed_over_ && dirty_position_ == old_position && dirty_size_ == old_size) return;
   const RECT rect{dirty_position_.x, dirty_position_.y, dirty_position_.x + dirty_size_.x,
                   dirty_position_.y + dirty_size_.y};
   InvalidateRect(hwnd(), &rect, FALSE);
+  dirty_handed_over_ = clips_children_;
 }
 
 void FormImpl::drop_back_buffer() {
@@ -610,12 +616,15 @@ void FormImpl::drop_back_buffer() {
   if (back_buffer_) DeleteObject(back_buffer_);
   back_buffer_ = nullptr;
   InvalidateRect(hwnd(), nullptr, FALSE);
+  dirty_handed_over_ = clips_children_;
 }
 
 void FormImpl::paint() {
   const HWND window = hwnd();
   PAINTSTRUCT paint_info{};
   const HDC dc = BeginPaint(window, &paint_info);
+  // The window has nothing invalid left, whatever this paint leaves dirty.
+  dirty_handed_over_ = false;
   const liba::Point client = client_size();
   if (!dc || client.x <= 0 || client.y <= 0) {
     // Nothing to show: the area is painted once the window has one.

@@ -143,6 +143,11 @@ class FormImpl : public ControlSubclass {
   bool drop_down_ = false;
   liba::Point dirty_position_;
   liba::Point dirty_size_;
+  // The window holds the whole dirty rectangle as invalid: it was handed over since the last
+  // paint, and, the window clipping its children, handing it over again would change
+  // nothing.
+  bool dirty_handed_over_ = false;
+  bool clips_children_ = false;
   HBITMAP back_buffer_ = nullptr;
   // Not a window taken over from elsewhere: destroyed with this object.
   bool owns_window_ = false;

@@ -394,6 +394,20 @@ TEST_F(PaintTest, a_repaint_touches_only_the_dirty_rectangle_and_keeps_every_oth
   EXPECT_EQ(pixel(9, 9), 0x00FFFFu);
 }
 
+TEST_F(PaintTest, an_area_marked_again_before_or_after_a_paint_is_painted_each_time) {
+  form_test::pump();
+  for (const std::uint32_t colour : {0x0000FFu, 0xFFFF00u}) {
+    const std::size_t paints = red_->painted.size();
+    red_->colour = colour;
+    red_->invalidate();
+    red_->invalidate();
+    form_test::pump();
+    ASSERT_EQ(red_->painted.size(), paints + 1);
+    EXPECT_EQ(red_->painted.back(), (std::pair<liba::Point, liba::Point>{{10, 10}, {10, 10}}));
+    EXPECT_EQ(pixel(12, 12), colour);
+  }
+}
+
 TEST_F(PaintTest, a_new_window_size_paints_everything_again) {
   form_test::pump();
   red_->colour = 0x0000FF;
