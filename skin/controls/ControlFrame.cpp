@@ -109,6 +109,10 @@ void ControlFrame::set_flags(bool wrap, bool auto_size, bool ellipsis) {
 void ControlFrame::on_text_changed(const std::u16string& text) {
   break_lines(text);
   line_heights_.clear();
+  needed_size_ = {border_min_.x + border_max_.x, border_min_.y + border_max_.y};
+  // Only an AutoSize frame and one of several lines use the measurements: a single line is
+  // drawn in its box whatever its size.
+  if (!auto_size_ && lines_.size() <= 1) return;
   int widest = 0;
   int height = 0;
   for (const std::u16string& line : lines_) {
@@ -118,7 +122,6 @@ void ControlFrame::on_text_changed(const std::u16string& text) {
     widest = std::max(widest, measured.x);
     height += measured.y;
   }
-  needed_size_ = {border_min_.x + border_max_.x, border_min_.y + border_max_.y};
   if (auto_size_) {
     needed_size_.x += widest;
     needed_size_.y += height;

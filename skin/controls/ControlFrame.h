@@ -79,7 +79,7 @@ class ControlFrame : public Control {
   int v_alignment_ = vertical::CENTER;
   liba::Point needed_size_;
   std::vector<std::u16string> lines_;
-  // The height of each line, measured with the lines.
+  // The height of each line, measured with the lines when there are several or AutoSize asks.
   std::vector<int> line_heights_;
   bool wrap_ = false;
   bool auto_size_ = false;
