@@ -250,12 +250,12 @@ std::pair<std::u16string, std::u16string> SkinBlock::auto_control(RecordRef form
   return {text(u16(at)), text(u16(at + 2))};
 }
 
-std::uint32_t SkinBlock::find_entry(RecordRef record, PropertyArray array, std::u16string_view key,
-                                    SearchCounters& counters) const {
+template <PropertyArray array>
+std::uint32_t SkinBlock::find_entry(RecordRef record, std::u16string_view key, SearchCounters& counters) const {
   if (!is_sound() || !record) return 0;
   const std::size_t pair = record.offset + kRecordArrays + 8 * static_cast<std::size_t>(array);
   const std::uint32_t begin = u32(pair);
-  const std::uint32_t size = static_cast<std::uint32_t>(kEntrySizes[static_cast<std::size_t>(array)]);
+  constexpr auto size = static_cast<std::uint32_t>(kEntrySizes[static_cast<std::size_t>(array)]);
   std::uint32_t low = 0;
   std::uint32_t high = (u32(pair + 4) - begin) / size;
   while (low < high) {
@@ -281,21 +281,21 @@ IntegerNode SkinBlock::integer_at(std::uint32_t offset) const {
 
 std::optional<IntegerNode> SkinBlock::find_integer(RecordRef record, std::u16string_view key,
                                                    SearchCounters& counters) const {
-  const std::uint32_t at = find_entry(record, PropertyArray::integer, key, counters);
+  const std::uint32_t at = find_entry<PropertyArray::integer>(record, key, counters);
   if (at == 0) return std::nullopt;
   return integer_at(at);
 }
 
 std::optional<FontNode> SkinBlock::find_font(RecordRef record, std::u16string_view key,
                                              SearchCounters& counters) const {
-  const std::uint32_t at = find_entry(record, PropertyArray::font, key, counters);
+  const std::uint32_t at = find_entry<PropertyArray::font>(record, key, counters);
   if (at == 0) return std::nullopt;
   return integer_at(at);
 }
 
 std::optional<PointNode> SkinBlock::find_point(RecordRef record, std::u16string_view key,
                                                SearchCounters& counters) const {
-  const std::uint32_t at = find_entry(record, PropertyArray::point, key, counters);
+  const std::uint32_t at = find_entry<PropertyArray::point>(record, key, counters);
   if (at == 0) return std::nullopt;
   PointNode node;
   node.name = u16(at);
@@ -306,7 +306,7 @@ std::optional<PointNode> SkinBlock::find_point(RecordRef record, std::u16string_
 
 std::optional<StringNode> SkinBlock::find_string(RecordRef record, std::u16string_view key,
                                                  SearchCounters& counters) const {
-  const std::uint32_t at = find_entry(record, PropertyArray::string, key, counters);
+  const std::uint32_t at = find_entry<PropertyArray::string>(record, key, counters);
   if (at == 0) return std::nullopt;
   StringNode node;
   node.name = u16(at);
@@ -316,7 +316,7 @@ std::optional<StringNode> SkinBlock::find_string(RecordRef record, std::u16strin
 
 std::optional<PictureNode> SkinBlock::find_picture(RecordRef record, std::u16string_view key,
                                                    SearchCounters& counters) const {
-  const std::uint32_t at = find_entry(record, PropertyArray::picture, key, counters);
+  const std::uint32_t at = find_entry<PropertyArray::picture>(record, key, counters);
   if (at == 0) return std::nullopt;
   PictureNode node;
   node.name = u16(at);
@@ -328,7 +328,7 @@ std::optional<PictureNode> SkinBlock::find_picture(RecordRef record, std::u16str
 
 std::optional<ColorNode> SkinBlock::find_color(RecordRef record, std::u16string_view key,
                                                SearchCounters& counters) const {
-  const std::uint32_t at = find_entry(record, PropertyArray::colour, key, counters);
+  const std::uint32_t at = find_entry<PropertyArray::colour>(record, key, counters);
   if (at == 0) return std::nullopt;
   ColorNode node;
   node.name = u16(at);

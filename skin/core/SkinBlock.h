@@ -93,8 +93,9 @@ class SkinBlock final {
   // <0, 0, >0 as the wanted name sorts before, equal to, after the stored one.
   int compare(std::u16string_view wanted, std::uint32_t name, SearchCounters& counters) const;
   // The offset of the entry of that name in one of the record's arrays; 0 when none.
-  std::uint32_t find_entry(RecordRef record, PropertyArray array, std::u16string_view key,
-                           SearchCounters& counters) const;
+  // One function per array, so that the entry size is a constant.
+  template <PropertyArray array>
+  std::uint32_t find_entry(RecordRef record, std::u16string_view key, SearchCounters& counters) const;
   IntegerNode integer_at(std::uint32_t offset) const;
 
   std::vector<std::uint8_t> bytes_;
