@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string_view>
@@ -125,11 +126,12 @@ std::optional<WindowRecord> parse_window(const std::vector<std::string_view>& f)
   return r;
 }
 
-Table parse(const std::string& text) {
+Table parse(std::string_view text) {
   Table table;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     std::vector<std::string_view> fields = split(line);
     std::uintptr_t number = 0;
     if (fields[0] == "next" && fields.size() == 2 && parse_number(fields[1], number)) {
@@ -145,42 +147,96 @@ Table parse(const std::string& text) {
   return table;
 }
 
+template <class T>
+void append_number(std::string& out, T value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+}
+
+// A tab, then the number in decimal.
+template <class T>
+void append_field(std::string& out, T value) {
+  out += '\t';
+  append_number(out, value);
+}
+
 std::string format(const Table& table) {
-  std::ostringstream out;
-  out << "next\t" << table.next << "\nforeground\t" << to_number(table.foreground) << "\nhome\t"
-      << to_number(table.home) << "\n";
+  std::string out = "next";
+  append_field(out, table.next);
+  out += "\nforeground";
+  append_field(out, to_number(table.foreground));
+  out += "\nhome";
+  append_field(out, to_number(table.home));
+  out += '\n';
   for (const WindowRecord& r : table.windows) {
-    out << "window\t" << to_number(r.handle) << '\t' << r.process.pid << '\t' << r.process.start_time << '\t'
-        << r.thread_id << '\t' << r.style << '\t' << to_number(r.owner) << '\t' << (r.visible ? 1 : 0) << '\t'
-        << (r.enabled ? 1 : 0) << '\t' << escape(r.class_name) << '\t' << escape(r.title) << '\t' << r.ex_style << "\n";
+    out += "window";
+    append_field(out, to_number(r.handle));
+    append_field(out, r.process.pid);
+    append_field(out, r.process.start_time);
+    append_field(out, r.thread_id);
+    append_field(out, r.style);
+    append_field(out, to_number(r.owner));
+    append_field(out, r.visible ? 1 : 0);
+    append_field(out, r.enabled ? 1 : 0);
+    out.append("\t").append(escape(r.class_name)).append("\t").append(escape(r.title));
+    append_field(out, r.ex_style);
+    out += '\n';
   }
-  return out.str();
+  return out;
+}
+
+// The table's folder and files on one device.
+struct TablePaths {
+  unsigned generation = 0;
+  std::filesystem::path dir;
+  std::filesystem::path lock;
+  std::filesystem::path table;
+};
+
+// Composed once per device, once the folder is there: composing paths costs more than the
+// rest of a change to the table, short of its file work.
+std::shared_ptr<const TablePaths> table_paths() {
+  static std::mutex mutex;
+  static std::shared_ptr<const TablePaths> known;
+  const unsigned generation = device::generation();
+  {
+    std::lock_guard lock(mutex);
+    if (known && known->generation == generation) return known;
+  }
+  auto paths = std::make_shared<TablePaths>();
+  paths->generation = generation;
+  paths->dir = windows_dir();
+  paths->lock = paths->dir / "table.lock";
+  paths->table = paths->dir / "table";
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(paths->dir, ignored)) return paths;
+  std::lock_guard lock(mutex);
+  known = paths;
+  return paths;
 }
 
 // Holds the table's file lock for one read or one read-change-write.
 class TableLock final {
  public:
-  explicit TableLock(kernel::LockMode mode) : dir_(windows_dir()), lock_(dir_ / "table.lock", mode) {}
+  explicit TableLock(kernel::LockMode mode) : paths_(table_paths()), lock_(paths_->lock, mode) {}
 
   bool ok() const { return lock_.held(); }
 
   // The table, and its text as read (empty when there is none).
   Table read(std::string* read_text = nullptr) const {
     std::string text;
-    if (kernel::read_file(dir_ / "table", text) != kernel::ReadResult::read) return {};
+    if (kernel::read_file(paths_->table, text) != kernel::ReadResult::read) return {};
     Table table = parse(text);
     if (read_text) *read_text = std::move(text);
     return table;
   }
 
-  bool write(const std::string& text) const {
-    return kernel::rewrite_locked_file(dir_ / "table", text, lock_);
-  }
+  bool write(const std::string& text) const { return kernel::rewrite_locked_file(paths_->table, text, lock_); }
 
-  const std::filesystem::path& dir() const { return dir_; }
+  const std::filesystem::path& dir() const { return paths_->dir; }
 
  private:
-  std::filesystem::path dir_;
+  std::shared_ptr<const TablePaths> paths_;
   kernel::StateLock lock_;
 };
 

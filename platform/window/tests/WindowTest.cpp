@@ -204,6 +204,31 @@ TEST_F(WindowTest, a_damaged_window_table_is_read_past) {
   EXPECT_EQ(all_windows(), (std::vector<HWND>{after, before}));
 }
 
+// Other processes, of other builds too, read the table: its lines keep their form.
+TEST_F(WindowTest, the_window_table_writes_each_window_as_one_tab_separated_line) {
+  platform::window::WindowRecord record;
+  record.handle = reinterpret_cast<HWND>(std::uintptr_t{0xFFFFFFF0});
+  record.process = platform::window::this_process();
+  record.thread_id = 4294967295u;
+  record.style = WS_POPUP | WS_VISIBLE;
+  record.ex_style = 0x80;
+  record.owner = reinterpret_cast<HWND>(std::uintptr_t{0x10004});
+  record.visible = true;
+  record.enabled = false;
+  record.class_name = u"Cl\tass%";
+  record.title = u"T\u00e9\nx";
+  ASSERT_TRUE(platform::window::table::publish(record, true, nullptr));
+
+  std::ifstream in(platform::window::windows_dir() / "table");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string expected =
+      "window\t4294967280\t" + std::to_string(record.process.pid) + "\t" + std::to_string(record.process.start_time) +
+      "\t4294967295\t" + std::to_string(WS_POPUP | WS_VISIBLE) + "\t65540\t1\t0\tCl%09ass%25\tT\xC3\xA9%0Ax\t128\n";
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("next\t", 0), 0u) << text;
+  EXPECT_NE(text.find("\nforeground\t4294967280\nhome\t0\n"), std::string::npos) << text;
+}
+
 TEST_F(WindowTest, a_top_level_window_the_full_disk_keeps_out_of_the_window_table_is_not_made) {
   HWND before = window();
   HWND refused = reinterpret_cast<HWND>(1);
