@@ -1,10 +1,16 @@
 #include "skin/Font.h"
 
+#include <optional>
+
 namespace skinner {
 namespace {
 
 FontCache* cache = nullptr;
 long live_handles = 0;
+// The default description's entry while the cache holds it: every control starts out with
+// default fonts, and finding the entry by its description costs more than the rest of
+// making a handle.
+std::optional<FontCache::iterator> default_entry;
 
 FontCache& open_cache() {
   if (live_handles++ == 0) cache = new FontCache;
@@ -25,7 +31,15 @@ UINT table_flag(const UINT (&table)[3], int index) { return index >= 0 && index 
 
 }  // namespace
 
-Font::Font() : position_(open_cache().end()) { acquire(FontDescription{}); }
+Font::Font() : position_(open_cache().end()) {
+  if (default_entry) {
+    position_ = *default_entry;
+    ++position_->second.uses;
+    return;
+  }
+  acquire(FontDescription{});
+  default_entry = position_;
+}
 
 Font::Font(const FontDescription& description) : position_(open_cache().end()) { acquire(description); }
 
@@ -55,7 +69,10 @@ Font::~Font() {
 
 void Font::release() {
   if (position_ == cache->end()) return;
-  if (--position_->second.uses == 0) cache->erase(position_);
+  if (--position_->second.uses == 0) {
+    if (position_ == default_entry) default_entry.reset();
+    cache->erase(position_);
+  }
   position_ = cache->end();
 }
 
