@@ -223,6 +223,7 @@ struct RowBuffers {
   std::vector<int> columns;
   std::vector<int> rows;
   std::vector<std::uint32_t> values;
+  std::vector<std::uint8_t> cover;
 };
 
 RowBuffers& row_buffers() {
@@ -458,22 +459,81 @@ void combine_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes
   }
 }
 
-// Coverage blending on a row of 16- or 32-bit words; `widen` and `narrow` are the format's
-// to_rgb and from_rgb.
-template <class Word, class Widen, class Narrow, class Mix>
-void blend_words(std::uint8_t* row, const std::uint8_t* cover, int left, int right, std::uint32_t solid, Widen widen,
-                 Narrow narrow, Mix mixed) {
-  for (int x = left; x < right; ++x) {
-    const int a = cover[x];
-    if (a == 0) continue;
-    std::uint8_t* at = row + static_cast<std::ptrdiff_t>(x) * static_cast<std::ptrdiff_t>(sizeof(Word));
-    Word value = static_cast<Word>(solid);
-    if (a != 255) {
-      Word under;
-      std::memcpy(&under, at, sizeof(Word));
-      value = static_cast<Word>(narrow(mixed(widen(under), a)));
+// Coverage blending on raw 16- or 32-bit values; `widen` and `narrow` are the format's
+// to_rgb and from_rgb. Every channel becomes (below x (255 - a) + over x a + 127) / 255, the
+// division done as a multiply and shift that is exact for every sum that can occur. No
+// branch but the select for uncovered pixels, which keep every bit, so the values go through
+// vector registers; full coverage gives the colour itself, as from_rgb does.
+template <class Widen, class Narrow>
+inline __attribute__((always_inline)) void blend_values(std::uint32_t* values, const std::uint8_t* cover, int count,
+                                                        Rgb colour, Widen widen, Narrow narrow) {
+  const std::uint32_t cr = (colour >> 16) & 0xFF, cg = (colour >> 8) & 0xFF, cb = colour & 0xFF;
+  auto mix = [](std::uint32_t below, std::uint32_t over, std::uint32_t a) {
+    return ((below * (255 - a) + over * a + 127) * 32897u) >> 23;
+  };
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t a = cover[i];
+    const std::uint32_t under = values[i];
+    const Rgb below = widen(under);
+    const Rgb mixed =
+        mix((below >> 16) & 0xFF, cr, a) << 16 | mix((below >> 8) & 0xFF, cg, a) << 8 | mix(below & 0xFF, cb, a);
+    values[i] = a == 0 ? under : narrow(mixed);
+  }
+}
+
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+void blend_values555(std::uint32_t* values, const std::uint8_t* cover, int count, Rgb colour) {
+  blend_values(values, cover, count, colour, widen555, narrow555);
+}
+
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+void blend_values565(std::uint32_t* values, const std::uint8_t* cover, int count, Rgb colour) {
+  blend_values(values, cover, count, colour, widen565, narrow565);
+}
+
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+void blend_values32(std::uint32_t* values, const std::uint8_t* cover, int count, Rgb colour) {
+  blend_values(
+      values, cover, count, colour, [](std::uint32_t v) { return v & 0xFFFFFF; }, [](Rgb rgb) { return rgb; });
+}
+
+// A glyph's rows are a few pixels wide, too few for vector registers: the block is gathered
+// into one run of values with its coverage, blended in one go and put back.
+template <class Word, class Blend>
+void blend_block(Surface& target, const RECT& r, const std::uint8_t* coverage, int pitch, Rgb colour, Blend blend) {
+  const int width = r.right - r.left;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(r.bottom - r.top);
+  // Blended in whole vectors: the few values past the block are never put back.
+  const std::size_t padded = (count + 15) & ~std::size_t{15};
+  RowBuffers& buffers = row_buffers();
+  if (buffers.values.size() < padded) buffers.values.resize(padded);
+  if (buffers.cover.size() < padded) buffers.cover.resize(padded);
+  std::uint32_t* values = buffers.values.data();
+  std::uint8_t* cover = buffers.cover.data();
+  for (int y = r.top; y < r.bottom; ++y, values += width, cover += width) {
+    const std::uint8_t* row =
+        target.row(y) + static_cast<std::ptrdiff_t>(r.left) * static_cast<std::ptrdiff_t>(sizeof(Word));
+    for (int x = 0; x < width; ++x) {
+      Word word;
+      std::memcpy(&word, row + x * static_cast<std::ptrdiff_t>(sizeof(Word)), sizeof(Word));
+      values[x] = word;
     }
-    std::memcpy(at, &value, sizeof(Word));
+    std::memcpy(cover, coverage + static_cast<std::ptrdiff_t>(y - r.top) * pitch, static_cast<std::size_t>(width));
+  }
+  blend(buffers.values.data(), buffers.cover.data(), static_cast<int>(padded), colour);
+  values = buffers.values.data();
+  for (int y = r.top; y < r.bottom; ++y, values += width) {
+    std::uint8_t* row = target.row(y) + static_cast<std::ptrdiff_t>(r.left) * static_cast<std::ptrdiff_t>(sizeof(Word));
+    for (int x = 0; x < width; ++x) {
+      const Word word = static_cast<Word>(values[x]);
+      std::memcpy(row + x * static_cast<std::ptrdiff_t>(sizeof(Word)), &word, sizeof(Word));
+    }
   }
 }
 
@@ -835,27 +895,26 @@ void blend_coverage(Surface& target, int x, int y, const std::uint8_t* coverage,
   for (const RECT& area : clip.rects()) {
     RECT r = intersection(area, reach);
     if (rect_empty(r)) continue;
+    const std::uint8_t* corner = coverage + static_cast<std::ptrdiff_t>(r.top - y) * pitch + (r.left - x);
+    switch (target.format()) {
+      case PixelFormat::Rgb555:
+        blend_block<std::uint16_t>(target, r, corner, pitch, colour, blend_values555);
+        continue;
+      case PixelFormat::Rgb565:
+        blend_block<std::uint16_t>(target, r, corner, pitch, colour, blend_values565);
+        continue;
+      case PixelFormat::Rgb32:
+        blend_block<std::uint32_t>(target, r, corner, pitch, colour, blend_values32);
+        continue;
+      default:
+        break;
+    }
     for (int py = r.top; py < r.bottom; ++py) {
       const std::uint8_t* cover = coverage + static_cast<std::ptrdiff_t>(py - y) * pitch - x;
-      std::uint8_t* row = target.row(py);
-      switch (target.format()) {
-        case PixelFormat::Rgb555:
-          blend_words<std::uint16_t>(row, cover, r.left, r.right, solid, widen555, narrow555, mixed);
-          break;
-        case PixelFormat::Rgb565:
-          blend_words<std::uint16_t>(row, cover, r.left, r.right, solid, widen565, narrow565, mixed);
-          break;
-        case PixelFormat::Rgb32:
-          blend_words<std::uint32_t>(
-              row, cover, r.left, r.right, solid, [](std::uint32_t v) { return v & 0xFFFFFF; },
-              [](Rgb rgb) { return rgb; }, mixed);
-          break;
-        default:
-          for (int px = r.left; px < r.right; ++px) {
-            const int a = cover[px];
-            if (a == 0) continue;
-            target.set_pixel(px, py, a == 255 ? solid : target.from_rgb(mixed(target.to_rgb(target.pixel(px, py)), a)));
-          }
+      for (int px = r.left; px < r.right; ++px) {
+        const int a = cover[px];
+        if (a == 0) continue;
+        target.set_pixel(px, py, a == 255 ? solid : target.from_rgb(mixed(target.to_rgb(target.pixel(px, py)), a)));
       }
     }
   }
