@@ -100,6 +100,18 @@ void Picture::draw(const Canvas& canvas, const liba::Point& position, const liba
               std::min(area.bottom, clip->bottom)};
     if (area.right <= area.left || area.bottom <= area.top) return;
     const Surface32& over = position_->second.rep->rendering(*this, size);
+    if (const CanvasPixels* pixels = canvas.pixels()) {
+      // What the DC would let the copy back change: the bitmap, within the clip in force.
+      RECT reach{std::max<int>(area.left, 0), std::max<int>(area.top, 0), std::min<int>(area.right, pixels->width),
+                 std::min<int>(area.bottom, pixels->height)};
+      if (canvas.has_clip()) {
+        const RECT clip = canvas.clip();
+        reach = {std::max(reach.left, clip.left), std::max(reach.top, clip.top), std::min(reach.right, clip.right),
+                 std::min(reach.bottom, clip.bottom)};
+      }
+      if (reach.right > reach.left && reach.bottom > reach.top) over.blend_onto(*pixels, reach, position);
+      return;
+    }
     Surface32 under =
         Surface32::capture(canvas, {area.left, area.top}, {area.right - area.left, area.bottom - area.top});
     under.blend(over, {area.left - position.x, area.top - position.y});

@@ -75,6 +75,41 @@ void blend_row(std::uint32_t* to, const std::uint32_t* from, int width) {
   }
 }
 
+// The GDI's conversions between 16-bit 565 pixels and 32-bit ones: widening repeats each
+// channel's high bits, narrowing drops the low ones.
+std::uint32_t widen565(std::uint16_t v) {
+  std::uint32_t r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
+  r = (r << 3) | (r >> 2);
+  g = (g << 2) | (g >> 4);
+  b = (b << 3) | (b >> 2);
+  return (r << 16) | (g << 8) | b;
+}
+
+std::uint16_t narrow565(std::uint32_t rgb) {
+  return static_cast<std::uint16_t>(((rgb >> 8) & 0xF800) | ((rgb >> 5) & 0x07E0) | ((rgb >> 3) & 0x001F));
+}
+
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+void widen565_row(const std::uint8_t* from, std::uint32_t* to, int width) {
+  for (int x = 0; x < width; ++x) {
+    std::uint16_t value;
+    std::memcpy(&value, from + 2 * static_cast<std::ptrdiff_t>(x), 2);
+    to[x] = widen565(value) | 0xFF000000u;
+  }
+}
+
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+void narrow565_row(const std::uint32_t* from, std::uint8_t* to, int width) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint16_t value = narrow565(from[x]);
+    std::memcpy(to + 2 * static_cast<std::ptrdiff_t>(x), &value, 2);
+  }
+}
+
 int bits_of(HBITMAP bitmap) {
   BITMAP info{};
   return GetObjectW(bitmap, sizeof(info), &info) ? info.bmBitsPixel : 0;
@@ -204,6 +239,34 @@ void Surface32::blit(const Canvas& canvas, const liba::Point& position) const {
   if (!bitmap_) return;
   const HDCSelector source(canvas.dc(), bitmap_);
   BitBlt(canvas.dc(), position.x, position.y, width(), height(), source.dc(), 0, 0, SRCCOPY);
+}
+
+void Surface32::blend_onto(const CanvasPixels& pixels, const RECT& area, const liba::Point& position) const {
+  const int width = area.right - area.left;
+  if (width <= 0) return;
+  // Only what this surface covers is blended; the rest of the area is copied back as the
+  // capture read it, every alpha byte set.
+  const int covered = std::clamp(position.x + this->width() - area.left, 0, width);
+  const int bottom = std::min<int>(area.bottom, position.y + height());
+  const int column = area.left - position.x;
+  thread_local std::vector<std::uint32_t> scratch;
+  if (pixels.format == CanvasPixels::Format::Rgb565 && scratch.size() < static_cast<std::size_t>(width))
+    scratch.resize(static_cast<std::size_t>(width));
+  for (int y = area.top; y < area.bottom; ++y) {
+    std::uint8_t* line = pixels.bits + y * pixels.stride;
+    const int blended = y < bottom ? covered : 0;
+    if (pixels.format == CanvasPixels::Format::Rgb32) {
+      std::uint32_t* words = reinterpret_cast<std::uint32_t*>(line) + area.left;
+      for (int x = 0; x < width; ++x) words[x] |= 0xFF000000u;
+      if (blended > 0) blend_row(words, row(y - position.y) + column, blended);
+      continue;
+    }
+    if (blended == 0) continue;  // a 16-bit pixel comes back from 32 bits unchanged
+    std::uint8_t* halves = line + 2 * static_cast<std::ptrdiff_t>(area.left);
+    widen565_row(halves, scratch.data(), blended);
+    blend_row(scratch.data(), row(y - position.y) + column, blended);
+    narrow565_row(scratch.data(), halves, blended);
+  }
 }
 
 void Surface32::blend(const Surface32& source, const liba::Point& source_origin) {

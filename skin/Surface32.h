@@ -37,6 +37,10 @@ class Surface32 final {
   // a being the source's alpha byte; two channels at a time. This surface's (0, 0) meets the
   // source at `source_origin`.
   void blend(const Surface32& source, const liba::Point& source_origin = {0, 0});
+  // This surface blended onto the canvas's own pixels within `area` (which lies inside them
+  // and inside the part of the picture rectangle at `position` that may change): what
+  // capturing the area, blending this surface in and copying the result back give, in one pass.
+  void blend_onto(const CanvasPixels& pixels, const RECT& area, const liba::Point& position) const;
   void release();
 
   bool valid() const { return bitmap_ != nullptr; }
