@@ -54,6 +54,17 @@ class ColourPainter final : public NinePartPainter {
   HDC alpha_;
 };
 
+// dst + (src - dst) x a / 256 for each colour channel, dst's alpha byte kept. Red and blue
+// together, then green; unsigned wrap-around keeps each channel's floor((src - dst) x a / 256)
+// exact once masked.
+inline std::uint32_t blended(std::uint32_t d, std::uint32_t s) {
+  const std::uint32_t a = s >> 24;
+  const std::uint32_t red_blue =
+      ((d & 0x00FF00FFu) + ((((s & 0x00FF00FFu) - (d & 0x00FF00FFu)) * a) >> 8)) & 0x00FF00FFu;
+  const std::uint32_t green = ((d & 0x0000FF00u) + ((((s & 0x0000FF00u) - (d & 0x0000FF00u)) * a) >> 8)) & 0x0000FF00u;
+  return (d & 0xFF000000u) | red_blue | green;
+}
+
 // One row of Surface32::blend. Whole rows go through vector registers as wide as the
 // processor has; the resolver that picks a clone runs before ThreadSanitizer is set up, and
 // crashes the program at its start under it: that build takes the plain version.
@@ -61,18 +72,7 @@ class ColourPainter final : public NinePartPainter {
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
 void blend_row(std::uint32_t* to, const std::uint32_t* from, int width) {
-  for (int x = 0; x < width; ++x) {
-    const std::uint32_t d = to[x];
-    const std::uint32_t s = from[x];
-    const std::uint32_t a = s >> 24;
-    // Red and blue together, then green; unsigned wrap-around keeps each channel's
-    // floor((src - dst) x a / 256) exact once masked.
-    const std::uint32_t red_blue =
-        ((d & 0x00FF00FFu) + ((((s & 0x00FF00FFu) - (d & 0x00FF00FFu)) * a) >> 8)) & 0x00FF00FFu;
-    const std::uint32_t green =
-        ((d & 0x0000FF00u) + ((((s & 0x0000FF00u) - (d & 0x0000FF00u)) * a) >> 8)) & 0x0000FF00u;
-    to[x] = (d & 0xFF000000u) | red_blue | green;
-  }
+  for (int x = 0; x < width; ++x) to[x] = blended(to[x], from[x]);
 }
 
 // The GDI's conversions between 16-bit 565 pixels and 32-bit ones: widening repeats each
@@ -89,23 +89,16 @@ std::uint16_t narrow565(std::uint32_t rgb) {
   return static_cast<std::uint16_t>(((rgb >> 8) & 0xF800) | ((rgb >> 5) & 0x07E0) | ((rgb >> 3) & 0x001F));
 }
 
+// A row of 565 pixels blended as capturing them into 32 bits, blending there and copying
+// back would: widened, blended and narrowed in one pass.
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
-void widen565_row(const std::uint8_t* from, std::uint32_t* to, int width) {
+void blend_row565(std::uint8_t* to, const std::uint32_t* from, int width) {
   for (int x = 0; x < width; ++x) {
     std::uint16_t value;
-    std::memcpy(&value, from + 2 * static_cast<std::ptrdiff_t>(x), 2);
-    to[x] = widen565(value) | 0xFF000000u;
-  }
-}
-
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#endif
-void narrow565_row(const std::uint32_t* from, std::uint8_t* to, int width) {
-  for (int x = 0; x < width; ++x) {
-    const std::uint16_t value = narrow565(from[x]);
+    std::memcpy(&value, to + 2 * static_cast<std::ptrdiff_t>(x), 2);
+    value = narrow565(blended(widen565(value), from[x]));
     std::memcpy(to + 2 * static_cast<std::ptrdiff_t>(x), &value, 2);
   }
 }
@@ -249,23 +242,17 @@ void Surface32::blend_onto(const CanvasPixels& pixels, const RECT& area, const l
   const int covered = std::clamp(position.x + this->width() - area.left, 0, width);
   const int bottom = std::min<int>(area.bottom, position.y + height());
   const int column = area.left - position.x;
-  thread_local std::vector<std::uint32_t> scratch;
-  if (pixels.format == CanvasPixels::Format::Rgb565 && scratch.size() < static_cast<std::size_t>(width))
-    scratch.resize(static_cast<std::size_t>(width));
   for (int y = area.top; y < area.bottom; ++y) {
     std::uint8_t* line = pixels.bits + y * pixels.stride;
-    const int blended = y < bottom ? covered : 0;
+    const int count = y < bottom ? covered : 0;
     if (pixels.format == CanvasPixels::Format::Rgb32) {
       std::uint32_t* words = reinterpret_cast<std::uint32_t*>(line) + area.left;
       for (int x = 0; x < width; ++x) words[x] |= 0xFF000000u;
-      if (blended > 0) blend_row(words, row(y - position.y) + column, blended);
+      if (count > 0) blend_row(words, row(y - position.y) + column, count);
       continue;
     }
-    if (blended == 0) continue;  // a 16-bit pixel comes back from 32 bits unchanged
-    std::uint8_t* halves = line + 2 * static_cast<std::ptrdiff_t>(area.left);
-    widen565_row(halves, scratch.data(), blended);
-    blend_row(scratch.data(), row(y - position.y) + column, blended);
-    narrow565_row(scratch.data(), halves, blended);
+    if (count == 0) continue;  // a 16-bit pixel comes back from 32 bits unchanged
+    blend_row565(line + 2 * static_cast<std::ptrdiff_t>(area.left), row(y - position.y) + column, count);
   }
 }
 
