@@ -137,8 +137,8 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, LPRECT rect, UINT format) {
     return 0;
   }
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<DeviceContext> dc = find_dc(handle);
-  std::shared_ptr<FontObject> font = dc ? find_as<FontObject>(dc->font) : nullptr;
+  DeviceContext* dc = find_dc(handle);
+  FontObject* font = dc ? find_as<FontObject>(dc->font) : nullptr;
   if (!font) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
@@ -227,8 +227,8 @@ BOOL GetTextExtentExPointW(HDC handle, LPCWSTR text, int count, int maxExtent, L
     return FALSE;
   }
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<DeviceContext> dc = find_dc(handle);
-  std::shared_ptr<FontObject> font = dc ? find_as<FontObject>(dc->font) : nullptr;
+  DeviceContext* dc = find_dc(handle);
+  FontObject* font = dc ? find_as<FontObject>(dc->font) : nullptr;
   if (!font) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
