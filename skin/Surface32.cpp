@@ -75,22 +75,10 @@ void blend_row(std::uint32_t* to, const std::uint32_t* from, int width) {
   for (int x = 0; x < width; ++x) to[x] = blended(to[x], from[x]);
 }
 
-// The GDI's conversions between 16-bit 565 pixels and 32-bit ones: widening repeats each
-// channel's high bits, narrowing drops the low ones.
-std::uint32_t widen565(std::uint16_t v) {
-  std::uint32_t r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
-  r = (r << 3) | (r >> 2);
-  g = (g << 2) | (g >> 4);
-  b = (b << 3) | (b >> 2);
-  return (r << 16) | (g << 8) | b;
-}
-
-std::uint16_t narrow565(std::uint32_t rgb) {
-  return static_cast<std::uint16_t>(((rgb >> 8) & 0xF800) | ((rgb >> 5) & 0x07E0) | ((rgb >> 3) & 0x001F));
-}
-
 // A row of 565 pixels blended as capturing them into 32 bits, blending there and copying
-// back would: widened, blended and narrowed in one pass.
+// back would: each channel widened, moved to dst + floor((src - dst) x a / 256) and narrowed,
+// in one pass. That is (src x a + dst x (256 - a)) / 256, whose sum never passes 255 x 256:
+// 16-bit lanes hold it, so twice as many pixels go through a vector register as with words.
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
@@ -98,7 +86,22 @@ void blend_row565(std::uint8_t* to, const std::uint32_t* from, int width) {
   for (int x = 0; x < width; ++x) {
     std::uint16_t value;
     std::memcpy(&value, to + 2 * static_cast<std::ptrdiff_t>(x), 2);
-    value = narrow565(blended(widen565(value), from[x]));
+    const std::uint32_t source = from[x];
+    const auto alpha = static_cast<std::uint16_t>(source >> 24);
+    const auto rest = static_cast<std::uint16_t>(256 - alpha);
+    auto mix = [alpha, rest](std::uint16_t below, std::uint16_t over) {
+      return static_cast<std::uint16_t>(static_cast<std::uint16_t>(over * alpha + below * rest) >> 8);
+    };
+    const auto red5 = static_cast<std::uint16_t>(value >> 11);
+    const auto green6 = static_cast<std::uint16_t>((value >> 5) & 0x3F);
+    const auto blue5 = static_cast<std::uint16_t>(value & 0x1F);
+    const std::uint16_t red =
+        mix(static_cast<std::uint16_t>((red5 << 3) | (red5 >> 2)), static_cast<std::uint16_t>((source >> 16) & 0xFF));
+    const std::uint16_t green = mix(static_cast<std::uint16_t>((green6 << 2) | (green6 >> 4)),
+                                    static_cast<std::uint16_t>((source >> 8) & 0xFF));
+    const std::uint16_t blue =
+        mix(static_cast<std::uint16_t>((blue5 << 3) | (blue5 >> 2)), static_cast<std::uint16_t>(source & 0xFF));
+    value = static_cast<std::uint16_t>(((red & 0xF8) << 8) | ((green & 0xFC) << 3) | (blue >> 3));
     std::memcpy(to + 2 * static_cast<std::ptrdiff_t>(x), &value, 2);
   }
 }

@@ -186,9 +186,10 @@ TEST(Surface32Test, a_picture_renders_with_its_alpha_into_a_power_of_two_surface
 TEST(Surface32Test, blending_into_a_canvas_s_pixels_equals_blending_through_its_dc) {
   Device device;
   const skin_test::fs::path art = device.host("\\Art");
-  skin_test::write_png(art / "shade.png", 7, 5, [](int x, int y) {
-    return skin_test::rgba(0x102030u * static_cast<std::uint32_t>(x + 1) + 0x0F0F0Fu * static_cast<std::uint32_t>(y),
-                           static_cast<std::uint8_t>((x * 5 + y) * 255 / 34));
+  // Every alpha level once, over colours that differ in every channel.
+  skin_test::write_png(art / "shade.png", 16, 16, [](int x, int y) {
+    const auto level = static_cast<std::uint32_t>(y * 16 + x);
+    return skin_test::rgba((level * 0x9E3779B1u) >> 8 & 0xFFFFFF, static_cast<std::uint8_t>(level));
   });
   device.write(
       "\\Skins\\a.skin",
@@ -196,14 +197,14 @@ TEST(Surface32Test, blending_into_a_canvas_s_pixels_equals_blending_through_its_
           R"(<skin><pictures><picture name="shade" file="shade.png"/></pictures><form name="F"/></skin>)", art)));
   skinner::Picture shade(u"\\Skins\\a.skin", u"shade", skinner::kMiddleStretch);
   ASSERT_TRUE(shade.rep()->has_alpha());
-  shade.set_inner_top_left({2, 1});
-  shade.set_inner_bottom_right({5, 4});
+  shade.set_inner_top_left({3, 2});
+  shade.set_inner_bottom_right({13, 14});
 
   struct Place {
     liba::Point position;
     liba::Point size;
   };
-  const Place places[] = {{{3, 2}, {20, 12}}, {{-5, -3}, {17, 9}}, {{25, 15}, {12, 10}}, {{0, 0}, {30, 20}}};
+  const Place places[] = {{{3, 2}, {16, 16}}, {{-5, -3}, {27, 19}}, {{25, 15}, {12, 10}}, {{0, 0}, {30, 20}}};
   enum class Clip { Whole, Cut, Empty, None };
   for (int bits : {16, 32})
     for (const Place& place : places)
