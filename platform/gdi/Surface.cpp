@@ -223,6 +223,7 @@ struct RowBuffers {
   std::vector<int> columns;
   std::vector<int> rows;
   std::vector<std::uint32_t> values;
+  std::vector<std::uint16_t> halves;
   std::vector<std::uint8_t> cover;
 };
 
@@ -459,14 +460,15 @@ void combine_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes
   }
 }
 
-// Coverage blending on raw 16- or 32-bit values; `widen` and `narrow` are the format's
-// to_rgb and from_rgb. Every channel becomes (below x (255 - a) + over x a + 127) / 255, the
-// division done as a multiply and shift that is exact for every sum that can occur. No
+// Coverage blending: every channel becomes (below x (255 - a) + over x a + 127) / 255. No
 // branch but the select for uncovered pixels, which keep every bit, so the values go through
 // vector registers; full coverage gives the colour itself, as from_rgb does.
-template <class Widen, class Narrow>
-inline __attribute__((always_inline)) void blend_values(std::uint32_t* values, const std::uint8_t* cover, int count,
-                                                        Rgb colour, Widen widen, Narrow narrow) {
+//
+// 32-bit words: the division is a multiply and shift, exact for every sum that can occur.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+void blend_values32(std::uint32_t* values, const std::uint8_t* cover, int count, Rgb colour) {
   const std::uint32_t cr = (colour >> 16) & 0xFF, cg = (colour >> 8) & 0xFF, cb = colour & 0xFF;
   auto mix = [](std::uint32_t below, std::uint32_t over, std::uint32_t a) {
     return ((below * (255 - a) + over * a + 127) * 32897u) >> 23;
@@ -474,67 +476,79 @@ inline __attribute__((always_inline)) void blend_values(std::uint32_t* values, c
   for (int i = 0; i < count; ++i) {
     const std::uint32_t a = cover[i];
     const std::uint32_t under = values[i];
-    const Rgb below = widen(under);
-    const Rgb mixed =
-        mix((below >> 16) & 0xFF, cr, a) << 16 | mix((below >> 8) & 0xFF, cg, a) << 8 | mix(below & 0xFF, cb, a);
-    values[i] = a == 0 ? under : narrow(mixed);
+    const std::uint32_t mixed =
+        mix((under >> 16) & 0xFF, cr, a) << 16 | mix((under >> 8) & 0xFF, cg, a) << 8 | mix(under & 0xFF, cb, a);
+    values[i] = a == 0 ? under : mixed;
+  }
+}
+
+// 16-bit words, 565 or 555: the sum never passes 65152, so it and the division, done as
+// (t + 1 + t / 256) / 256 (exact up to there), stay in 16-bit lanes, twice as many a register.
+template <int GreenBits>
+inline __attribute__((always_inline)) void blend_halves(std::uint16_t* values, const std::uint8_t* cover, int count,
+                                                        Rgb colour) {
+  constexpr int red_shift = 5 + GreenBits;
+  constexpr std::uint16_t green_mask = (1u << GreenBits) - 1;
+  const auto cr = static_cast<std::uint16_t>((colour >> 16) & 0xFF);
+  const auto cg = static_cast<std::uint16_t>((colour >> 8) & 0xFF);
+  const auto cb = static_cast<std::uint16_t>(colour & 0xFF);
+  auto mix = [](std::uint16_t below, std::uint16_t over, std::uint16_t a) {
+    const auto sum = static_cast<std::uint16_t>(below * (255 - a) + over * a + 127);
+    return static_cast<std::uint16_t>(static_cast<std::uint16_t>(sum + 1 + (sum >> 8)) >> 8);
+  };
+  auto widen5 = [](std::uint16_t c) { return static_cast<std::uint16_t>((c << 3) | (c >> 2)); };
+  auto widen_green = [](std::uint16_t c) {
+    return static_cast<std::uint16_t>(GreenBits == 6 ? (c << 2) | (c >> 4) : (c << 3) | (c >> 2));
+  };
+  for (int i = 0; i < count; ++i) {
+    const std::uint16_t a = cover[i];
+    const std::uint16_t under = values[i];
+    const std::uint16_t red = mix(widen5(static_cast<std::uint16_t>((under >> red_shift) & 0x1F)), cr, a);
+    const std::uint16_t green = mix(widen_green(static_cast<std::uint16_t>((under >> 5) & green_mask)), cg, a);
+    const std::uint16_t blue = mix(widen5(static_cast<std::uint16_t>(under & 0x1F)), cb, a);
+    const auto mixed =
+        static_cast<std::uint16_t>((red >> 3) << red_shift | (green >> (8 - GreenBits)) << 5 | blue >> 3);
+    values[i] = a == 0 ? under : mixed;
   }
 }
 
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
-void blend_values555(std::uint32_t* values, const std::uint8_t* cover, int count, Rgb colour) {
-  blend_values(values, cover, count, colour, widen555, narrow555);
+void blend_values555(std::uint16_t* values, const std::uint8_t* cover, int count, Rgb colour) {
+  blend_halves<5>(values, cover, count, colour);
 }
 
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
-void blend_values565(std::uint32_t* values, const std::uint8_t* cover, int count, Rgb colour) {
-  blend_values(values, cover, count, colour, widen565, narrow565);
-}
-
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#endif
-void blend_values32(std::uint32_t* values, const std::uint8_t* cover, int count, Rgb colour) {
-  blend_values(
-      values, cover, count, colour, [](std::uint32_t v) { return v & 0xFFFFFF; }, [](Rgb rgb) { return rgb; });
+void blend_values565(std::uint16_t* values, const std::uint8_t* cover, int count, Rgb colour) {
+  blend_halves<6>(values, cover, count, colour);
 }
 
 // A glyph's rows are a few pixels wide, too few for vector registers: the block is gathered
 // into one run of values with its coverage, blended in one go and put back.
-template <class Word, class Blend>
-void blend_block(Surface& target, const RECT& r, const std::uint8_t* coverage, int pitch, Rgb colour, Blend blend) {
+template <class Word>
+void blend_block(Surface& target, const RECT& r, const std::uint8_t* coverage, int pitch, Rgb colour,
+                 std::vector<Word>& staging, void (*blend)(Word*, const std::uint8_t*, int, Rgb)) {
   const int width = r.right - r.left;
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * sizeof(Word);
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(r.bottom - r.top);
   // Blended in whole vectors: the few values past the block are never put back.
-  const std::size_t padded = (count + 15) & ~std::size_t{15};
+  const std::size_t padded = (count + 31) & ~std::size_t{31};
   RowBuffers& buffers = row_buffers();
-  if (buffers.values.size() < padded) buffers.values.resize(padded);
+  if (staging.size() < padded) staging.resize(padded);
   if (buffers.cover.size() < padded) buffers.cover.resize(padded);
-  std::uint32_t* values = buffers.values.data();
+  Word* values = staging.data();
   std::uint8_t* cover = buffers.cover.data();
   for (int y = r.top; y < r.bottom; ++y, values += width, cover += width) {
-    const std::uint8_t* row =
-        target.row(y) + static_cast<std::ptrdiff_t>(r.left) * static_cast<std::ptrdiff_t>(sizeof(Word));
-    for (int x = 0; x < width; ++x) {
-      Word word;
-      std::memcpy(&word, row + x * static_cast<std::ptrdiff_t>(sizeof(Word)), sizeof(Word));
-      values[x] = word;
-    }
+    std::memcpy(values, target.row(y) + static_cast<std::size_t>(r.left) * sizeof(Word), row_bytes);
     std::memcpy(cover, coverage + static_cast<std::ptrdiff_t>(y - r.top) * pitch, static_cast<std::size_t>(width));
   }
-  blend(buffers.values.data(), buffers.cover.data(), static_cast<int>(padded), colour);
-  values = buffers.values.data();
-  for (int y = r.top; y < r.bottom; ++y, values += width) {
-    std::uint8_t* row = target.row(y) + static_cast<std::ptrdiff_t>(r.left) * static_cast<std::ptrdiff_t>(sizeof(Word));
-    for (int x = 0; x < width; ++x) {
-      const Word word = static_cast<Word>(values[x]);
-      std::memcpy(row + x * static_cast<std::ptrdiff_t>(sizeof(Word)), &word, sizeof(Word));
-    }
-  }
+  blend(staging.data(), buffers.cover.data(), static_cast<int>(padded), colour);
+  values = staging.data();
+  for (int y = r.top; y < r.bottom; ++y, values += width)
+    std::memcpy(target.row(y) + static_cast<std::size_t>(r.left) * sizeof(Word), values, row_bytes);
 }
 
 }  // namespace
@@ -898,13 +912,13 @@ void blend_coverage(Surface& target, int x, int y, const std::uint8_t* coverage,
     const std::uint8_t* corner = coverage + static_cast<std::ptrdiff_t>(r.top - y) * pitch + (r.left - x);
     switch (target.format()) {
       case PixelFormat::Rgb555:
-        blend_block<std::uint16_t>(target, r, corner, pitch, colour, blend_values555);
+        blend_block(target, r, corner, pitch, colour, row_buffers().halves, blend_values555);
         continue;
       case PixelFormat::Rgb565:
-        blend_block<std::uint16_t>(target, r, corner, pitch, colour, blend_values565);
+        blend_block(target, r, corner, pitch, colour, row_buffers().halves, blend_values565);
         continue;
       case PixelFormat::Rgb32:
-        blend_block<std::uint32_t>(target, r, corner, pitch, colour, blend_values32);
+        blend_block(target, r, corner, pitch, colour, row_buffers().values, blend_values32);
         continue;
       default:
         break;
