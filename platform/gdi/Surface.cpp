@@ -540,10 +540,14 @@ void blend_block(Surface& target, const RECT& r, const std::uint8_t* coverage, i
   if (staging.size() < padded) staging.resize(padded);
   if (buffers.cover.size() < padded) buffers.cover.resize(padded);
   Word* values = staging.data();
-  std::uint8_t* cover = buffers.cover.data();
-  for (int y = r.top; y < r.bottom; ++y, values += width, cover += width) {
+  for (int y = r.top; y < r.bottom; ++y, values += width)
     std::memcpy(values, target.row(y) + static_cast<std::size_t>(r.left) * sizeof(Word), row_bytes);
-    std::memcpy(cover, coverage + static_cast<std::ptrdiff_t>(y - r.top) * pitch, static_cast<std::size_t>(width));
+  if (pitch == width) {
+    std::memcpy(buffers.cover.data(), coverage, count);  // a whole glyph: its rows follow one another
+  } else {
+    std::uint8_t* cover = buffers.cover.data();
+    for (int y = r.top; y < r.bottom; ++y, cover += width)
+      std::memcpy(cover, coverage + static_cast<std::ptrdiff_t>(y - r.top) * pitch, static_cast<std::size_t>(width));
   }
   blend(staging.data(), buffers.cover.data(), static_cast<int>(padded), colour);
   values = staging.data();
