@@ -82,25 +82,21 @@ void blend_row(std::uint32_t* to, const std::uint32_t* from, int width) {
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
-void blend_row565(std::uint8_t* to, const std::uint32_t* from, int width) {
+void blend_row565(std::uint8_t* to, const std::uint16_t* red_part, const std::uint16_t* green_part,
+                  const std::uint16_t* blue_part, const std::uint16_t* rest, int width) {
   for (int x = 0; x < width; ++x) {
     std::uint16_t value;
     std::memcpy(&value, to + 2 * static_cast<std::ptrdiff_t>(x), 2);
-    const std::uint32_t source = from[x];
-    const auto alpha = static_cast<std::uint16_t>(source >> 24);
-    const auto rest = static_cast<std::uint16_t>(256 - alpha);
-    auto mix = [alpha, rest](std::uint16_t below, std::uint16_t over) {
-      return static_cast<std::uint16_t>(static_cast<std::uint16_t>(over * alpha + below * rest) >> 8);
+    const std::uint16_t keep = rest[x];
+    auto mix = [keep](std::uint16_t below, std::uint16_t part) {
+      return static_cast<std::uint16_t>(static_cast<std::uint16_t>(part + below * keep) >> 8);
     };
     const auto red5 = static_cast<std::uint16_t>(value >> 11);
     const auto green6 = static_cast<std::uint16_t>((value >> 5) & 0x3F);
     const auto blue5 = static_cast<std::uint16_t>(value & 0x1F);
-    const std::uint16_t red =
-        mix(static_cast<std::uint16_t>((red5 << 3) | (red5 >> 2)), static_cast<std::uint16_t>((source >> 16) & 0xFF));
-    const std::uint16_t green = mix(static_cast<std::uint16_t>((green6 << 2) | (green6 >> 4)),
-                                    static_cast<std::uint16_t>((source >> 8) & 0xFF));
-    const std::uint16_t blue =
-        mix(static_cast<std::uint16_t>((blue5 << 3) | (blue5 >> 2)), static_cast<std::uint16_t>(source & 0xFF));
+    const std::uint16_t red = mix(static_cast<std::uint16_t>((red5 << 3) | (red5 >> 2)), red_part[x]);
+    const std::uint16_t green = mix(static_cast<std::uint16_t>((green6 << 2) | (green6 >> 4)), green_part[x]);
+    const std::uint16_t blue = mix(static_cast<std::uint16_t>((blue5 << 3) | (blue5 >> 2)), blue_part[x]);
     value = static_cast<std::uint16_t>(((red & 0xF8) << 8) | ((green & 0xFC) << 3) | (blue >> 3));
     std::memcpy(to + 2 * static_cast<std::ptrdiff_t>(x), &value, 2);
   }
@@ -237,7 +233,8 @@ void Surface32::blit(const Canvas& canvas, const liba::Point& position) const {
   BitBlt(canvas.dc(), position.x, position.y, width(), height(), source.dc(), 0, 0, SRCCOPY);
 }
 
-void Surface32::blend_onto(const CanvasPixels& pixels, const RECT& area, const liba::Point& position) const {
+void Surface32::blend_onto(const CanvasPixels& pixels, const RECT& area, const liba::Point& position,
+                           const BlendPlanes& planes) const {
   const int width = area.right - area.left;
   if (width <= 0) return;
   // Only what this surface covers is blended; the rest of the area is copied back as the
@@ -255,8 +252,26 @@ void Surface32::blend_onto(const CanvasPixels& pixels, const RECT& area, const l
       continue;
     }
     if (count == 0) continue;  // a 16-bit pixel comes back from 32 bits unchanged
-    blend_row565(line + 2 * static_cast<std::ptrdiff_t>(area.left), row(y - position.y) + column, count);
+    const int source_y = y - position.y;
+    blend_row565(line + 2 * static_cast<std::ptrdiff_t>(area.left), planes.plane(0, column, source_y),
+                 planes.plane(1, column, source_y), planes.plane(2, column, source_y),
+                 planes.plane(3, column, source_y), count);
   }
+}
+
+BlendPlanes::BlendPlanes(const Surface32& surface) : width_(static_cast<std::size_t>(surface.width())) {
+  const std::size_t count = width_ * static_cast<std::size_t>(surface.height());
+  for (std::vector<std::uint16_t>& plane : planes_) plane.resize(count);
+  std::size_t index = 0;
+  for (int y = 0; y < surface.height(); ++y)
+    for (int x = 0; x < surface.width(); ++x, ++index) {
+      const std::uint32_t pixel = surface.row(y)[x];
+      const std::uint32_t alpha = pixel >> 24;
+      planes_[0][index] = static_cast<std::uint16_t>(((pixel >> 16) & 0xFF) * alpha);
+      planes_[1][index] = static_cast<std::uint16_t>(((pixel >> 8) & 0xFF) * alpha);
+      planes_[2][index] = static_cast<std::uint16_t>((pixel & 0xFF) * alpha);
+      planes_[3][index] = static_cast<std::uint16_t>(256 - alpha);
+    }
 }
 
 void Surface32::blend(const Surface32& source, const liba::Point& source_origin) {
