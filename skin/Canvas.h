@@ -70,8 +70,9 @@ class Canvas final {
   std::unique_ptr<CanvasImpl> impl_;
 };
 
-// A bitmap for painting off screen in the format of `like`, as CreateCompatibleBitmap makes
-// it, but a DIB section where the format allows, so that its pixels can be reached.
+// A bitmap for painting off screen in the format CreateCompatibleBitmap gives for `like`, a
+// window or screen DC (its device's depth), but a DIB section where that format allows, so
+// that its pixels can be reached.
 HBITMAP create_canvas_bitmap(HDC like, const liba::Point& size);
 // The pixels of a bitmap made by create_canvas_bitmap (its DIB sections are top-down, 565 at
 // 16 bits); none (null bits) for a bitmap that keeps them to the GDI.
