@@ -4,7 +4,10 @@
 
 namespace skinner {
 
-Canvas::Canvas(HDC dc, const liba::Point& position, const liba::Point& size) : impl_(std::make_unique<CanvasImpl>(dc)) {
+Canvas::Canvas(HDC dc, const liba::Point& position, const liba::Point& size) : Canvas(dc, {}, position, size) {}
+
+Canvas::Canvas(HDC dc, const CanvasPixels& pixels, const liba::Point& position, const liba::Point& size)
+    : impl_(std::make_unique<CanvasImpl>(dc, pixels)) {
   impl_->clips().push_back({position.x, position.y, position.x + size.x, position.y + size.y});
   apply();
 }
@@ -40,6 +43,39 @@ void Canvas::fill_rect(const liba::Point& position, const liba::Point& size, con
   HBRUSH brush = CreateSolidBrush(colorref(colour));
   FillRect(dc(), &rect, brush);
   DeleteObject(brush);
+}
+
+HBITMAP create_canvas_bitmap(HDC like, const liba::Point& size) {
+  // The GDI keeps a 24-bit device at 24 bits, 32 at 32 and every other depth at 565.
+  const int bits = GetDeviceCaps(like, BITSPIXEL);
+  if (bits != 24 && size.x > 0 && size.y > 0) {
+    struct {
+      BITMAPINFOHEADER header;
+      DWORD masks[3];
+    } info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = size.x;
+    info.header.biHeight = -size.y;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = static_cast<WORD>(bits == 32 ? 32 : 16);
+    info.header.biCompression = bits == 32 ? BI_RGB : BI_BITFIELDS;
+    info.masks[0] = 0xF800;
+    info.masks[1] = 0x07E0;
+    info.masks[2] = 0x001F;
+    void* pixels = nullptr;
+    if (HBITMAP bitmap =
+            CreateDIBSection(like, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &pixels, nullptr, 0))
+      return bitmap;
+  }
+  return CreateCompatibleBitmap(like, size.x, size.y);
+}
+
+CanvasPixels canvas_pixels(HBITMAP bitmap) {
+  BITMAP info{};
+  if (!bitmap || !GetObjectW(bitmap, sizeof(info), &info) || !info.bmBits) return {};
+  if (info.bmBitsPixel != 16 && info.bmBitsPixel != 32) return {};
+  return {static_cast<std::uint8_t*>(info.bmBits), info.bmWidthBytes, info.bmWidth, info.bmHeight,
+          info.bmBitsPixel == 32 ? CanvasPixels::Format::Rgb32 : CanvasPixels::Format::Rgb565};
 }
 
 }  // namespace skinner

@@ -651,7 +651,7 @@ void FormImpl::paint() {
     return;
   }
   if (!back_buffer_) {
-    back_buffer_ = CreateCompatibleBitmap(dc, client.x, client.y);
+    back_buffer_ = create_canvas_bitmap(dc, client);
     dirty_position_ = {0, 0};
     dirty_size_ = client;
     HDCSelector buffer(dc, back_buffer_);
@@ -668,7 +668,7 @@ void FormImpl::paint() {
       // Emptied first: painting may invalidate again, and that must survive to the next paint.
       dirty_position_ = {0, 0};
       dirty_size_ = {0, 0};
-      Canvas canvas(buffer.dc(), position, size);
+      Canvas canvas(buffer.dc(), canvas_pixels(back_buffer_), position, size);
       form_->background().draw(canvas, {0, 0}, form_->get_size());
       form_->on_paint(canvas, position, size);
     }

@@ -99,7 +99,21 @@ void Picture::draw(const Canvas& canvas, const liba::Point& position, const liba
       area = {std::max(area.left, clip->left), std::max(area.top, clip->top), std::min(area.right, clip->right),
               std::min(area.bottom, clip->bottom)};
     if (area.right <= area.left || area.bottom <= area.top) return;
-    const Surface32& over = position_->second.rep->rendering(*this, size);
+    const PictureRep::Rendering& rendering = position_->second.rep->rendering(*this, size);
+    const Surface32& over = *rendering.surface;
+    if (const CanvasPixels* pixels = canvas.pixels()) {
+      // What the DC would let the copy back change: the bitmap, within the clip in force.
+      RECT reach{std::max<int>(area.left, 0), std::max<int>(area.top, 0), std::min<int>(area.right, pixels->width),
+                 std::min<int>(area.bottom, pixels->height)};
+      if (canvas.has_clip()) {
+        const RECT clip = canvas.clip();
+        reach = {std::max(reach.left, clip.left), std::max(reach.top, clip.top), std::min(reach.right, clip.right),
+                 std::min(reach.bottom, clip.bottom)};
+      }
+      if (reach.right > reach.left && reach.bottom > reach.top)
+        over.blend_onto(*pixels, reach, position, *rendering.planes);
+      return;
+    }
     Surface32 under =
         Surface32::capture(canvas, {area.left, area.top}, {area.right - area.left, area.bottom - area.top});
     under.blend(over, {area.left - position.x, area.top - position.y});

@@ -73,18 +73,19 @@ PictureRep::~PictureRep() {
 
 int PictureRep::live_count() { return live_reps; }
 
-const Surface32& PictureRep::rendering(const Picture& picture, const liba::Point& size) {
+const PictureRep::Rendering& PictureRep::rendering(const Picture& picture, const liba::Point& size) {
   const PictureGeometry& geometry = picture.geometry();
   auto found = std::find_if(renderings_.begin(), renderings_.end(),
                             [&](const Rendering& kept) { return kept.geometry == geometry && kept.size == size; });
   if (found == renderings_.end()) {
     if (renderings_.size() == kKeptRenderings) renderings_.pop_back();
-    renderings_.insert(renderings_.begin(),
-                       {geometry, size, std::make_unique<Surface32>(Surface32::from_picture(picture, size, false))});
+    auto surface = std::make_unique<Surface32>(Surface32::from_picture(picture, size, false));
+    auto planes = std::make_unique<BlendPlanes>(*surface);
+    renderings_.insert(renderings_.begin(), {geometry, size, std::move(surface), std::move(planes)});
   } else {
     std::rotate(renderings_.begin(), found, found + 1);
   }
-  return *renderings_.front().surface;
+  return renderings_.front();
 }
 
 bool PictureRep::load_set(const std::u16string& name) {

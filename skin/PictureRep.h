@@ -18,6 +18,7 @@ namespace skinner {
 
 class Picture;
 class Surface32;
+class BlendPlanes;
 
 struct PictureKey {
   std::u16string archive;
@@ -51,20 +52,20 @@ class PictureRep final {
   const PictureKey& key() const { return key_; }
 
   // The picture of the handle (this rep with its geometry) rendered into a 32-bit surface of
-  // the size (Surface32::from_picture), made at the first call and kept for the few
-  // geometries and sizes used last: an alpha picture is blended at every paint.
-  const Surface32& rendering(const Picture& picture, const liba::Point& size);
+  // the size (Surface32::from_picture), with its blend planes, made at the first call and kept
+  // for the few geometries and sizes used last: an alpha picture is blended at every paint.
+  struct Rendering {
+    PictureGeometry geometry;
+    liba::Point size;
+    std::unique_ptr<Surface32> surface;
+    std::unique_ptr<BlendPlanes> planes;
+  };
+  const Rendering& rendering(const Picture& picture, const liba::Point& size);
 
   // How many reps exist in the process: the caches' sharing and freeing made visible.
   static int live_count();
 
  private:
-  struct Rendering {
-    PictureGeometry geometry;
-    liba::Point size;
-    std::unique_ptr<Surface32> surface;
-  };
-
   // The main picture and its companions under one name; false when the main one is missing.
   bool load_set(const std::u16string& name);
   void scale_all();

@@ -54,6 +54,17 @@ class ColourPainter final : public NinePartPainter {
   HDC alpha_;
 };
 
+// dst + (src - dst) x a / 256 for each colour channel, dst's alpha byte kept. Red and blue
+// together, then green; unsigned wrap-around keeps each channel's floor((src - dst) x a / 256)
+// exact once masked.
+inline std::uint32_t blended(std::uint32_t d, std::uint32_t s) {
+  const std::uint32_t a = s >> 24;
+  const std::uint32_t red_blue =
+      ((d & 0x00FF00FFu) + ((((s & 0x00FF00FFu) - (d & 0x00FF00FFu)) * a) >> 8)) & 0x00FF00FFu;
+  const std::uint32_t green = ((d & 0x0000FF00u) + ((((s & 0x0000FF00u) - (d & 0x0000FF00u)) * a) >> 8)) & 0x0000FF00u;
+  return (d & 0xFF000000u) | red_blue | green;
+}
+
 // One row of Surface32::blend. Whole rows go through vector registers as wide as the
 // processor has; the resolver that picks a clone runs before ThreadSanitizer is set up, and
 // crashes the program at its start under it: that build takes the plain version.
@@ -61,17 +72,33 @@ class ColourPainter final : public NinePartPainter {
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
 void blend_row(std::uint32_t* to, const std::uint32_t* from, int width) {
+  for (int x = 0; x < width; ++x) to[x] = blended(to[x], from[x]);
+}
+
+// A row of 565 pixels blended as capturing them into 32 bits, blending there and copying
+// back would: each channel widened, moved to dst + floor((src - dst) x a / 256) and narrowed,
+// in one pass. That is (src x a + dst x (256 - a)) / 256, whose sum never passes 255 x 256:
+// 16-bit lanes hold it, so twice as many pixels go through a vector register as with words.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+void blend_row565(std::uint8_t* to, const std::uint16_t* red_part, const std::uint16_t* green_part,
+                  const std::uint16_t* blue_part, const std::uint16_t* rest, int width) {
   for (int x = 0; x < width; ++x) {
-    const std::uint32_t d = to[x];
-    const std::uint32_t s = from[x];
-    const std::uint32_t a = s >> 24;
-    // Red and blue together, then green; unsigned wrap-around keeps each channel's
-    // floor((src - dst) x a / 256) exact once masked.
-    const std::uint32_t red_blue =
-        ((d & 0x00FF00FFu) + ((((s & 0x00FF00FFu) - (d & 0x00FF00FFu)) * a) >> 8)) & 0x00FF00FFu;
-    const std::uint32_t green =
-        ((d & 0x0000FF00u) + ((((s & 0x0000FF00u) - (d & 0x0000FF00u)) * a) >> 8)) & 0x0000FF00u;
-    to[x] = (d & 0xFF000000u) | red_blue | green;
+    std::uint16_t value;
+    std::memcpy(&value, to + 2 * static_cast<std::ptrdiff_t>(x), 2);
+    const std::uint16_t keep = rest[x];
+    auto mix = [keep](std::uint16_t below, std::uint16_t part) {
+      return static_cast<std::uint16_t>(static_cast<std::uint16_t>(part + below * keep) >> 8);
+    };
+    const auto red5 = static_cast<std::uint16_t>(value >> 11);
+    const auto green6 = static_cast<std::uint16_t>((value >> 5) & 0x3F);
+    const auto blue5 = static_cast<std::uint16_t>(value & 0x1F);
+    const std::uint16_t red = mix(static_cast<std::uint16_t>((red5 << 3) | (red5 >> 2)), red_part[x]);
+    const std::uint16_t green = mix(static_cast<std::uint16_t>((green6 << 2) | (green6 >> 4)), green_part[x]);
+    const std::uint16_t blue = mix(static_cast<std::uint16_t>((blue5 << 3) | (blue5 >> 2)), blue_part[x]);
+    value = static_cast<std::uint16_t>(((red & 0xF8) << 8) | ((green & 0xFC) << 3) | (blue >> 3));
+    std::memcpy(to + 2 * static_cast<std::ptrdiff_t>(x), &value, 2);
   }
 }
 
@@ -204,6 +231,47 @@ void Surface32::blit(const Canvas& canvas, const liba::Point& position) const {
   if (!bitmap_) return;
   const HDCSelector source(canvas.dc(), bitmap_);
   BitBlt(canvas.dc(), position.x, position.y, width(), height(), source.dc(), 0, 0, SRCCOPY);
+}
+
+void Surface32::blend_onto(const CanvasPixels& pixels, const RECT& area, const liba::Point& position,
+                           const BlendPlanes& planes) const {
+  const int width = area.right - area.left;
+  if (width <= 0) return;
+  // Only what this surface covers is blended; the rest of the area is copied back as the
+  // capture read it, every alpha byte set.
+  const int covered = std::clamp(position.x + this->width() - area.left, 0, width);
+  const int bottom = std::min<int>(area.bottom, position.y + height());
+  const int column = area.left - position.x;
+  for (int y = area.top; y < area.bottom; ++y) {
+    std::uint8_t* line = pixels.bits + y * pixels.stride;
+    const int count = y < bottom ? covered : 0;
+    if (pixels.format == CanvasPixels::Format::Rgb32) {
+      std::uint32_t* words = reinterpret_cast<std::uint32_t*>(line) + area.left;
+      for (int x = 0; x < width; ++x) words[x] |= 0xFF000000u;
+      if (count > 0) blend_row(words, row(y - position.y) + column, count);
+      continue;
+    }
+    if (count == 0) continue;  // a 16-bit pixel comes back from 32 bits unchanged
+    const int source_y = y - position.y;
+    blend_row565(line + 2 * static_cast<std::ptrdiff_t>(area.left), planes.plane(0, column, source_y),
+                 planes.plane(1, column, source_y), planes.plane(2, column, source_y),
+                 planes.plane(3, column, source_y), count);
+  }
+}
+
+BlendPlanes::BlendPlanes(const Surface32& surface) : width_(static_cast<std::size_t>(surface.width())) {
+  const std::size_t count = width_ * static_cast<std::size_t>(surface.height());
+  for (std::vector<std::uint16_t>& plane : planes_) plane.resize(count);
+  std::size_t index = 0;
+  for (int y = 0; y < surface.height(); ++y)
+    for (int x = 0; x < surface.width(); ++x, ++index) {
+      const std::uint32_t pixel = surface.row(y)[x];
+      const std::uint32_t alpha = pixel >> 24;
+      planes_[0][index] = static_cast<std::uint16_t>(((pixel >> 16) & 0xFF) * alpha);
+      planes_[1][index] = static_cast<std::uint16_t>(((pixel >> 8) & 0xFF) * alpha);
+      planes_[2][index] = static_cast<std::uint16_t>((pixel & 0xFF) * alpha);
+      planes_[3][index] = static_cast<std::uint16_t>(256 - alpha);
+    }
 }
 
 void Surface32::blend(const Surface32& source, const liba::Point& source_origin) {

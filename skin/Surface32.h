@@ -14,6 +14,7 @@
 namespace skinner {
 
 class Picture;
+class BlendPlanes;
 
 class Surface32 final {
  public:
@@ -37,6 +38,12 @@ class Surface32 final {
   // a being the source's alpha byte; two channels at a time. This surface's (0, 0) meets the
   // source at `source_origin`.
   void blend(const Surface32& source, const liba::Point& source_origin = {0, 0});
+  // This surface blended onto the canvas's own pixels within `area` (which lies inside them
+  // and inside the part of the picture rectangle at `position` that may change): what
+  // capturing the area, blending this surface in and copying the result back give, in one pass.
+  // `planes`, made from this surface, serve a 16-bit canvas in its place.
+  void blend_onto(const CanvasPixels& pixels, const RECT& area, const liba::Point& position,
+                  const BlendPlanes& planes) const;
   void release();
 
   bool valid() const { return bitmap_ != nullptr; }
@@ -60,6 +67,23 @@ class Surface32 final {
 
   HBITMAP bitmap_ = nullptr;
   RowTable rows_;
+};
+
+// A surface that no longer changes, split for blending onto 16-bit pixels: for each pixel its
+// colour channels times its alpha and 256 less its alpha, each in a plane of 16-bit values, so
+// that a blend reads them straight into vector lanes.
+class BlendPlanes final {
+ public:
+  explicit BlendPlanes(const Surface32& surface);
+
+  // (red x a, green x a, blue x a, 256 - a) of row y from column x on.
+  const std::uint16_t* plane(int index, int x, int y) const {
+    return planes_[static_cast<std::size_t>(index)].data() + static_cast<std::size_t>(y) * width_ + x;
+  }
+
+ private:
+  std::size_t width_ = 0;
+  std::vector<std::uint16_t> planes_[4];
 };
 
 }  // namespace skinner

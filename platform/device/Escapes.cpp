@@ -21,7 +21,7 @@ int ExtEscape(HDC handle, int escape, int inputSize, LPCSTR input, int outputSiz
   const platform::device::DisplayHardware& hw = platform::device::profile().display;
   {
     std::lock_guard lock(platform::gdi::gdi_mutex());
-    std::shared_ptr<platform::gdi::DeviceContext> dc = platform::gdi::find_dc(handle);
+    platform::gdi::DeviceContext* dc = platform::gdi::find_dc(handle);
     if (!dc) {
       SetLastError(ERROR_INVALID_HANDLE);
       return -1;

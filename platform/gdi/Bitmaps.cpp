@@ -76,7 +76,7 @@ HBITMAP CreateCompatibleBitmap(HDC handle, int width, int height) {
   std::vector<Rgb> palette{0x000000, 0xFFFFFF};
   {
     std::lock_guard lock(gdi_mutex());
-    std::shared_ptr<DeviceContext> dc = find_dc(handle);
+    DeviceContext* dc = find_dc(handle);
     if (!dc) return refuse(ERROR_INVALID_HANDLE);
     if (width == 0 || height == 0) {
       layout.width = layout.height = 1;

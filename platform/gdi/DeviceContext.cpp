@@ -83,14 +83,14 @@ HGDIOBJ add_object(std::shared_ptr<GdiObject> object) {
   return reinterpret_cast<HGDIOBJ>(next);
 }
 
-std::shared_ptr<GdiObject> find_object(HGDIOBJ handle) {
+GdiObject* find_object(HGDIOBJ handle) {
   auto found = objects().find(reinterpret_cast<std::uintptr_t>(handle));
-  return found == objects().end() ? nullptr : found->second;
+  return found == objects().end() ? nullptr : found->second.get();
 }
 
 void remove_object(HGDIOBJ handle) { objects().erase(reinterpret_cast<std::uintptr_t>(handle)); }
 
-std::shared_ptr<DeviceContext> find_dc(HDC dc) { return find_as<DeviceContext>(dc); }
+DeviceContext* find_dc(HDC dc) { return find_as<DeviceContext>(dc); }
 
 Region DeviceContext::drawable() const {
   Region reach = target.visible;
@@ -176,7 +176,7 @@ HDC GetDC(HWND window) {
 
 int ReleaseDC(HWND window, HDC handle) {
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<DeviceContext> dc = find_dc(handle);
+  DeviceContext* dc = find_dc(handle);
   if (!dc || dc->memory || dc->target.window != window) return 0;
   deselect_all(*dc);
   remove_object(handle);
@@ -188,7 +188,7 @@ HDC CreateCompatibleDC(HDC like) {
   int device_bits = like ? 0 : platform::device::profile().screen_bits;
   std::lock_guard lock(gdi_mutex());
   if (like) {
-    std::shared_ptr<DeviceContext> other = find_dc(like);
+    DeviceContext* other = find_dc(like);
     if (!other) return invalid_dc();
     device_bits = other->target.device_bits;
   }
@@ -204,7 +204,7 @@ HDC CreateCompatibleDC(HDC like) {
 
 BOOL DeleteDC(HDC handle) {
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<DeviceContext> dc = find_dc(handle);
+  DeviceContext* dc = find_dc(handle);
   if (!dc || !dc->memory) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -216,8 +216,8 @@ BOOL DeleteDC(HDC handle) {
 
 HGDIOBJ SelectObject(HDC handle, HGDIOBJ object_handle) {
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<DeviceContext> dc = find_dc(handle);
-  std::shared_ptr<GdiObject> object = find_object(object_handle);
+  DeviceContext* dc = find_dc(handle);
+  GdiObject* object = find_object(object_handle);
   if (!dc || !object) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -231,7 +231,7 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object_handle) {
         return nullptr;
       }
       slot = &dc->bitmap;
-      dc->target.surface = std::static_pointer_cast<BitmapObject>(object)->surface;
+      dc->target.surface = static_cast<BitmapObject*>(object)->surface;
       dc->target.visible = Region(dc->target.surface->bounds());
       break;
     case ObjectKind::Brush:
@@ -258,7 +258,7 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object_handle) {
 
 BOOL DeleteObject(HGDIOBJ handle) {
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<GdiObject> object = find_object(handle);
+  GdiObject* object = find_object(handle);
   if (!object || object->kind == ObjectKind::Dc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -275,7 +275,7 @@ BOOL DeleteObject(HGDIOBJ handle) {
 int GetDeviceCaps(HDC handle, int index) {
   const platform::device::Profile& profile = platform::device::profile();
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<DeviceContext> dc = find_dc(handle);
+  DeviceContext* dc = find_dc(handle);
   if (!dc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
@@ -297,7 +297,7 @@ int GetDeviceCaps(HDC handle, int index) {
 
 int GetObjectW(HGDIOBJ handle, int size, LPVOID buffer) {
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<BitmapObject> bitmap = find_as<BitmapObject>(handle);
+  BitmapObject* bitmap = find_as<BitmapObject>(handle);
   if (!bitmap) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
@@ -322,7 +322,7 @@ int GetObjectW(HGDIOBJ handle, int size, LPVOID buffer) {
 
 COLORREF SetTextColor(HDC handle, COLORREF colour) {
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<DeviceContext> dc = find_dc(handle);
+  DeviceContext* dc = find_dc(handle);
   if (!dc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return CLR_INVALID;
@@ -334,7 +334,7 @@ COLORREF SetTextColor(HDC handle, COLORREF colour) {
 
 int SetBkMode(HDC handle, int mode) {
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<DeviceContext> dc = find_dc(handle);
+  DeviceContext* dc = find_dc(handle);
   if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) {
     SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return 0;
@@ -346,7 +346,7 @@ int SetBkMode(HDC handle, int mode) {
 
 int SelectClipRgn(HDC handle, HRGN region) {
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<DeviceContext> dc = find_dc(handle);
+  DeviceContext* dc = find_dc(handle);
   if (!dc || region) {
     SetLastError(ERROR_INVALID_HANDLE);
     return RGN_ERROR;
@@ -357,7 +357,7 @@ int SelectClipRgn(HDC handle, HRGN region) {
 
 int IntersectClipRect(HDC handle, int left, int top, int right, int bottom) {
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<DeviceContext> dc = find_dc(handle);
+  DeviceContext* dc = find_dc(handle);
   if (!dc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return RGN_ERROR;

@@ -103,18 +103,20 @@ struct DeviceContext final : GdiObject {
   void drawn(const RECT& surface_rect) const;
 };
 
-// The caller holds gdi_mutex() for these.
+// The caller holds gdi_mutex() for these. A found object lives while the caller holds the
+// mutex and does not remove it: the lookups hand out plain pointers, sparing every call the
+// reference counting of shared ones.
 HGDIOBJ add_object(std::shared_ptr<GdiObject> object);
-std::shared_ptr<GdiObject> find_object(HGDIOBJ handle);
+GdiObject* find_object(HGDIOBJ handle);
 void remove_object(HGDIOBJ handle);
 // Null unless the handle names an object of T's kind.
 template <class T>
-std::shared_ptr<T> find_as(HGDIOBJ handle) {
-  std::shared_ptr<GdiObject> object = find_object(handle);
+T* find_as(HGDIOBJ handle) {
+  GdiObject* object = find_object(handle);
   if (!object || object->kind != T::object_kind) return nullptr;
-  return std::static_pointer_cast<T>(std::move(object));
+  return static_cast<T*>(object);
 }
-std::shared_ptr<DeviceContext> find_dc(HDC dc);
+DeviceContext* find_dc(HDC dc);
 
 // A bitmap object over a surface (a DIB section hands its storage out). Takes gdi_mutex().
 HBITMAP add_bitmap(std::shared_ptr<Surface> surface, bool dib);

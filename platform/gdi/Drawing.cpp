@@ -36,8 +36,8 @@ BOOL StretchBlt(HDC target_handle, int x, int y, int width, int height, HDC sour
   std::optional<RasterOp> op = raster_op(rop);
   if (!op || width < 0 || height < 0 || source_width < 0 || source_height < 0) return fail(ERROR_INVALID_PARAMETER);
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<DeviceContext> target = find_dc(target_handle);
-  std::shared_ptr<DeviceContext> source = find_dc(source_handle);
+  DeviceContext* target = find_dc(target_handle);
+  DeviceContext* source = find_dc(source_handle);
   if (!target || !source) return fail(ERROR_INVALID_HANDLE);
   if (width == 0 || height == 0 || source_width == 0 || source_height == 0) return TRUE;
   source->prepare(true);
@@ -75,8 +75,8 @@ HPEN CreatePen(int style, int width, COLORREF colour) {
 int FillRect(HDC handle, const RECT* rect, HBRUSH brush_handle) {
   if (!rect) return fail(ERROR_INVALID_PARAMETER);
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<DeviceContext> dc = find_dc(handle);
-  std::shared_ptr<BrushObject> brush = find_as<BrushObject>(brush_handle);
+  DeviceContext* dc = find_dc(handle);
+  BrushObject* brush = find_as<BrushObject>(brush_handle);
   if (!dc || !brush) return fail(ERROR_INVALID_HANDLE);
   dc->prepare(false);
   fill(*dc->target.surface, dc->to_surface(*rect), rgb_of(brush->colour), dc->drawable());
@@ -87,10 +87,10 @@ int FillRect(HDC handle, const RECT* rect, HBRUSH brush_handle) {
 BOOL Polyline(HDC handle, const POINT* points, int count) {
   if (!points || count < 2) return fail(ERROR_INVALID_PARAMETER);
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<DeviceContext> dc = find_dc(handle);
+  DeviceContext* dc = find_dc(handle);
   if (!dc) return fail(ERROR_INVALID_HANDLE);
   dc->prepare(false);
-  std::shared_ptr<PenObject> pen = find_as<PenObject>(dc->pen);
+  PenObject* pen = find_as<PenObject>(dc->pen);
   Region clip = dc->drawable();
   POINT origin = dc->target.origin;
   RECT reach{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
@@ -106,7 +106,7 @@ BOOL Polyline(HDC handle, const POINT* points, int count) {
 
 COLORREF GetPixel(HDC handle, int x, int y) {
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<DeviceContext> dc = find_dc(handle);
+  DeviceContext* dc = find_dc(handle);
   if (!dc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return CLR_INVALID;

@@ -16,6 +16,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -250,9 +251,12 @@ class HostFace final : public FontFace {
   HostFace& operator=(const HostFace&) = delete;
 
   const Glyph& glyph(char32_t code) override {
+    // The common characters skip the hash: the map's entries never move once made.
+    if (code < ascii_.size() && ascii_[code]) return *ascii_[code];
     auto found = glyphs_.find(code);
-    if (found != glyphs_.end()) return found->second;
-    return glyphs_.emplace(code, render(code)).first->second;
+    const Glyph& made = found != glyphs_.end() ? found->second : glyphs_.emplace(code, render(code)).first->second;
+    if (code < ascii_.size()) ascii_[code] = &made;
+    return made;
   }
 
  private:
@@ -286,6 +290,7 @@ class HostFace final : public FontFace {
   bool embolden_;
   bool slant_;
   std::unordered_map<char32_t, Glyph> glyphs_;
+  std::array<const Glyph*, 128> ascii_{};
 };
 
 }  // namespace

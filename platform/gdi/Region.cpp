@@ -4,14 +4,6 @@
 
 namespace platform::gdi {
 
-bool rect_empty(const RECT& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
-
-RECT intersection(const RECT& a, const RECT& b) {
-  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-  if (rect_empty(r)) return {0, 0, 0, 0};
-  return r;
-}
-
 Region::Region(const RECT& rect) {
   if (!rect_empty(rect)) rects_.push_back(rect);
 }

@@ -1,6 +1,7 @@
 // Clip regions of the GDI: sets of pixels kept as non-overlapping rectangles.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "win32/gdi.h"
@@ -31,7 +32,12 @@ class Region final {
   std::vector<RECT> rects_;
 };
 
-bool rect_empty(const RECT& rect);
-RECT intersection(const RECT& a, const RECT& b);
+// Inline: every blit, fill and glyph takes a few of these.
+inline bool rect_empty(const RECT& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
+inline RECT intersection(const RECT& a, const RECT& b) {
+  const RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+  return rect_empty(r) ? RECT{0, 0, 0, 0} : r;
+}
 
 }  // namespace platform::gdi

@@ -223,6 +223,8 @@ struct RowBuffers {
   std::vector<int> columns;
   std::vector<int> rows;
   std::vector<std::uint32_t> values;
+  std::vector<std::uint16_t> halves;
+  std::vector<std::uint8_t> cover;
 };
 
 RowBuffers& row_buffers() {
@@ -458,23 +460,99 @@ void combine_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes
   }
 }
 
-// Coverage blending on a row of 16- or 32-bit words; `widen` and `narrow` are the format's
-// to_rgb and from_rgb.
-template <class Word, class Widen, class Narrow, class Mix>
-void blend_words(std::uint8_t* row, const std::uint8_t* cover, int left, int right, std::uint32_t solid, Widen widen,
-                 Narrow narrow, Mix mixed) {
-  for (int x = left; x < right; ++x) {
-    const int a = cover[x];
-    if (a == 0) continue;
-    std::uint8_t* at = row + static_cast<std::ptrdiff_t>(x) * static_cast<std::ptrdiff_t>(sizeof(Word));
-    Word value = static_cast<Word>(solid);
-    if (a != 255) {
-      Word under;
-      std::memcpy(&under, at, sizeof(Word));
-      value = static_cast<Word>(narrow(mixed(widen(under), a)));
-    }
-    std::memcpy(at, &value, sizeof(Word));
+// Coverage blending: every channel becomes (below x (255 - a) + over x a + 127) / 255. No
+// branch but the select for uncovered pixels, which keep every bit, so the values go through
+// vector registers; full coverage gives the colour itself, as from_rgb does.
+//
+// 32-bit words: the division is a multiply and shift, exact for every sum that can occur.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+void blend_values32(std::uint32_t* values, const std::uint8_t* cover, int count, Rgb colour) {
+  const std::uint32_t cr = (colour >> 16) & 0xFF, cg = (colour >> 8) & 0xFF, cb = colour & 0xFF;
+  auto mix = [](std::uint32_t below, std::uint32_t over, std::uint32_t a) {
+    return ((below * (255 - a) + over * a + 127) * 32897u) >> 23;
+  };
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t a = cover[i];
+    const std::uint32_t under = values[i];
+    const std::uint32_t mixed =
+        mix((under >> 16) & 0xFF, cr, a) << 16 | mix((under >> 8) & 0xFF, cg, a) << 8 | mix(under & 0xFF, cb, a);
+    values[i] = a == 0 ? under : mixed;
   }
+}
+
+// 16-bit words, 565 or 555: the sum never passes 65152, so it and the division, done as
+// (t + 1 + t / 256) / 256 (exact up to there), stay in 16-bit lanes, twice as many a register.
+template <int GreenBits>
+inline __attribute__((always_inline)) void blend_halves(std::uint16_t* values, const std::uint8_t* cover, int count,
+                                                        Rgb colour) {
+  constexpr int red_shift = 5 + GreenBits;
+  constexpr std::uint16_t green_mask = (1u << GreenBits) - 1;
+  const auto cr = static_cast<std::uint16_t>((colour >> 16) & 0xFF);
+  const auto cg = static_cast<std::uint16_t>((colour >> 8) & 0xFF);
+  const auto cb = static_cast<std::uint16_t>(colour & 0xFF);
+  auto mix = [](std::uint16_t below, std::uint16_t over, std::uint16_t a) {
+    const auto sum = static_cast<std::uint16_t>(below * (255 - a) + over * a + 127);
+    return static_cast<std::uint16_t>(static_cast<std::uint16_t>(sum + 1 + (sum >> 8)) >> 8);
+  };
+  auto widen5 = [](std::uint16_t c) { return static_cast<std::uint16_t>((c << 3) | (c >> 2)); };
+  auto widen_green = [](std::uint16_t c) {
+    return static_cast<std::uint16_t>(GreenBits == 6 ? (c << 2) | (c >> 4) : (c << 3) | (c >> 2));
+  };
+  for (int i = 0; i < count; ++i) {
+    const std::uint16_t a = cover[i];
+    const std::uint16_t under = values[i];
+    const std::uint16_t red = mix(widen5(static_cast<std::uint16_t>((under >> red_shift) & 0x1F)), cr, a);
+    const std::uint16_t green = mix(widen_green(static_cast<std::uint16_t>((under >> 5) & green_mask)), cg, a);
+    const std::uint16_t blue = mix(widen5(static_cast<std::uint16_t>(under & 0x1F)), cb, a);
+    const auto mixed =
+        static_cast<std::uint16_t>((red >> 3) << red_shift | (green >> (8 - GreenBits)) << 5 | blue >> 3);
+    values[i] = a == 0 ? under : mixed;
+  }
+}
+
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+void blend_values555(std::uint16_t* values, const std::uint8_t* cover, int count, Rgb colour) {
+  blend_halves<5>(values, cover, count, colour);
+}
+
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+void blend_values565(std::uint16_t* values, const std::uint8_t* cover, int count, Rgb colour) {
+  blend_halves<6>(values, cover, count, colour);
+}
+
+// A glyph's rows are a few pixels wide, too few for vector registers: the block is gathered
+// into one run of values with its coverage, blended in one go and put back.
+template <class Word>
+void blend_block(Surface& target, const RECT& r, const std::uint8_t* coverage, int pitch, Rgb colour,
+                 std::vector<Word>& staging, void (*blend)(Word*, const std::uint8_t*, int, Rgb)) {
+  const int width = r.right - r.left;
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * sizeof(Word);
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(r.bottom - r.top);
+  // Blended in whole vectors: the few values past the block are never put back.
+  const std::size_t padded = (count + 31) & ~std::size_t{31};
+  RowBuffers& buffers = row_buffers();
+  if (staging.size() < padded) staging.resize(padded);
+  if (buffers.cover.size() < padded) buffers.cover.resize(padded);
+  Word* values = staging.data();
+  for (int y = r.top; y < r.bottom; ++y, values += width)
+    std::memcpy(values, target.row(y) + static_cast<std::size_t>(r.left) * sizeof(Word), row_bytes);
+  if (pitch == width) {
+    std::memcpy(buffers.cover.data(), coverage, count);  // a whole glyph: its rows follow one another
+  } else {
+    std::uint8_t* cover = buffers.cover.data();
+    for (int y = r.top; y < r.bottom; ++y, cover += width)
+      std::memcpy(cover, coverage + static_cast<std::ptrdiff_t>(y - r.top) * pitch, static_cast<std::size_t>(width));
+  }
+  blend(staging.data(), buffers.cover.data(), static_cast<int>(padded), colour);
+  values = staging.data();
+  for (int y = r.top; y < r.bottom; ++y, values += width)
+    std::memcpy(target.row(y) + static_cast<std::size_t>(r.left) * sizeof(Word), values, row_bytes);
 }
 
 }  // namespace
@@ -835,27 +913,26 @@ void blend_coverage(Surface& target, int x, int y, const std::uint8_t* coverage,
   for (const RECT& area : clip.rects()) {
     RECT r = intersection(area, reach);
     if (rect_empty(r)) continue;
+    const std::uint8_t* corner = coverage + static_cast<std::ptrdiff_t>(r.top - y) * pitch + (r.left - x);
+    switch (target.format()) {
+      case PixelFormat::Rgb555:
+        blend_block(target, r, corner, pitch, colour, row_buffers().halves, blend_values555);
+        continue;
+      case PixelFormat::Rgb565:
+        blend_block(target, r, corner, pitch, colour, row_buffers().halves, blend_values565);
+        continue;
+      case PixelFormat::Rgb32:
+        blend_block(target, r, corner, pitch, colour, row_buffers().values, blend_values32);
+        continue;
+      default:
+        break;
+    }
     for (int py = r.top; py < r.bottom; ++py) {
       const std::uint8_t* cover = coverage + static_cast<std::ptrdiff_t>(py - y) * pitch - x;
-      std::uint8_t* row = target.row(py);
-      switch (target.format()) {
-        case PixelFormat::Rgb555:
-          blend_words<std::uint16_t>(row, cover, r.left, r.right, solid, widen555, narrow555, mixed);
-          break;
-        case PixelFormat::Rgb565:
-          blend_words<std::uint16_t>(row, cover, r.left, r.right, solid, widen565, narrow565, mixed);
-          break;
-        case PixelFormat::Rgb32:
-          blend_words<std::uint32_t>(
-              row, cover, r.left, r.right, solid, [](std::uint32_t v) { return v & 0xFFFFFF; },
-              [](Rgb rgb) { return rgb; }, mixed);
-          break;
-        default:
-          for (int px = r.left; px < r.right; ++px) {
-            const int a = cover[px];
-            if (a == 0) continue;
-            target.set_pixel(px, py, a == 255 ? solid : target.from_rgb(mixed(target.to_rgb(target.pixel(px, py)), a)));
-          }
+      for (int px = r.left; px < r.right; ++px) {
+        const int a = cover[px];
+        if (a == 0) continue;
+        target.set_pixel(px, py, a == 255 ? solid : target.from_rgb(mixed(target.to_rgb(target.pixel(px, py)), a)));
       }
     }
   }

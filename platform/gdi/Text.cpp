@@ -23,26 +23,27 @@ struct Character {
 using Line = std::vector<Character>;
 
 std::vector<Character> decode(const WCHAR* text, int count, bool prefixes) {
-  std::vector<char32_t> codes;
   std::size_t length = count >= 0 ? static_cast<std::size_t>(count) : std::char_traits<char16_t>::length(text);
-  for (std::size_t i = 0; i < length; ++i) {
-    char32_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      codes.push_back(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else {
-      codes.push_back(unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
-    }
-  }
   std::vector<Character> characters;
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    if (prefixes && codes[i] == U'&') {
-      // "&&" shows one ampersand; "&x" shows x underlined; a final '&' shows nothing.
-      if (++i == codes.size()) break;
-      characters.push_back({codes[i], codes[i] != U'&'});
-      continue;
+  characters.reserve(length);
+  bool prefixed = false;  // the character before was a prefix '&'
+  for (std::size_t i = 0; i < length; ++i) {
+    char32_t code = text[i];
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      code = 0xFFFD;
     }
-    characters.push_back({codes[i], false});
+    // "&&" shows one ampersand; "&x" shows x underlined; a final '&' shows nothing.
+    if (prefixed) {
+      characters.push_back({code, code != U'&'});
+      prefixed = false;
+    } else if (prefixes && code == U'&') {
+      prefixed = true;
+    } else {
+      characters.push_back({code, false});
+    }
   }
   return characters;
 }
@@ -137,8 +138,8 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, LPRECT rect, UINT format) {
     return 0;
   }
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<DeviceContext> dc = find_dc(handle);
-  std::shared_ptr<FontObject> font = dc ? find_as<FontObject>(dc->font) : nullptr;
+  DeviceContext* dc = find_dc(handle);
+  FontObject* font = dc ? find_as<FontObject>(dc->font) : nullptr;
   if (!font) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
@@ -151,7 +152,7 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, LPRECT rect, UINT format) {
   std::vector<Character> characters = decode(text, count, (format & DT_NOPREFIX) == 0);
   std::vector<Line> lines;
   if (single) {
-    lines.push_back(characters);
+    lines.push_back(std::move(characters));
   } else {
     for (const Line& line : split_lines(characters)) {
       if (format & DT_WORDBREAK) {
@@ -167,6 +168,7 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, LPRECT rect, UINT format) {
   int line_height = face.height();
   int total_height = line_height * static_cast<int>(lines.size());
   std::vector<int> widths;
+  widths.reserve(lines.size());
   int widest = 0;
   for (const Line& line : lines) {
     widths.push_back(width_of(face, line));
@@ -227,8 +229,8 @@ BOOL GetTextExtentExPointW(HDC handle, LPCWSTR text, int count, int maxExtent, L
     return FALSE;
   }
   std::lock_guard lock(gdi_mutex());
-  std::shared_ptr<DeviceContext> dc = find_dc(handle);
-  std::shared_ptr<FontObject> font = dc ? find_as<FontObject>(dc->font) : nullptr;
+  DeviceContext* dc = find_dc(handle);
+  FontObject* font = dc ? find_as<FontObject>(dc->font) : nullptr;
   if (!font) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

@@ -26,13 +26,25 @@ struct PrefixWidths {
   int with_ellipsis(std::size_t length) const { return (length == 0 ? 0 : prefixes[length - 1]) + ellipsis; }
 };
 
-std::optional<PrefixWidths> prefix_widths_with_ellipsis(const Font& font, std::u16string_view text) {
+// prefix_widths measured on a DC the caller holds: text measures the same on every DC.
+std::vector<int> prefix_widths_on(HDC dc, HFONT font, std::u16string_view text) {
+  std::vector<int> widths(text.size());
+  HGDIOBJ previous = SelectObject(dc, font);
+  SIZE size{};
+  if (!GetTextExtentExPointW(dc, text.data(), static_cast<int>(text.size()), 0, nullptr, widths.data(), &size))
+    widths.clear();
+  if (previous) SelectObject(dc, previous);
+  return widths;
+}
+
+// Measured on `dc`, or on the screen's without one.
+std::optional<PrefixWidths> prefix_widths_with_ellipsis(const Font& font, std::u16string_view text, HDC dc = nullptr) {
   if (text.empty() || !font.gdi_font()) return std::nullopt;
   for (const char16_t unit : text)
     if (unit == u'\r' || unit == u'\n' || (unit >= 0xD800 && unit <= 0xDFFF)) return std::nullopt;
   std::u16string line(text);
   line += kEllipsis;
-  PrefixWidths widths{prefix_widths(font, line)};
+  PrefixWidths widths{dc ? prefix_widths_on(dc, font.gdi_font(), line) : prefix_widths(font, line)};
   if (widths.prefixes.size() != line.size()) return std::nullopt;
   widths.ellipsis = widths.prefixes[text.size()] - widths.prefixes[text.size() - 1];
   widths.prefixes.pop_back();
@@ -62,6 +74,11 @@ std::u16string cut(const Font& font, std::u16string_view text, int width, const 
   return result;
 }
 
+std::u16string fit(const Font& font, std::u16string_view text, int width, const std::optional<PrefixWidths>& widths) {
+  if ((widths ? widths->whole() : measure_text(font, text).x) <= width) return std::u16string(text);
+  return cut(font, text, width, widths);
+}
+
 }  // namespace
 
 liba::Point measure_text(const Font& font, std::u16string_view text) {
@@ -82,13 +99,8 @@ liba::Point measure_text(const Font& font, std::u16string_view text) {
 std::vector<int> prefix_widths(const Font& font, std::u16string_view text) {
   HFONT gdi_font = font.gdi_font();
   if (!gdi_font || text.empty()) return {};
-  std::vector<int> widths(text.size());
   HDC dc = GetDC(nullptr);
-  HGDIOBJ previous = SelectObject(dc, gdi_font);
-  SIZE size{};
-  if (!GetTextExtentExPointW(dc, text.data(), static_cast<int>(text.size()), 0, nullptr, widths.data(), &size))
-    widths.clear();
-  if (previous) SelectObject(dc, previous);
+  std::vector<int> widths = prefix_widths_on(dc, gdi_font, text);
   ReleaseDC(nullptr, dc);
   return widths;
 }
@@ -100,13 +112,13 @@ void draw_text(const Canvas& canvas, const Font& font, std::u16string_view text,
 
 void draw_text_ellipsis(const Canvas& canvas, const Font& font, std::u16string_view text, const liba::Point& position,
                         const liba::Point& size, const Color& colour, int horizontal, int vertical) {
-  draw_text(canvas, font, fit_with_ellipsis(font, text, size.x), position, size, colour, horizontal, vertical);
+  // Measured on the canvas's DC, which is at hand, rather than on a screen DC made for it.
+  const std::optional<PrefixWidths> widths = prefix_widths_with_ellipsis(font, text, canvas.dc());
+  draw_text(canvas, font, fit(font, text, size.x, widths), position, size, colour, horizontal, vertical);
 }
 
 std::u16string fit_with_ellipsis(const Font& font, std::u16string_view text, int width) {
-  const std::optional<PrefixWidths> widths = prefix_widths_with_ellipsis(font, text);
-  if ((widths ? widths->whole() : measure_text(font, text).x) <= width) return std::u16string(text);
-  return cut(font, text, width, widths);
+  return fit(font, text, width, prefix_widths_with_ellipsis(font, text));
 }
 
 std::u16string cut_with_ellipsis(const Font& font, std::u16string_view text, int width) {

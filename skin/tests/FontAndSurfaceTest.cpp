@@ -2,6 +2,8 @@
 // alpha rendering of pictures; the skin cursors.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "base/tests/ZipFiles.h"
 #include "skin/Cursor.h"
 #include "skin/Font.h"
@@ -175,6 +177,58 @@ TEST(Surface32Test, a_picture_renders_with_its_alpha_into_a_power_of_two_surface
   EXPECT_EQ(opaque.row(2)[2], 0xFF00FF00u);
   EXPECT_EQ(opaque.row(3)[3], 0u);
   EXPECT_EQ(opaque.row(0)[3], 0u);
+}
+
+// An alpha picture blended straight into a canvas's pixels leaves every byte as capturing
+// the area through the DC, blending and copying back does: 565 and 32-bit canvases under
+// varied pixels (top bytes too), the picture partly off the bitmap, under clips that cut it,
+// an empty clip and none at all.
+TEST(Surface32Test, blending_into_a_canvas_s_pixels_equals_blending_through_its_dc) {
+  Device device;
+  const skin_test::fs::path art = device.host("\\Art");
+  // Every alpha level once, over colours that differ in every channel.
+  skin_test::write_png(art / "shade.png", 16, 16, [](int x, int y) {
+    const auto level = static_cast<std::uint32_t>(y * 16 + x);
+    return skin_test::rgba((level * 0x9E3779B1u) >> 8 & 0xFFFFFF, static_cast<std::uint8_t>(level));
+  });
+  device.write(
+      "\\Skins\\a.skin",
+      skin_test::archive_of(skin_test::compile(
+          R"(<skin><pictures><picture name="shade" file="shade.png"/></pictures><form name="F"/></skin>)", art)));
+  skinner::Picture shade(u"\\Skins\\a.skin", u"shade", skinner::kMiddleStretch);
+  ASSERT_TRUE(shade.rep()->has_alpha());
+  shade.set_inner_top_left({3, 2});
+  shade.set_inner_bottom_right({13, 14});
+
+  struct Place {
+    liba::Point position;
+    liba::Point size;
+  };
+  const Place places[] = {{{3, 2}, {16, 16}}, {{-5, -3}, {27, 19}}, {{25, 15}, {12, 10}}, {{0, 0}, {30, 20}}};
+  enum class Clip { Whole, Cut, Empty, None };
+  for (int bits : {16, 32})
+    for (const Place& place : places)
+      for (Clip clip : {Clip::Whole, Clip::Cut, Clip::Empty, Clip::None}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits at " + std::to_string(place.position.x) + "," +
+                     std::to_string(place.position.y) + " clip " + std::to_string(static_cast<int>(clip)));
+        Target through_dc(30, 20, bits);
+        Target direct(30, 20, bits);
+        const skinner::CanvasPixels pixels = skinner::canvas_pixels(direct.bitmap());
+        ASSERT_TRUE(pixels.bits);
+        const std::size_t bytes = static_cast<std::size_t>(pixels.stride) * 20;
+        const skinner::CanvasPixels reference = skinner::canvas_pixels(through_dc.bitmap());
+        for (std::size_t i = 0; i < bytes; ++i) pixels.bits[i] = static_cast<std::uint8_t>(i * 37 + i / 7);
+        std::memcpy(reference.bits, pixels.bits, bytes);
+        auto draw = [&](skinner::Canvas canvas) {
+          if (clip == Clip::Cut) canvas.push_clip({6, 4}, {15, 9});
+          if (clip == Clip::Empty) canvas.push_clip({40, 4}, {5, 5});
+          if (clip == Clip::None) canvas.pop_clip();
+          shade.draw(canvas, place.position, place.size);
+        };
+        draw(skinner::Canvas(through_dc.dc(), {0, 0}, {30, 20}));
+        draw(skinner::Canvas(direct.dc(), pixels, {0, 0}, {30, 20}));
+        ASSERT_EQ(std::memcmp(reference.bits, pixels.bits, bytes), 0);
+      }
 }
 
 TEST(CursorTest, upper_case_names_of_the_table_give_their_system_cursor) {

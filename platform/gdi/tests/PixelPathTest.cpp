@@ -183,6 +183,37 @@ TEST(PixelPaths, coverage_blending_on_16_and_32_bits_equals_blending_on_24_bits_
     }
 }
 
+// Every coverage value over rows of random pixels wider than a vector register, blended at
+// odd offsets: the same as the 24-bit per-pixel path, cut to the format.
+TEST(PixelPaths, every_coverage_value_blends_on_16_and_32_bits_as_on_24_bits) {
+  Random random(5);
+  constexpr int width = 256 + 37, height = 6;
+  for (PixelFormat format : {PixelFormat::Rgb555, PixelFormat::Rgb565, PixelFormat::Rgb32})
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(std::string(name_of(format)) + " round " + std::to_string(round));
+      auto surface = random_surface(random, format, width, height);
+      auto before = copy_of(*surface);
+      auto wide = Surface::create({width, height, PixelFormat::Rgb24, false, 4});
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) wide->set_pixel(x, y, surface->to_rgb(surface->pixel(x, y)));
+      std::vector<std::uint8_t> coverage(static_cast<std::size_t>(256 * (height - 2)));
+      for (std::size_t i = 0; i < coverage.size(); ++i)
+        coverage[i] = static_cast<std::uint8_t>(i % 256 + static_cast<std::size_t>(round) * 61);
+      const Region clip(RECT{0, 0, width, height});
+      const Rgb colour = round == 0 ? 0xFFFFFF : round == 1 ? 0x000000 : random.word() & 0xFFFFFF;
+      const int x0 = 1 + round * 9, y0 = 1;
+      platform::gdi::blend_coverage(*surface, x0, y0, coverage.data(), 256, height - 2, 256, colour, clip);
+      platform::gdi::blend_coverage(*wide, x0, y0, coverage.data(), 256, height - 2, 256, colour, clip);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          const bool inside = x >= x0 && x < x0 + 256 && y >= y0 && y < height - 1;
+          const bool covered = inside && coverage[static_cast<std::size_t>((y - y0) * 256 + (x - x0))] != 0;
+          ASSERT_EQ(surface->pixel(x, y), covered ? surface->from_rgb(wide->pixel(x, y)) : before->pixel(x, y))
+              << x << "," << y;
+        }
+    }
+}
+
 // Large surfaces lately freed lend their memory to the next ones: every new surface still
 // starts all black, of its own size, whatever lay there before.
 TEST(PixelPaths, a_new_surface_is_all_zero_where_freed_surfaces_lay) {
