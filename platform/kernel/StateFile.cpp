@@ -58,38 +58,6 @@ int write_and_rename(const std::filesystem::path& file, std::string_view text, c
 
 }  // namespace
 
-// The spare copy beside a file, open for writing: the one left by the last change, or a new one
-// in place of anything else found there.
-int open_spare(const std::filesystem::path& spare) {
-  int opened = ::open(spare.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  struct stat status {};
-  if (opened >= 0 && ::fstat(opened, &status) == 0 && S_ISREG(status.st_mode)) return opened;
-  if (opened >= 0) ::close(opened);
-  ::unlink(spare.c_str());
-  return ::open(spare.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-}
-
-bool rewrite_locked_file(const std::filesystem::path& file, std::string_view text, const StateLock& writer_lock) {
-  if (!writer_lock.held() || writer_lock.mode() != LockMode::exclusive) return false;
-  std::filesystem::path spare = file;
-  spare += ".tmp";
-  int written = open_spare(spare);
-  if (written < 0) return false;
-  // Shortened, never emptied first: a file cut to nothing is written to disk when closed.
-  bool ok = write_all(written, text) && ::ftruncate(written, static_cast<off_t>(text.size())) == 0;
-  ::close(written);
-  if (ok) {
-    struct stat status {};
-    if (::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-        ::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0)
-      return true;
-    // No file yet, or a file system that cannot trade: the spare becomes the file.
-    if (::rename(spare.c_str(), file.c_str()) == 0) return true;
-  }
-  ::unlink(spare.c_str());
-  return false;
-}
-
 StateLock::StateLock(const std::filesystem::path& lock_file, LockMode mode) : mode_(mode) {
   int file = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (file < 0) return;

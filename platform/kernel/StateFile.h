@@ -46,13 +46,6 @@ ReadResult read_file(const std::filesystem::path& file, std::string& text);
 // serial number.
 bool replace_file(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock = nullptr);
 
-// For a file that lives only while its processes run and that every reader reads under its
-// lock: the writer, holding the lock exclusively, rewrites the spare copy `file`.tmp (the version
-// before last) and trades places with the file, so that a change neither makes nor removes a
-// file. The file is whole at every moment, also when a writer dies half-way. Readers that tell
-// versions apart by identity and times (StateFile) must not follow such a file.
-bool rewrite_locked_file(const std::filesystem::path& file, std::string_view text, const StateLock& writer_lock);
-
 // One state file that other processes replace, followed by a reader who keeps what it read:
 // the file is read again only when it is no longer the version seen last here.
 class StateFile final {

@@ -145,7 +145,7 @@ bool DeviceScreen::start(std::function<void()> changed, std::string& error) {
     return false;
   }
   notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (notices_ < 0 || ::inotify_add_watch(notices_, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+  if (notices_ < 0 || ::inotify_add_watch(notices_, folder.c_str(), IN_MODIFY | IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
     error = std::string("cannot watch the device's window table: ") + std::strerror(errno);
     return false;
   }

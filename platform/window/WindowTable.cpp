@@ -1,5 +1,7 @@
 #include "platform/window/WindowTable.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,59 +187,183 @@ std::string format(const Table& table) {
   return out;
 }
 
-// The table's folder and files on one device.
-struct TablePaths {
-  unsigned generation = 0;
-  std::filesystem::path dir;
-  std::filesystem::path lock;
-  std::filesystem::path table;
+// The table file: a header line of fixed width naming the place of the current version's
+// text, then the texts. A change writes its text where no reader looks yet (before the current
+// text when it fits there, else after it) and then rewrites the header, so that the table is
+// whole at every moment, also when a writer dies half-way, and no change makes, renames or
+// removes a file. A file without the header is a table of text alone.
+constexpr std::string_view header_word = "bellwick-windows ";
+constexpr std::size_t serial_width = 20;
+constexpr std::size_t place_width = 10;
+constexpr std::size_t header_size = header_word.size() + serial_width + 1 + place_width + 1 + place_width + 1;
+// A file grown past this (texts written after others) is cut back once a text is written first.
+constexpr std::uint64_t file_size_kept = 64 * 1024;
+
+// Where the current version lies in the table file.
+struct Version {
+  std::uint64_t serial = 0;  // the number of changes written so far
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+  std::uint64_t file_size = 0;
 };
 
-// Composed once per device, once the folder is there: composing paths costs more than the
-// rest of a change to the table, short of its file work.
-std::shared_ptr<const TablePaths> table_paths() {
-  static std::mutex mutex;
-  static std::shared_ptr<const TablePaths> known;
-  const unsigned generation = device::generation();
-  {
-    std::lock_guard lock(mutex);
-    if (known && known->generation == generation) return known;
-  }
-  auto paths = std::make_shared<TablePaths>();
-  paths->generation = generation;
-  paths->dir = windows_dir();
-  paths->lock = paths->dir / "table.lock";
-  paths->table = paths->dir / "table";
-  std::error_code ignored;
-  if (!std::filesystem::is_directory(paths->dir, ignored)) return paths;
-  std::lock_guard lock(mutex);
-  known = paths;
-  return paths;
+std::string header_of(std::uint64_t serial, std::uint64_t offset, std::uint64_t length) {
+  std::string header(header_word);
+  auto append_padded = [&](std::uint64_t value, std::size_t width) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+    header.append(width - std::min<std::size_t>(width, static_cast<std::size_t>(end - digits)), '0');
+    header.append(digits, end);
+  };
+  append_padded(serial, serial_width);
+  header += ' ';
+  append_padded(offset, place_width);
+  header += ' ';
+  append_padded(length, place_width);
+  header += '\n';
+  return header;
 }
 
-// Holds the table's file lock for one read or one read-change-write.
+// The current text of the file's contents; a header that names no text within the file gives
+// an empty table.
+std::string_view current_text(std::string_view contents, Version& version) {
+  version = {};
+  version.file_size = contents.size();
+  if (!contents.starts_with(header_word)) return contents;
+  if (contents.size() < header_size || contents[header_size - 1] != '\n') return {};
+  const std::string_view fields = contents.substr(header_word.size(), header_size - 1 - header_word.size());
+  std::uint64_t serial = 0, offset = 0, length = 0;
+  if (!parse_number(fields.substr(0, serial_width), serial) ||
+      !parse_number(fields.substr(serial_width + 1, place_width), offset) ||
+      !parse_number(fields.substr(serial_width + 1 + place_width + 1, place_width), length) || offset < header_size ||
+      offset > contents.size() || length > contents.size() - offset)
+    return {};
+  version.serial = serial;
+  version.offset = offset;
+  version.length = length;
+  return contents.substr(offset, length);
+}
+
+bool write_at(int file, std::string_view text, std::uint64_t offset) {
+  while (!text.empty()) {
+    ssize_t written = ::pwrite(file, text.data(), text.size(), static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(written));
+    offset += static_cast<std::uint64_t>(written);
+  }
+  return true;
+}
+
+bool read_whole(int file, std::string& contents) {
+  contents.clear();
+  char buffer[16384];
+  for (;;) {
+    ssize_t got = ::pread(file, buffer, sizeof buffer, static_cast<off_t>(contents.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    contents.append(buffer, static_cast<std::size_t>(got));
+    // A regular file reads short only at its end.
+    if (static_cast<std::size_t>(got) < sizeof buffer) return true;
+  }
+}
+
+// The table's lock file and table file on one device, kept open by the process: opening them
+// for every look would cost more than the rest of the look. The threads of the process take
+// turns at them through `turn`; the process takes its turn among the device's processes by
+// locking the lock file.
+struct TableFiles {
+  std::mutex turn;
+  unsigned generation = 0;
+  std::filesystem::path dir;
+  int lock = -1;
+  int table = -1;
+
+  void close_files() {
+    if (lock >= 0) ::close(lock);
+    if (table >= 0) ::close(table);
+    lock = table = -1;
+  }
+
+  // Opens the files of the current device, again when the device changed or the table file
+  // was removed; false when the device has no room for them.
+  bool open_files() {
+    const unsigned current = device::generation();
+    struct stat status {};
+    if (current == generation && table >= 0 && lock >= 0 && ::fstat(table, &status) == 0 && status.st_nlink > 0)
+      return true;
+    close_files();
+    generation = current;
+    dir = windows_dir();
+    lock = ::open((dir / "table.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    table = ::open((dir / "table").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (lock >= 0 && table >= 0) return true;
+    close_files();
+    return false;
+  }
+};
+
+TableFiles& table_files() {
+  // Never destroyed: a thread may still look at the table while the process exits.
+  static auto* files = new TableFiles;
+  return *files;
+}
+
+// Holds the table's lock for one read or one read-change-write.
 class TableLock final {
  public:
-  explicit TableLock(kernel::LockMode mode) : paths_(table_paths()), lock_(paths_->lock, mode) {}
+  explicit TableLock(kernel::LockMode mode) : files_(table_files()), turn_(files_.turn) {
+    if (!files_.open_files()) return;
+    int result;
+    while ((result = ::flock(files_.lock, mode == kernel::LockMode::exclusive ? LOCK_EX : LOCK_SH)) != 0 &&
+           errno == EINTR) {
+    }
+    held_ = result == 0;
+  }
+  ~TableLock() {
+    if (held_) ::flock(files_.lock, LOCK_UN);
+  }
+  TableLock(const TableLock&) = delete;
+  TableLock& operator=(const TableLock&) = delete;
 
-  bool ok() const { return lock_.held(); }
+  bool ok() const { return held_; }
 
   // The table, and its text as read (empty when there is none).
-  Table read(std::string* read_text = nullptr) const {
-    std::string text;
-    if (kernel::read_file(paths_->table, text) != kernel::ReadResult::read) return {};
+  Table read(std::string* read_text = nullptr) {
+    if (!read_whole(files_.table, contents_)) {
+      version_ = {};
+      return {};
+    }
+    const std::string_view text = current_text(contents_, version_);
     Table table = parse(text);
-    if (read_text) *read_text = std::move(text);
+    if (read_text) read_text->assign(text);
     return table;
   }
 
-  bool write(const std::string& text) const { return kernel::rewrite_locked_file(paths_->table, text, lock_); }
+  // Writes the text as the next version of what was read last.
+  bool write(std::string_view text) {
+    std::uint64_t offset = header_size;
+    if (!contents_.starts_with(header_word))
+      offset = std::max<std::uint64_t>(header_size, version_.file_size);
+    else if (version_.offset < header_size + text.size())
+      offset = std::max<std::uint64_t>(header_size, version_.offset + version_.length);
+    if (!write_at(files_.table, text, offset) ||
+        !write_at(files_.table, header_of(version_.serial + 1, offset, text.size()), 0))
+      return false;
+    if (offset == header_size && version_.file_size > file_size_kept)
+      static_cast<void>(::ftruncate(files_.table, static_cast<off_t>(offset + text.size())));
+    return true;
+  }
 
-  const std::filesystem::path& dir() const { return paths_->dir; }
+  std::uint64_t serial() const { return version_.serial; }
+  const std::filesystem::path& dir() const { return files_.dir; }
 
  private:
-  std::shared_ptr<const TablePaths> paths_;
-  kernel::StateLock lock_;
+  TableFiles& files_;
+  std::lock_guard<std::mutex> turn_;
+  bool held_ = false;
+  std::string contents_;
+  Version version_;
 };
 
 bool live(const WindowRecord& record) { return record.process == this_process() || is_alive(record.process); }
@@ -429,6 +555,20 @@ bool set_home_screen(HWND handle) {
 
 void purge() {
   change_table([](Table&) { return true; });
+}
+
+std::string text() {
+  TableLock lock(kernel::LockMode::shared);
+  std::string current;
+  if (lock.ok()) lock.read(&current);
+  return current;
+}
+
+std::uint64_t version() {
+  TableLock lock(kernel::LockMode::shared);
+  if (!lock.ok()) return 0;
+  lock.read();
+  return lock.serial();
 }
 
 std::vector<WindowRecord> list() {

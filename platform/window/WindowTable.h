@@ -1,7 +1,8 @@
 // The device's table of top-level windows, shared by every process of the device:
 // state/windows/table, one line per window, the top of the z-order first, read and
-// rewritten under a file lock (state/windows/table.lock); a change that leaves it as it was
-// does not rewrite it. Entries of processes that
+// changed under a file lock (state/windows/table.lock); a change that leaves it as it was
+// does not write it. The file keeps the text of the current version at the place its first
+// line names, beside the text of the version before. Entries of processes that
 // have died are skipped when read and dropped at the next change. The window of the
 // device's home screen, once named, lies at the bottom of the z-order whatever is raised,
 // as the device's desktop does.
@@ -73,6 +74,11 @@ bool set_home_screen(HWND handle);
 
 // Drops the entries of processes that have ended.
 void purge();
+
+// The text of the current version, as every process reads it.
+std::string text();
+// The number of changes the table has had; each change advances it by one.
+std::uint64_t version();
 
 // Every live window, the top of the z-order first.
 std::vector<WindowRecord> list();

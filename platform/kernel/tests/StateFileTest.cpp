@@ -108,7 +108,6 @@ TEST(StateFile, a_replacement_that_fails_leaves_the_old_version_and_no_temporary
   StateLock lock(device.state() / "value.lock", LockMode::exclusive);
   EXPECT_FALSE(platform::kernel::replace_file(path, "new\n"));
   EXPECT_FALSE(platform::kernel::replace_file(path, "new\n", &lock));
-  EXPECT_FALSE(platform::kernel::rewrite_locked_file(path, "new\n", lock));
   StateFile file(path);
   EXPECT_FALSE(file.replace("new\n"));
   EXPECT_TRUE(fs::is_directory(path / "blocker"));
@@ -166,52 +165,6 @@ TEST(StateFile, a_writer_holding_the_lock_replaces_the_file_and_leaves_no_tempor
     EXPECT_EQ(text, version);
   }
   EXPECT_EQ(leftovers(device.state(), "value."), std::vector<std::string>{"value.lock"});
-}
-
-// A file rewritten under its lock: readers under the lock see whole versions of every length,
-// whatever a writer that died half-way left in the spare copy.
-TEST(StateFile, a_file_rewritten_under_its_lock_is_whole_for_every_reader_under_the_lock) {
-  platform::testing::TempDevice device;
-  const fs::path path = device.state() / "value";
-  const fs::path lock_file = device.state() / "value.lock";
-  std::ofstream(fs::path(path) += ".tmp") << "a half-written version, longer than any other\n";
-  EXPECT_FALSE(platform::kernel::rewrite_locked_file(path, "a\n", StateLock(lock_file, LockMode::shared)));
-  ASSERT_TRUE(platform::kernel::rewrite_locked_file(path, "a\n", StateLock(lock_file, LockMode::exclusive)));
-  std::atomic<bool> writing{true};
-  std::atomic<int> failures{0};
-  std::thread reader([&] {
-    std::string text;
-    while (writing.load()) {
-      StateLock lock(lock_file, LockMode::shared);
-      if (platform::kernel::read_file(path, text) != ReadResult::read || !whole(text)) ++failures;
-    }
-  });
-  std::vector<std::thread> writers;
-  for (int n = 0; n < 6; ++n) {
-    writers.emplace_back([&, n] {
-      for (int i = 0; i < 100; ++i) {
-        StateLock lock(lock_file, LockMode::exclusive);
-        if (!platform::kernel::rewrite_locked_file(path, version_of(n), lock)) ++failures;
-      }
-    });
-  }
-  for (std::thread& writer : writers) writer.join();
-  writing = false;
-  reader.join();
-  EXPECT_EQ(failures.load(), 0);
-
-  // Something other than a file in the spare's place is put aside.
-  const fs::path spare = fs::path(path) += ".tmp";
-  fs::remove(spare);
-  fs::create_symlink(device.state() / "elsewhere", spare);
-  StateLock lock(lock_file, LockMode::exclusive);
-  std::string text;
-  for (const char* version : {"a longer version\n", "short\n"}) {
-    ASSERT_TRUE(platform::kernel::rewrite_locked_file(path, version, lock));
-    ASSERT_EQ(platform::kernel::read_file(path, text), ReadResult::read);
-    EXPECT_EQ(text, version);
-  }
-  EXPECT_FALSE(fs::exists(device.state() / "elsewhere"));
 }
 
 }  // namespace

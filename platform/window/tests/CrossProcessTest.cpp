@@ -300,10 +300,7 @@ TEST_F(CrossProcessTest, windows_of_a_dead_process_are_skipped_cleaned_and_refus
   // The next change of the table drops the entry and its socket.
   HWND mine = window_test::make_window(u"#32770");
   ASSERT_NE(mine, nullptr);
-  std::ifstream table(platform::window::windows_dir() / "table");
-  std::stringstream content;
-  content << table.rdbuf();
-  EXPECT_EQ(content.str().find("SkinnerClass_Dead"), std::string::npos);
+  EXPECT_EQ(platform::window::table::text().find("SkinnerClass_Dead"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(socket));
   DestroyWindow(mine);
 }

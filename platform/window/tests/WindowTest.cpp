@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <future>
 #include <set>
 #include <string>
+#include <utility>
 #include <thread>
 
 #include "platform/testing/support/HostDiskFull.h"
@@ -189,10 +189,12 @@ TEST_F(WindowTest, enum_windows_lists_hidden_windows_newest_on_top_until_one_is_
 
 TEST_F(WindowTest, a_damaged_window_table_is_read_past) {
   HWND before = window();
-  std::filesystem::path table = platform::window::windows_dir() / "table";
+  const std::filesystem::path table = platform::window::windows_dir() / "table";
+  const std::string current = platform::window::table::text();
+  // A table of text alone (the header gone), its lines damaged here and there.
   {
-    std::ofstream out(table, std::ios::app);
-    out << "window\tnot a number\n\twindow\n"
+    std::ofstream out(table, std::ios::trunc);
+    out << current << "window\tnot a number\n\twindow\n"
         << "window\t1\t2\n"
         << "next\t-5\n"
         << "window\t99999\t1\t1\t1\t0\t0\t1\t1\t%ZZbroken%\tx\n"  // a process that does not exist
@@ -202,6 +204,42 @@ TEST_F(WindowTest, a_damaged_window_table_is_read_past) {
   HWND after = window();
   EXPECT_GT(after, before);
   EXPECT_EQ(all_windows(), (std::vector<HWND>{after, before}));
+
+  // A header that names no text within the file leaves an empty table, which the next change
+  // fills again.
+  {
+    std::fstream out(table, std::ios::in | std::ios::out);
+    out.seekp(30);
+    out << "garbled";
+  }
+  EXPECT_TRUE(all_windows().empty());
+  HWND third = window();
+  EXPECT_EQ(all_windows(), (std::vector<HWND>{third}));
+}
+
+// Each change writes its text beside the current one: across changes that lengthen and shorten
+// the table, every version reads back exactly and the file keeps to a bounded size.
+TEST_F(WindowTest, the_window_table_stays_exact_and_bounded_across_changes_of_every_length) {
+  const std::filesystem::path table = platform::window::windows_dir() / "table";
+  std::vector<HWND> made;
+  std::uintmax_t largest_file = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (int n = 0; n < 40; ++n) {
+      const std::u16string title(static_cast<std::size_t>(1 + (n * 37 + round * 11) % 200), u'a' + n % 26);
+      made.insert(made.begin(), window(WS_POPUP, nullptr, title.c_str()));
+      ASSERT_EQ(all_windows(), made);
+      EXPECT_EQ(title_of(made.front()), title);
+      largest_file = std::max(largest_file, std::filesystem::file_size(table));
+    }
+    while (!made.empty()) {
+      DestroyWindow(made.back());
+      made.pop_back();
+      ASSERT_EQ(all_windows(), made);
+      largest_file = std::max(largest_file, std::filesystem::file_size(table));
+    }
+  }
+  // Two versions of 40 windows with titles of up to 200 characters, and the header.
+  EXPECT_LT(largest_file, 2 * 40 * (200 + 100) + 100);
 }
 
 // Other processes, of other builds too, read the table: its lines keep their form.
@@ -219,8 +257,7 @@ TEST_F(WindowTest, the_window_table_writes_each_window_as_one_tab_separated_line
   record.title = u"T\u00e9\nx";
   ASSERT_TRUE(platform::window::table::publish(record, true, nullptr));
 
-  std::ifstream in(platform::window::windows_dir() / "table");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = platform::window::table::text();
   const std::string expected =
       "window\t4294967280\t" + std::to_string(record.process.pid) + "\t" + std::to_string(record.process.start_time) +
       "\t4294967295\t" + std::to_string(WS_POPUP | WS_VISIBLE) + "\t65540\t1\t0\tCl%09ass%25\tT\xC3\xA9%0Ax\t128\n";
@@ -256,32 +293,19 @@ TEST_F(WindowTest, a_top_level_window_the_full_disk_keeps_out_of_the_window_tabl
   EXPECT_EQ(FindWindowW(nullptr, u"findable"), after);
 }
 
-// Counts the times the device's window table is replaced from now on.
+// Counts the changes written to the device's window table from now on.
 class TableWrites final {
  public:
-  TableWrites() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    inotify_add_watch(fd_, platform::window::windows_dir().c_str(), IN_MOVED_TO);
-  }
-  ~TableWrites() { close(fd_); }
-  TableWrites(const TableWrites&) = delete;
-  TableWrites& operator=(const TableWrites&) = delete;
+  TableWrites() : seen_(platform::window::table::version()) {}
 
-  // The writes since the last call (they are all queued once the calls that made them return).
+  // The writes since the last call.
   int take() {
-    int writes = 0;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t size; (size = read(fd_, buffer, sizeof buffer)) > 0;) {
-      for (ssize_t at = 0; at < size;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        if (event->len > 0 && std::string(event->name) == "table") ++writes;
-      }
-    }
-    return writes;
+    const std::uint64_t now = platform::window::table::version();
+    return static_cast<int>(now - std::exchange(seen_, now));
   }
 
  private:
-  int fd_;
+  std::uint64_t seen_;
 };
 
 TEST_F(WindowTest, a_top_level_window_costs_the_device_s_table_one_write_when_made_and_one_when_destroyed) {
