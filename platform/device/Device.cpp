@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <vector>
 #include <mutex>
 #include <sstream>
 
@@ -18,7 +19,13 @@ namespace {
 std::mutex state_mutex;
 std::optional<std::filesystem::path> root_override;
 std::atomic<unsigned> root_generation{1};
-std::shared_ptr<const Profile> cached_profile;
+// Profiles read so far, never freed: callers hold references across a device switch (tests),
+// and a thread that answers other programs may read the profile while the process exits.
+std::vector<std::unique_ptr<const Profile>>& kept_profiles() {
+  static auto* kept = new std::vector<std::unique_ptr<const Profile>>;
+  return *kept;
+}
+const Profile* cached_profile = nullptr;
 unsigned cached_generation = 0;
 
 std::string trim(std::string_view text) {
@@ -345,18 +352,16 @@ const Profile& profile() {
   std::filesystem::path file = root() / "profile.ini";  // root() takes state_mutex itself
   std::lock_guard lock(state_mutex);
   if (!cached_profile || cached_generation != now) {
-    std::shared_ptr<const Profile> loaded;
+    std::unique_ptr<const Profile> loaded;
     std::ifstream in(file);
     if (in) {
       std::stringstream text;
       text << in.rdbuf();
-      if (auto parsed = parse_profile(text.str())) loaded = std::make_shared<const Profile>(std::move(*parsed));
+      if (auto parsed = parse_profile(text.str())) loaded = std::make_unique<const Profile>(std::move(*parsed));
     }
-    if (!loaded) loaded = std::make_shared<const Profile>(default_profile());
-    // Older profiles stay alive: callers hold references across a device switch in tests.
-    static std::vector<std::shared_ptr<const Profile>> retired;
-    if (cached_profile) retired.push_back(cached_profile);
-    cached_profile = loaded;
+    if (!loaded) loaded = std::make_unique<const Profile>(default_profile());
+    kept_profiles().push_back(std::move(loaded));
+    cached_profile = kept_profiles().back().get();
     cached_generation = now;
   }
   return *cached_profile;

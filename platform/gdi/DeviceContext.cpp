@@ -123,16 +123,18 @@ PixelFormat device_format(int bits) {
 }
 
 std::shared_ptr<Surface> screen_surface() {
-  static std::shared_ptr<Surface> screen;
+  // Never destroyed: a thread that answers other programs may still read the screen while the
+  // process exits.
+  static auto* screen = new std::shared_ptr<Surface>;
   static unsigned made_for = 0;
   unsigned generation = device::generation();
   const device::Profile& profile = device::profile();
   std::lock_guard lock(gdi_mutex());
-  if (!screen || made_for != generation) {
-    screen = Surface::create({profile.screen_width, profile.screen_height, device_format(profile.screen_bits)});
+  if (!*screen || made_for != generation) {
+    *screen = Surface::create({profile.screen_width, profile.screen_height, device_format(profile.screen_bits)});
     made_for = generation;
   }
-  return screen;
+  return *screen;
 }
 
 HDC open_target_dc(DcTarget target) {

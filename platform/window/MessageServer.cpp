@@ -313,6 +313,8 @@ class Endpoint final {
   // it) is answered first: the program may act on it before this thread has written the answer.
   void remove_socket() {
     std::lock_guard answered(serving_);
+    // The process's objects go after this: a screen asked for from now on is not read.
+    closing_ = true;
     std::lock_guard lock(mutex_);
     if (!path_.empty()) ::unlink(path_.c_str());
   }
@@ -414,6 +416,8 @@ class Endpoint final {
   }
 
   static void serve_screen(int fd) {
+    std::lock_guard answering(get().serving_);
+    if (get().closing_) return;
     // Cleared first: a change while the screen is read tells the watcher again.
     screen_watch().told.store(false);
     screen::ScreenImage image = present::shown_screen();
@@ -438,6 +442,7 @@ class Endpoint final {
   std::mutex mutex_;
   // Held while a post or input is delivered and answered.
   std::mutex serving_;
+  bool closing_ = false;  // under serving_
   int listen_fd_ = -1;
   std::vector<int> retired_;
   unsigned generation_ = 0;
