@@ -102,14 +102,11 @@ void Picture::draw(const Canvas& canvas, const liba::Point& position, const liba
     const PictureRep::Rendering& rendering = position_->second.rep->rendering(*this, size);
     const Surface32& over = *rendering.surface;
     if (const CanvasPixels* pixels = canvas.pixels()) {
-      // What the DC would let the copy back change: the bitmap, within the clip in force.
-      RECT reach{std::max<int>(area.left, 0), std::max<int>(area.top, 0), std::min<int>(area.right, pixels->width),
-                 std::min<int>(area.bottom, pixels->height)};
-      if (canvas.has_clip()) {
-        const RECT clip = canvas.clip();
-        reach = {std::max(reach.left, clip.left), std::max(reach.top, clip.top), std::min(reach.right, clip.right),
-                 std::min(reach.bottom, clip.bottom)};
-      }
+      // What the DC would let the copy back change: the area (already within a clip that lets
+      // anything through) inside the bitmap; an empty clip lets nothing through.
+      if (canvas.has_clip() && !visible_part(canvas)) return;
+      const RECT reach{std::max<int>(area.left, 0), std::max<int>(area.top, 0),
+                       std::min<int>(area.right, pixels->width), std::min<int>(area.bottom, pixels->height)};
       if (reach.right > reach.left && reach.bottom > reach.top)
         over.blend_onto(*pixels, reach, position, *rendering.planes);
       return;

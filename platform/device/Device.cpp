@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <vector>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace platform::device {
 namespace {

@@ -440,7 +440,7 @@ class Endpoint final {
   }
 
   std::mutex mutex_;
-  // Held while a post or input is delivered and answered.
+  // Held while a post or input is delivered and answered, and while the screen is read.
   std::mutex serving_;
   bool closing_ = false;  // under serving_
   int listen_fd_ = -1;

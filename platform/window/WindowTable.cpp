@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <charconv>
 #include <fstream>
-#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string_view>
@@ -207,19 +206,20 @@ struct Version {
   std::uint64_t file_size = 0;
 };
 
+// The number in decimal, with leading zeros to the width.
+void append_padded(std::string& out, std::uint64_t value, std::size_t width) {
+  std::string digits;
+  append_number(digits, value);
+  out.append(width - std::min(width, digits.size()), '0').append(digits);
+}
+
 std::string header_of(std::uint64_t serial, std::uint64_t offset, std::uint64_t length) {
   std::string header(header_word);
-  auto append_padded = [&](std::uint64_t value, std::size_t width) {
-    char digits[24];
-    char* end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
-    header.append(width - std::min<std::size_t>(width, static_cast<std::size_t>(end - digits)), '0');
-    header.append(digits, end);
-  };
-  append_padded(serial, serial_width);
+  append_padded(header, serial, serial_width);
   header += ' ';
-  append_padded(offset, place_width);
+  append_padded(header, offset, place_width);
   header += ' ';
-  append_padded(length, place_width);
+  append_padded(header, length, place_width);
   header += '\n';
   return header;
 }
