@@ -73,9 +73,7 @@ Font Properties::get_font(RecordRef record, std::u16string_view key, const Font&
 }
 
 Picture Properties::get_form_picture(std::u16string_view form, std::u16string_view key, const Picture& default_value) {
-  const RecordRef record = store_->find_form_record(form);
-  const std::optional<PictureNode> node = store_->find_picture(record, key);
-  return node ? picture_of(*node, default_value) : default_value;
+  return get_picture(store_->find_form_record(form), key, default_value);
 }
 
 std::u16string Properties::translate(std::u16string_view key, std::u16string_view default_text) const {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/kernel/CpuClones.h"
 #include "skin/HDCSelector.h"
 #include "skin/Picture.h"
 #include "skin/PicturePainter.h"
@@ -66,11 +67,8 @@ inline std::uint32_t blended(std::uint32_t d, std::uint32_t s) {
 }
 
 // One row of Surface32::blend. Whole rows go through vector registers as wide as the
-// processor has; the resolver that picks a clone runs before ThreadSanitizer is set up, and
-// crashes the program at its start under it: that build takes the plain version.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#endif
+// processor has.
+BELLWICK_CPU_CLONES
 void blend_row(std::uint32_t* to, const std::uint32_t* from, int width) {
   for (int x = 0; x < width; ++x) to[x] = blended(to[x], from[x]);
 }
@@ -79,9 +77,7 @@ void blend_row(std::uint32_t* to, const std::uint32_t* from, int width) {
 // back would: each channel widened, moved to dst + floor((src - dst) x a / 256) and narrowed,
 // in one pass. That is (src x a + dst x (256 - a)) / 256, whose sum never passes 255 x 256:
 // 16-bit lanes hold it, so twice as many pixels go through a vector register as with words.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#endif
+BELLWICK_CPU_CLONES
 void blend_row565(std::uint8_t* to, const std::uint16_t* red_part, const std::uint16_t* green_part,
                   const std::uint16_t* blue_part, const std::uint16_t* rest, int width) {
   for (int x = 0; x < width; ++x) {

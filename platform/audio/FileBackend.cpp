@@ -11,6 +11,7 @@
 
 #include "platform/audio/ClockOutput.h"
 #include "platform/device/Device.h"
+#include "platform/kernel/StateFile.h"
 
 namespace platform::audio {
 namespace {
@@ -46,15 +47,7 @@ void put32(std::uint8_t* at, std::uint32_t value) {
 }
 
 bool write_all(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t done = ::pwrite(fd, data, size, offset);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    data += done;
-    size -= static_cast<std::size_t>(done);
-    offset += done;
-  }
-  return true;
+  return kernel::write_at(fd, {reinterpret_cast<const char*>(data), size}, offset);
 }
 
 // The next free number after the highest file already there; O_EXCL settles a race with

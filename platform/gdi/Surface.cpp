@@ -7,6 +7,8 @@
 #include <new>
 #include <unordered_map>
 
+#include "platform/kernel/CpuClones.h"
+
 namespace platform::gdi {
 namespace {
 
@@ -408,19 +410,13 @@ inline __attribute__((always_inline)) void convert_words(const std::uint8_t* fro
 }
 
 // The rows of a 16-bit screen to and from the 32-bit surfaces that pictures are blended in,
-// through vector registers as wide as the processor has. The resolver that picks a clone runs
-// before ThreadSanitizer is set up, and crashes the program at its start under it: that build
-// takes the plain version.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#endif
+// through vector registers as wide as the processor has.
+BELLWICK_CPU_CLONES
 void widen565_row(const std::uint8_t* from, std::uint8_t* to, int count) {
   convert_words<std::uint16_t, std::uint32_t>(from, to, count, [](std::uint32_t v) { return widen565(v); });
 }
 
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#endif
+BELLWICK_CPU_CLONES
 void narrow565_row(const std::uint8_t* from, std::uint8_t* to, int count) {
   convert_words<std::uint32_t, std::uint16_t>(from, to, count, [](Rgb rgb) { return narrow565(rgb); });
 }
@@ -465,9 +461,7 @@ void combine_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes
 // vector registers; full coverage gives the colour itself, as from_rgb does.
 //
 // 32-bit words: the division is a multiply and shift, exact for every sum that can occur.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#endif
+BELLWICK_CPU_CLONES
 void blend_values32(std::uint32_t* values, const std::uint8_t* cover, int count, Rgb colour) {
   const std::uint32_t cr = (colour >> 16) & 0xFF, cg = (colour >> 8) & 0xFF, cb = colour & 0xFF;
   auto mix = [](std::uint32_t below, std::uint32_t over, std::uint32_t a) {
@@ -512,16 +506,12 @@ inline __attribute__((always_inline)) void blend_halves(std::uint16_t* values, c
   }
 }
 
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#endif
+BELLWICK_CPU_CLONES
 void blend_values555(std::uint16_t* values, const std::uint8_t* cover, int count, Rgb colour) {
   blend_halves<5>(values, cover, count, colour);
 }
 
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#endif
+BELLWICK_CPU_CLONES
 void blend_values565(std::uint16_t* values, const std::uint8_t* cover, int count, Rgb colour) {
   blend_halves<6>(values, cover, count, colour);
 }

@@ -13,27 +13,6 @@
 namespace platform::kernel {
 namespace {
 
-bool write_all(int file, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(file, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-bool read_all(int file, std::string& text) {
-  char buffer[16384];
-  for (;;) {
-    ssize_t got = ::read(file, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
 std::filesystem::path temporary_for(const std::filesystem::path& file, const StateLock* writer_lock) {
   std::filesystem::path temporary = file;
   if (writer_lock && writer_lock->held() && writer_lock->mode() == LockMode::exclusive) {
@@ -50,7 +29,7 @@ int write_and_rename(const std::filesystem::path& file, std::string_view text, c
   std::filesystem::path temporary = temporary_for(file, writer_lock);
   int written = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (written < 0) return -1;
-  if (write_all(written, text) && ::rename(temporary.c_str(), file.c_str()) == 0) return written;
+  if (write_at(written, text, 0) && ::rename(temporary.c_str(), file.c_str()) == 0) return written;
   ::close(written);
   ::unlink(temporary.c_str());
   return -1;
@@ -58,13 +37,41 @@ int write_and_rename(const std::filesystem::path& file, std::string_view text, c
 
 }  // namespace
 
-StateLock::StateLock(const std::filesystem::path& lock_file, LockMode mode) : mode_(mode) {
-  int file = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (file < 0) return;
+bool lock_file(int file, LockMode mode) {
   int result;
   while ((result = ::flock(file, mode == LockMode::exclusive ? LOCK_EX : LOCK_SH)) != 0 && errno == EINTR) {
   }
-  if (result != 0) {
+  return result == 0;
+}
+
+bool write_at(int file, std::string_view text, off_t offset) {
+  while (!text.empty()) {
+    ssize_t written = ::pwrite(file, text.data(), text.size(), offset);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(written));
+    offset += written;
+  }
+  return true;
+}
+
+bool read_whole(int file, std::string& contents) {
+  contents.clear();
+  char buffer[16384];
+  for (;;) {
+    ssize_t got = ::pread(file, buffer, sizeof buffer, static_cast<off_t>(contents.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    contents.append(buffer, static_cast<std::size_t>(got));
+    // A regular file reads short only at its end.
+    if (static_cast<std::size_t>(got) < sizeof buffer) return true;
+  }
+}
+
+StateLock::StateLock(const std::filesystem::path& lock_file_path, LockMode mode) : mode_(mode) {
+  int file = ::open(lock_file_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (file < 0) return;
+  if (!lock_file(file, mode)) {
     ::close(file);
     return;
   }
@@ -79,7 +86,7 @@ ReadResult read_file(const std::filesystem::path& file, std::string& text) {
   int opened = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (opened < 0) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
   std::string contents;
-  bool complete = read_all(opened, contents);
+  bool complete = read_whole(opened, contents);
   ::close(opened);
   if (!complete) return ReadResult::failed;
   text = std::move(contents);
@@ -155,7 +162,7 @@ StateFile::Look StateFile::refresh(std::string& text) {
     return Look::missing;
   }
   std::string contents;
-  if (opened < 0 || ::fstat(opened, &status) != 0 || !read_all(opened, contents)) {
+  if (opened < 0 || ::fstat(opened, &status) != 0 || !read_whole(opened, contents)) {
     if (opened >= 0) ::close(opened);
     forget();
     return Look::failed;

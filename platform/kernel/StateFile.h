@@ -1,8 +1,8 @@
 // The files of the device's state/ folder that several processes share (the registry, the
 // device clock, the window table, the run-at-time store, the device volume): a lock held for
 // a scope, whole-file reads, replacement through a temporary file renamed over the old one (a
-// reader sees the old version or the new one, never a part), and telling whether a file is
-// still the version read last.
+// reader sees the old version or the new one, never a part), telling whether a file is still
+// the version read last, and the plain locks, reads and writes of open files they are made of.
 #pragma once
 
 #include <sys/stat.h>
@@ -45,6 +45,14 @@ ReadResult read_file(const std::filesystem::path& file, std::string& text);
 // reuse. Otherwise writers may overlap, and each names its temporary after its process and a
 // serial number.
 bool replace_file(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock = nullptr);
+
+// The plain steps on an open file that the above are made of, each retried when a signal
+// interrupts it. The flock of a lock file, waited for; false when it cannot be had.
+bool lock_file(int file, LockMode mode);
+// All of `text` written at `offset`, whatever the file's position.
+bool write_at(int file, std::string_view text, off_t offset);
+// The whole of a regular file, read from its start whatever its position.
+bool read_whole(int file, std::string& contents);
 
 // One state file that other processes replace, followed by a reader who keeps what it read:
 // the file is read again only when it is no longer the version seen last here.

@@ -244,30 +244,6 @@ std::string_view current_text(std::string_view contents, Version& version) {
   return contents.substr(offset, length);
 }
 
-bool write_at(int file, std::string_view text, std::uint64_t offset) {
-  while (!text.empty()) {
-    ssize_t written = ::pwrite(file, text.data(), text.size(), static_cast<off_t>(offset));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-    offset += static_cast<std::uint64_t>(written);
-  }
-  return true;
-}
-
-bool read_whole(int file, std::string& contents) {
-  contents.clear();
-  char buffer[16384];
-  for (;;) {
-    ssize_t got = ::pread(file, buffer, sizeof buffer, static_cast<off_t>(contents.size()));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    contents.append(buffer, static_cast<std::size_t>(got));
-    // A regular file reads short only at its end.
-    if (static_cast<std::size_t>(got) < sizeof buffer) return true;
-  }
-}
-
 // The table's lock file and table file on one device, kept open by the process: opening them
 // for every look would cost more than the rest of the look. The threads of the process take
 // turns at them through `turn`; the process takes its turn among the device's processes by
@@ -313,12 +289,7 @@ TableFiles& table_files() {
 class TableLock final {
  public:
   explicit TableLock(kernel::LockMode mode) : files_(table_files()), turn_(files_.turn) {
-    if (!files_.open_files()) return;
-    int result;
-    while ((result = ::flock(files_.lock, mode == kernel::LockMode::exclusive ? LOCK_EX : LOCK_SH)) != 0 &&
-           errno == EINTR) {
-    }
-    held_ = result == 0;
+    held_ = files_.open_files() && kernel::lock_file(files_.lock, mode);
   }
   ~TableLock() {
     if (held_) ::flock(files_.lock, LOCK_UN);
@@ -330,7 +301,7 @@ class TableLock final {
 
   // The table, and its text as read (empty when there is none).
   Table read(std::string* read_text = nullptr) {
-    if (!read_whole(files_.table, contents_)) {
+    if (!kernel::read_whole(files_.table, contents_)) {
       version_ = {};
       return {};
     }
@@ -347,8 +318,8 @@ class TableLock final {
       offset = std::max<std::uint64_t>(header_size, version_.file_size);
     else if (version_.offset < header_size + text.size())
       offset = std::max<std::uint64_t>(header_size, version_.offset + version_.length);
-    if (!write_at(files_.table, text, offset) ||
-        !write_at(files_.table, header_of(version_.serial + 1, offset, text.size()), 0))
+    if (!kernel::write_at(files_.table, text, static_cast<off_t>(offset)) ||
+        !kernel::write_at(files_.table, header_of(version_.serial + 1, offset, text.size()), 0))
       return false;
     if (offset == header_size && version_.file_size > file_size_kept)
       static_cast<void>(::ftruncate(files_.table, static_cast<off_t>(offset + text.size())));

@@ -55,24 +55,17 @@ liba::Point SkinReaders::get_point(RecordRef record, std::u16string_view key, co
 
 std::int32_t SkinReaders::get_form_integer(std::u16string_view form, std::u16string_view key,
                                            std::int32_t default_value) {
-  SkinStore& store = reader_store();
-  const RecordRef record = store.find_form_record(form);
-  return store.find_integer(record, key).value_or(default_value);
+  return get_integer(reader_store().find_form_record(form), key, default_value);
 }
 
 liba::Point SkinReaders::get_form_point(std::u16string_view form, std::u16string_view key,
                                         const liba::Point& default_value) {
-  SkinStore& store = reader_store();
-  const RecordRef record = store.find_form_record(form);
-  const std::optional<liba::Point> stored = store.find_point(record, key);
-  return stored ? scale_point(*stored, store.scale()) : default_value;
+  return get_point(reader_store().find_form_record(form), key, default_value);
 }
 
 std::u16string SkinReaders::get_form_string(std::u16string_view form, std::u16string_view key,
                                             std::u16string_view default_value) {
-  SkinStore& store = reader_store();
-  const RecordRef record = store.find_form_record(form);
-  return translated(reader_language(), store.find_string(record, key), default_value);
+  return get_string(reader_store().find_form_record(form), key, default_value);
 }
 
 std::uint32_t SkinReaders::auto_control_count(std::u16string_view form) {

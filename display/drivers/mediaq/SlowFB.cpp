@@ -7,6 +7,7 @@
 
 #include "base/DeviceMemory.h"
 #include "display/drivers/mediaq/MediaQ.h"
+#include "platform/kernel/CpuClones.h"
 
 namespace display {
 
@@ -40,13 +41,8 @@ Words compare_words(const std::uint8_t* a, const std::uint8_t* b, std::size_t by
 // The first block from `begin` on (before `end`, a whole number of blocks further) whose bytes
 // differ between the two; `end` when none does. Most of a frame is as it was, so this reads at
 // the memory's pace, in the widest registers the processor has.
-// The resolver that picks a clone runs before ThreadSanitizer is set up, and crashes the
-// program at its start under it: that build takes the plain version.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#endif
-std::size_t
-first_changed_block(const std::uint8_t* a, const std::uint8_t* b, std::size_t begin, std::size_t end) {
+BELLWICK_CPU_CLONES
+std::size_t first_changed_block(const std::uint8_t* a, const std::uint8_t* b, std::size_t begin, std::size_t end) {
   const auto differs = [&](std::size_t at, std::size_t bytes) {
     using Lanes = std::uint64_t __attribute__((vector_size(block_bytes)));
     Lanes difference{};
@@ -72,11 +68,8 @@ first_changed_block(const std::uint8_t* a, const std::uint8_t* b, std::size_t be
 // Where the run of four-block strides from `begin` on whose 32-bit words all differ between
 // the two ends (before `end`, a whole number of strides further): a redrawn area is crossed at
 // the memory's pace, four strides at a time, then the stride that stops it.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#endif
-std::size_t
-all_differing_end(const std::uint8_t* a, const std::uint8_t* b, std::size_t begin, std::size_t end) {
+BELLWICK_CPU_CLONES
+std::size_t all_differing_end(const std::uint8_t* a, const std::uint8_t* b, std::size_t begin, std::size_t end) {
   // A word is equal where its difference d is zero, the one value whose (d - 1) & ~d has the
   // top bit set: lane by lane, without a comparison.
   const auto some_equal = [&](std::size_t at, std::size_t bytes) {
