@@ -7,12 +7,14 @@
 // place where a link is followed. The folders on the way are not (a program behind a
 // linked folder is refused with ERROR_ACCESS_DENIED). It runs with the command line as its
 // only argument and with BELLWICK_DEVICE and BELLWICK_MODULE (its device path) in its
-// environment. Every child is reaped by a thread of its own, so none is left as a zombie
-// whether or not its handle is kept.
+// environment, and the start variables of that start alone (Processes.h). Every child is
+// reaped by a thread of its own, so none is left as a zombie whether or not its handle is kept.
 // Not supported: ShellExecuteEx verbs other than "open", documents (only programs start),
 // the working folder, creation flags, startup information, environment blocks and
 // handle inheritance (all ignored); ending a process that is not a child. A child killed by a signal other than
 // TerminateProcess reports 128 + the signal number as its exit code.
+#include "platform/kernel/Processes.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -220,20 +222,27 @@ bool start_reaper(const std::shared_ptr<ProcessObject>& process) {
   return false;
 }
 
-// The environment inherited, with the device and the program's module path set.
-std::vector<std::string> child_environment(const std::u16string& module) {
+// The environment inherited, without the start variables this process was given, with the
+// device, the program's module path and the start variables of this start set.
+std::vector<std::string> child_environment(const std::u16string& module, const std::vector<std::string>& start) {
   std::vector<std::string> variables;
   for (char** entry = environ; entry && *entry; ++entry) {
     std::string_view variable(*entry);
-    if (variable.starts_with("BELLWICK_DEVICE=") || variable.starts_with("BELLWICK_MODULE=")) continue;
+    if (variable.starts_with("BELLWICK_DEVICE=") || variable.starts_with("BELLWICK_MODULE=") ||
+        variable.starts_with(kStartVariablePrefix))
+      continue;
     variables.emplace_back(variable);
   }
   variables.push_back("BELLWICK_DEVICE=" + device::root().string());
   variables.push_back("BELLWICK_MODULE=" + utf16_to_utf8(module));
+  for (const std::string& variable : start)
+    if (variable.starts_with(kStartVariablePrefix) && variable.find('=') != std::string::npos)
+      variables.push_back(variable);
   return variables;
 }
 
-std::shared_ptr<ProcessObject> start_program(std::u16string_view program, std::u16string_view command_line) {
+std::shared_ptr<ProcessObject> start_program(std::u16string_view program, std::u16string_view command_line,
+                                             const std::vector<std::string>& start_variables) {
   std::optional<DeviceLocation> at = locate(program);
   if (!at) {
     if (GetLastError() != ERROR_ACCESS_DENIED) SetLastError(ERROR_FILE_NOT_FOUND);
@@ -252,7 +261,7 @@ std::shared_ptr<ProcessObject> start_program(std::u16string_view program, std::u
   std::string file = at->host.string();
   std::string argument = utf16_to_utf8(command_line);
   std::vector<char*> argv = {file.data(), argument.data(), nullptr};
-  std::vector<std::string> variables = child_environment(module);
+  std::vector<std::string> variables = child_environment(module, start_variables);
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
@@ -305,13 +314,14 @@ bool is_open_verb(LPCWSTR verb) {
 using platform::kernel::ForeignProcessObject;
 using platform::kernel::ProcessObject;
 
-BOOL CreateProcessW(LPCWSTR applicationName, LPCWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
-                    DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION processInformation) {
+BOOL platform::kernel::create_process_with(LPCWSTR applicationName, LPCWSTR commandLine,
+                                           const std::vector<std::string>& start_variables,
+                                           LPPROCESS_INFORMATION processInformation) {
   if (!applicationName || !*applicationName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  auto process = platform::kernel::start_program(applicationName, commandLine ? commandLine : u"");
+  auto process = start_program(applicationName, commandLine ? commandLine : u"", start_variables);
   if (!process) return FALSE;
   if (processInformation) {
     processInformation->hProcess = platform::kernel::add_handle(process);
@@ -322,6 +332,11 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPCWSTR commandLine, LPSECURITY_ATT
     processInformation->dwThreadId = static_cast<DWORD>(process->pid());
   }
   return TRUE;
+}
+
+BOOL CreateProcessW(LPCWSTR applicationName, LPCWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                    DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION processInformation) {
+  return platform::kernel::create_process_with(applicationName, commandLine, {}, processInformation);
 }
 
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
@@ -338,7 +353,7 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
-  auto process = platform::kernel::start_program(info->lpFile, info->lpParameters ? info->lpParameters : u"");
+  auto process = platform::kernel::start_program(info->lpFile, info->lpParameters ? info->lpParameters : u"", {});
   if (!process) return FALSE;
   if (info->fMask & SEE_MASK_NOCLOSEPROCESS) info->hProcess = platform::kernel::add_handle(process);
   return TRUE;

@@ -24,6 +24,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Utf.h"
 #include "platform/notify/NotifyStore.h"
+#include "platform/notify/RunAtTimeStart.h"
 #include "tools/device/Tool.h"
 #include "win32/kernel.h"
 #include "win32/notify.h"
@@ -44,11 +45,17 @@ std::string start_error(DWORD error) {
   return "error " + std::to_string(error);
 }
 
-// Starts the program with the command word; false with a line on stderr. The caller closes
-// started.hProcess.
+// Starts the program of a registration whose moment has come with "AppRunAtTime" (telling it
+// that moment), or with the command word of an event; false with a line on stderr. The caller
+// closes started.hProcess.
 bool start(const std::string& command, const std::u16string& program, const std::u16string& word,
-           const std::string& reason, PROCESS_INFORMATION& started) {
-  if (!CreateProcessW(program.c_str(), word.c_str(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &started)) {
+           const std::optional<std::uint64_t>& registered, PROCESS_INFORMATION& started) {
+  const std::string reason =
+      registered ? " (registered for " + platform::clock::moment_text(*registered) + ")" : std::string();
+  const BOOL created = registered ? platform::notify::start_for_time({program, *registered}, started)
+                                  : CreateProcessW(program.c_str(), word.c_str(), nullptr, nullptr, FALSE, 0, nullptr,
+                                                   nullptr, nullptr, &started);
+  if (!created) {
     fail(kFailed, command + ": cannot start " + device_text(program) + reason + ": " + start_error(GetLastError()));
     return false;
   }
@@ -176,9 +183,7 @@ bool fire_due(const platform::notify::Registrations& registrations, std::uint64_
   for (const platform::notify::TimeRegistration& entry : platform::notify::find_due(registrations, now)) {
     if (fired.contains(entry)) continue;
     PROCESS_INFORMATION started{};
-    if (start("run", entry.program, u"AppRunAtTime",
-              " (registered for " + platform::clock::moment_text(entry.moment) + ")", started))
-      children.push_back(watch_end(started));
+    if (start("run", entry.program, u"AppRunAtTime", entry.moment, started)) children.push_back(watch_end(started));
     fired.add(entry);
   }
   if (fired.empty()) return true;
@@ -257,8 +262,9 @@ int run_command(const Arguments& arguments) {
     std::cout << "usage: bellwick-device run\n"
                  "Serves the device's run-at-time registrations until stopped (Ctrl-C or SIGTERM): each\n"
                  "registered program starts with \"AppRunAtTime\" at its moment on the device clock, at once\n"
-                 "when the moment has passed, and its registration is removed. Registrations and clock\n"
-                 "changes made meanwhile are followed. One line per start on stdout.\n";
+                 "when the moment has passed, and its registration is removed. The program is told the\n"
+                 "moment it was registered for (BELLWICK_START_RUN_AT_TIME), so that one started late knows.\n"
+                 "Registrations and clock changes made meanwhile are followed. One line per start on stdout.\n";
     return 0;
   }
   if (!arguments.empty()) return fail(kBadInput, "run: unexpected argument '" + arguments[0] + "'");
@@ -350,7 +356,7 @@ int wake_command(const Arguments& arguments) {
     if (entry.event != NOTIFICATION_EVENT_WAKEUP) continue;
     any = true;
     PROCESS_INFORMATION started{};
-    if (start("wake", entry.program, u"AppRunAfterWakeup", "", started))
+    if (start("wake", entry.program, u"AppRunAfterWakeup", std::nullopt, started))
       CloseHandle(started.hProcess);
     else
       status = kFailed;

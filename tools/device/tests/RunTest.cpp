@@ -58,6 +58,8 @@ struct Start {
   int argument_count = 0;
   std::string argument;
   std::uint64_t device_time = 0;
+  // The registered moment the program was told, if any.
+  std::optional<std::uint64_t> registered;
   std::string program;
 };
 
@@ -86,13 +88,15 @@ class RunService : public ::testing::Test {
     while (std::getline(in, line)) {
       std::istringstream fields(line);
       Start start;
-      std::string count, time;
+      std::string count, time, registered;
       std::getline(fields, count, '\t');
       std::getline(fields, start.argument, '\t');
       std::getline(fields, time, '\t');
+      std::getline(fields, registered, '\t');
       std::getline(fields, start.program);
       start.argument_count = std::stoi(count);
       start.device_time = std::stoull(time);
+      if (!registered.empty()) start.registered = std::stoull(registered);
       found.push_back(start);
     }
     return found;
@@ -180,6 +184,39 @@ TEST_F(RunService, a_passed_moment_fires_at_once_and_the_started_program_is_reap
   EXPECT_EQ(service.stop(SIGTERM), 0);
   EXPECT_NE(service.err().find("cannot start \\Program Files\\Missing\\Missing.exe"), std::string::npos)
       << service.err();
+}
+
+// A program the service starts late learns the moment it was registered for, to the
+// millisecond; a program started any other way learns none, even from a process that was told
+// one.
+TEST_F(RunService, a_program_started_late_is_told_the_moment_it_was_registered_for_and_no_other_start_is) {
+  set_clock(ticks(7, 0));
+  register_time(kClock, ticks(6, 1));
+  register_time(kOther, ticks(6, 30, 15) + 2'500'000);
+  ToolProcess service({"run"});
+  ASSERT_TRUE(service.started());
+  std::vector<Start> found = wait_for_starts(2);
+  ASSERT_EQ(found.size(), 2u) << service.err();
+  std::sort(found.begin(), found.end(), [](const Start& a, const Start& b) { return a.program < b.program; });
+  EXPECT_EQ(found[0].program, kClockText);
+  EXPECT_EQ(found[0].registered, ticks(6, 1));
+  EXPECT_EQ(found[1].program, kOtherText);
+  EXPECT_EQ(found[1].registered, ticks(6, 30, 15) + 2'500'000);
+  EXPECT_EQ(service.stop(SIGTERM), 0);
+
+  const platform::testing::ScopedVariable told("BELLWICK_START_RUN_AT_TIME", "2030-12-12 06:01:00");
+  ASSERT_TRUE(CeRunAppAtEvent(kClock.c_str(), 11));
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"start", kClockText, "AppRunAtTime"}, std::vector<std::string>{"wake"}}) {
+    const tool_process::Outcome outcome = run_tool(command);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+  }
+  found = wait_for_starts(4);
+  ASSERT_EQ(found.size(), 4u);
+  for (std::size_t i = 2; i < 4; ++i) {
+    EXPECT_EQ(found[i].program, kClockText);
+    EXPECT_EQ(found[i].registered, std::nullopt) << found[i].argument;
+  }
 }
 
 TEST_F(RunService, setting_the_device_clock_moves_the_firing) {
