@@ -5,6 +5,7 @@
 #include "base/Log.h"
 #include "clock/face/FormMain.h"
 #include "display/Display.h"
+#include "scheduling/StartRegistration.h"
 
 namespace {
 
@@ -22,8 +23,12 @@ class Stopwatch final {
   DWORD mark_ = GetTickCount();
 };
 
-bool is_run_at_time(const std::u16string& command_line) {
-  return command_line == u"AppRunAtTime" || command_line == u"MyAppRunAtTime";
+// Since when the alarms count as passed at the first start: a start by the device's run-at-time
+// service, late or not, rings what was due from the moment registered; the word alone (a start
+// by hand) only the current minute's.
+std::optional<os::DateTime> passed_since(const std::u16string& command_line) {
+  if (command_line != u"AppRunAtTime" && command_line != u"MyAppRunAtTime") return std::nullopt;
+  return run_at_time_start().value_or(os::DateTime::now());
 }
 
 }  // namespace
@@ -31,7 +36,7 @@ bool is_run_at_time(const std::u16string& command_line) {
 ClockApplication::ClockApplication(const std::u16string& command_line, display::DriverSource* driver_source)
     // The face is drawn upright; on a panel whose memory runs turned, the display turns it.
     : Application(Descriptor{u"Bellwick Clock", display::ORIENTATION_UPRIGHT, driver_source}),
-      with_current_minute_(is_run_at_time(command_line)),
+      passed_since_(passed_since(command_line)),
       document_(std::make_unique<ClockSkinHolder>([this] {
         if (const display::Display* shown = get_display()) return skinner::get_screen_metrics(shown->get_params());
         return skinner::ScreenMetrics{screen_width(), screen_height(), 96};
@@ -79,7 +84,7 @@ void ClockApplication::load_long_operation() {
   os::Log::get() << "load_long_operation 0\n";
   document_.reload_settings();
   os::Log::get() << "load_long_operation upadte_settings = '" << stopwatch.lap() << "'\n";
-  document_.update_alarms(with_current_minute_);
+  document_.update_alarms(std::exchange(passed_since_, std::nullopt));
   os::Log::get() << "load_long_operation upadte_alarms = '" << stopwatch.lap() << "'\n";
   set_resident_container(nullptr);
   main_form_ = nullptr;

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "base/DateTime.h"
 #include "clock/ClockSkinHolder.h"
 #include "clock/Dispatcher.h"
 #include "clock_ui/Application.h"
@@ -17,8 +19,9 @@ class FormMain;
 
 class ClockApplication final : public skinner::Application {
  public:
-  // The first start's command line: with "AppRunAtTime" an alarm of the current minute counts
-  // as passed, since the device started the program for it.
+  // The first start's command line: with "AppRunAtTime" the device started the program for a
+  // moment that has come, so the alarms due since that moment (since the current minute when
+  // the start tells no moment) count as passed and ring.
   explicit ClockApplication(const std::u16string& command_line, display::DriverSource* driver_source = nullptr);
   // The face goes first, then the document (and with it the skin), then the window.
   ~ClockApplication() override;
@@ -42,7 +45,8 @@ class ClockApplication final : public skinner::Application {
   // Puts the face on screen, or hides the window when there is none.
   void complete_loading();
 
-  bool with_current_minute_;
+  // Taken by the first load only.
+  std::optional<os::DateTime> passed_since_;
   Document document_;
   FormMain* main_form_ = nullptr;
   std::unique_ptr<FacelessClock> faceless_;

@@ -1,5 +1,6 @@
 #include "clock/Dispatcher.h"
 
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -31,9 +32,11 @@ class FaceCommands final : public ClockCommands {
   FormMain& form_;
 };
 
-bool has_missed_alarm(Document& document) { return document.get_queue().has_missed_alarm() != AlarmQueue::kNoAlarm; }
-
 }  // namespace
+
+bool ClockCommands::has_missed_alarm(Document& document) {
+  return document.get_queue().has_missed_alarm() != AlarmQueue::kNoAlarm;
+}
 
 void dispatch_command(const std::u16string& command_line, Document& document, ClockCommands& clock) {
   os::Log::get() << "FormMain::on_other_instance_started ='" << command_line << "' " << log_text(os::DateTime::now())
@@ -49,7 +52,7 @@ void dispatch_command(const std::u16string& command_line, Document& document, Cl
     document.update_alarms();
   } else if (command_line == u"MyAppRunAtTime" || command_line == u"AppRunAtTime") {
     os::Log::get() << "SYSTEM_EVENT AppRunAtTime date = '" << log_text(os::DateTime::now()) << "'\n";
-    if (!has_missed_alarm(document)) {
+    if (!clock.has_missed_alarm(document)) {
       clock.schedule_announcement(false);
       os::Log::get() << "FormMain AppRunAtTime 2\n";
     } else {
@@ -62,7 +65,7 @@ void dispatch_command(const std::u16string& command_line, Document& document, Cl
     }
   } else if (command_line == u"AppRunAfterWakeup") {
     run_application_at_wakeup(kProgram, true);
-    if (!has_missed_alarm(document)) {
+    if (!clock.has_missed_alarm(document)) {
       const Settings* settings = document.get_settings();
       if (settings && settings->get_popup()) clock.show_window();
       if (settings && settings->get_pronounce()) clock.say_time_now();
@@ -83,7 +86,7 @@ void dispatch_time_change(Document& document, ClockCommands& clock) {
   // rings when the clock comes to it.
   document.get_queue().calculate_new_queue();
   replan_announcement(document);
-  if (has_missed_alarm(document)) {
+  if (clock.has_missed_alarm(document)) {
     clock.show_window();
     clock.show_missed_alarm();
   }
@@ -109,22 +112,31 @@ void FacelessClock::start() {
 
 void FacelessClock::show_window() { os::Log::get() << "FacelessClock: no face to show\n"; }
 
+bool FacelessClock::has_missed_alarm(Document&) { return unrung_entry().has_value(); }
+
 void FacelessClock::show_missed_alarm() {
+  const std::optional<AlarmQueue::Entry> entry = unrung_entry();
+  if (!entry) return;
+  os::Log::get() << "FacelessClock: rings alarm '" << entry->index << "'\n";
   AlarmQueue& queue = document_.get_queue();
-  const int index = queue.reserve_missed_alarm();
-  if (index < 0 || index >= static_cast<int>(document_.get_alarms().size())) return;
-  const Alarm& alarm = document_.get_alarms()[index];
-  const AlarmEvents events = alarm.get_events();
-  os::Log::get() << "FacelessClock: rings alarm '" << index << "'\n";
-  document_.stop_sound();
-  const Settings* settings = document_.get_settings();
-  if (events.attention && settings) document_.play_file(settings->get_attention(), true);
-  if (events.time) {
-    const os::DateTime now = os::DateTime::now();
-    document_.say_time(now.hour(), now.minute(), true);
+  queue.mark_rung(*entry);
+  // As the pop-up's reservation does: the alarm's next moment is registered, and the home
+  // screen counts what has passed.
+  queue.calculate_new_queue();
+  document_.play_alarm(document_.get_alarms()[static_cast<std::size_t>(entry->index)]);
+}
+
+std::optional<AlarmQueue::Entry> FacelessClock::unrung_entry() const {
+  const os::DateTime now = os::DateTime::now();
+  std::optional<AlarmQueue::Entry> latest;
+  for (const AlarmQueue::Entry& entry : document_.get_queue().entries()) {
+    // Passed as the queue counts it: less than a whole second ahead.
+    if (std::trunc(entry.time.seconds_between(now)) > 0) break;
+    latest = entry;
   }
-  if (events.pause) document_.play_file(alarm.get_note(), true);
-  queue.remove_reserved_alarm();
+  if (!latest || latest->rung || latest->index < 0 || latest->index >= static_cast<int>(document_.get_alarms().size()))
+    return std::nullopt;
+  return latest;
 }
 
 void FacelessClock::schedule_announcement(bool suppress_speaking) {

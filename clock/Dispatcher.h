@@ -4,8 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "scheduling/AlarmQueue.h"
 #include "scheduling/AnnounceSchedule.h"
 
 class Document;
@@ -14,6 +16,8 @@ class Document;
 class ClockCommands {
  public:
   virtual ~ClockCommands() = default;
+  // Whether a missed alarm waits to be shown: the queue's latest passed entry, if any.
+  virtual bool has_missed_alarm(Document& document);
   // Shows the window and brings it to the front.
   virtual void show_window() = 0;
   // Reserves the missed alarm and rings it.
@@ -40,9 +44,11 @@ void dispatch_command(const std::u16string& command_line, Document& document, Cl
 // clock set forward over an alarm rings it, as the device's start at its moment would.
 void dispatch_time_change(Document& document, ClockCommands& clock);
 
-// The program while no skin serves: no window to show, and a missed alarm only rings. As
-// nobody can answer it, it is dismissed once its sounds are queued, so that the next start
-// (an announcement, the alarm's next day) does not take it for missed again.
+// The program while no skin serves: no window to show, and a missed alarm only rings, as the
+// pop-up would ring it. Nobody can answer it, so it stays in the queue and the home screen
+// counts it as unanswered; each passed entry rings once, and only one that has not rung counts
+// as missed here, so that the next start (an announcement, another alarm) neither rings it
+// again nor keeps quiet for it.
 class FacelessClock final : public ClockCommands, public AnnounceFace {
  public:
   // The document is borrowed; `end_program` ends the program.
@@ -52,6 +58,7 @@ class FacelessClock final : public ClockCommands, public AnnounceFace {
   // and the registration for the device's wake-up.
   void start();
 
+  bool has_missed_alarm(Document& document) override;
   void show_window() override;
   void show_missed_alarm() override;
   void schedule_announcement(bool suppress_speaking) override;
@@ -59,6 +66,9 @@ class FacelessClock final : public ClockCommands, public AnnounceFace {
   void close() override;
 
  private:
+  // The latest passed entry of the queue, if it has not rung yet.
+  std::optional<AlarmQueue::Entry> unrung_entry() const;
+
   Document& document_;
   std::function<void()> end_program_;
   AnnounceSchedule schedule_;

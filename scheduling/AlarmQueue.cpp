@@ -73,7 +73,7 @@ void AlarmQueue::calculate_new_queue() {
   write_status_file(status, unviewed_);
 }
 
-void AlarmQueue::rebuild(bool with_current_minute, const std::vector<int>& kept) {
+void AlarmQueue::rebuild(const std::optional<os::DateTime>& passed_since, const std::vector<int>& kept) {
   const os::DateTime now = os::DateTime::now();
   const std::vector<Alarm>& alarms = owner_.get_alarms();
   const auto kept_index = [&](int old_index) {
@@ -92,7 +92,7 @@ void AlarmQueue::rebuild(bool with_current_minute, const std::vector<int>& kept)
     os::DateTime day;
     day.set_ticks(item.ring);
     if (!alarms[static_cast<std::size_t>(index)].occurs_on(day.year(), day.month(), day.day())) continue;
-    waiting.emplace(ticks, Item{index, item.snoozed, item.ring});
+    waiting.emplace(ticks, Item{index, item.snoozed, item.ring, item.rung});
   }
   entries_ = std::move(waiting);
   // The alarm on show stays reserved while a passed moment of it still waits for an answer.
@@ -102,16 +102,7 @@ void AlarmQueue::rebuild(bool with_current_minute, const std::vector<int>& kept)
       }))
     reserved_ = kNoAlarm;
 
-  if (with_current_minute) {
-    os::DateTime minute = now;
-    minute.set_time(minute.hour(), minute.minute(), 0.0);
-    os::DateTime before = minute;
-    before.add_minutes(-1);
-    for (int i = 0; i < static_cast<int>(alarms.size()); ++i) {
-      if (alarms[i].next_occurrence(before).equal(minute) && !contains(minute.ticks(), i))
-        entries_.emplace(minute.ticks(), Item{i, false, minute.ticks()});
-    }
-  }
+  if (passed_since) add_passed_moments(*passed_since, now);
   calculate_new_queue();
 }
 
@@ -168,15 +159,44 @@ std::vector<AlarmQueue::Entry> AlarmQueue::entries() const {
     entry.time.set_ticks(ticks);
     entry.index = item.index;
     entry.snoozed = item.snoozed;
+    entry.rung = item.rung;
     list.push_back(entry);
   }
   return list;
+}
+
+void AlarmQueue::mark_rung(const Entry& entry) {
+  const auto [first, last] = entries_.equal_range(entry.time.ticks());
+  for (auto found = first; found != last; ++found)
+    if (found->second.index == entry.index) found->second.rung = true;
 }
 
 long long AlarmQueue::whole_seconds_ahead(std::uint64_t ticks, const os::DateTime& now) {
   os::DateTime time;
   time.set_ticks(ticks);
   return static_cast<long long>(std::trunc(time.seconds_between(now)));
+}
+
+void AlarmQueue::add_passed_moments(const os::DateTime& since, const os::DateTime& now) {
+  os::DateTime first = since.earlier(now) ? since : now;
+  first.set_time(first.hour(), first.minute(), 0.0);
+  os::DateTime oldest = now;
+  oldest.add_days(-kLongestAbsenceDays);
+  if (first.earlier(oldest)) first = oldest;
+  os::Log::get() << "AlarmQueue::rebuild passed since = '" << log_text(first) << "'\n";
+  const std::vector<Alarm>& alarms = owner_.get_alarms();
+  for (int i = 0; i < static_cast<int>(alarms.size()); ++i) {
+    // From the minute before, so that a moment in the first minute itself counts; each
+    // moment found is the next one's start, which lies at least a day later.
+    os::DateTime from = first;
+    from.add_minutes(-1);
+    for (;;) {
+      const os::DateTime moment = alarms[i].next_occurrence(from);
+      if (moment.ticks() == 0 || moment.later(now) || !moment.later(from)) break;
+      if (!contains(moment.ticks(), i)) entries_.emplace(moment.ticks(), Item{i, false, moment.ticks()});
+      from = moment;
+    }
+  }
 }
 
 // An alarm nobody answered rings again at its next moment, so the pop-up may stand for

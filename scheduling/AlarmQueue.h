@@ -26,12 +26,16 @@ class AlarmQueueOwner {
 class AlarmQueue final {
  public:
   static constexpr int kNoAlarm = -1;
+  // How far back a start at a passed moment looks for the alarms it missed.
+  static constexpr int kLongestAbsenceDays = 366;
 
   struct Entry {
     os::DateTime time;
     int index = kNoAlarm;
     // A moment the user asked for by snoozing, not one the alarm's rule gives.
     bool snoozed = false;
+    // Rung by a clock that has no face to show it (FacelessClock); still missed.
+    bool rung = false;
   };
 
   explicit AlarmQueue(AlarmQueueOwner& owner);
@@ -49,10 +53,12 @@ class AlarmQueue final {
   // ring for has been taken out of the alarm; the entries of alarms gone go with them, and
   // every moment the rules give is planned again from the new list. The reserved alarm
   // follows its alarm, or is released when no passed entry of it is left. With
-  // `with_current_minute`, an alarm of the current minute keeps that minute as a passed
-  // entry: the program the device starts at an alarm's minute, when it was not running,
-  // must not skip that alarm.
-  void rebuild(bool with_current_minute = false, const std::vector<int>& kept = {});
+  // `passed_since`, every moment of every alarm from the minute of `passed_since` (the
+  // current minute at the latest) up to now is kept as a passed entry, each once: the
+  // program the device starts at a moment that has come, when it was not running, must not
+  // skip the alarms due since then. Moments more than kLongestAbsenceDays before now are
+  // not kept.
+  void rebuild(const std::optional<os::DateTime>& passed_since = std::nullopt, const std::vector<int>& kept = {});
 
   // The alarm of the latest entry that has passed (less than a second ahead counts as
   // passed), or kNoAlarm. That may be the reserved alarm again when a newer moment of it
@@ -74,6 +80,9 @@ class AlarmQueue final {
   void set_reserved(int index) { reserved_ = index; }
 
   std::vector<Entry> entries() const;
+  // Notes that the entry of that time and alarm has rung; it stays missed. The note follows
+  // the entry through reloads of the list.
+  void mark_rung(const Entry& entry);
   // The missed entries counted at the last calculation: what the status file shows as
   // unviewed.
   int get_unviewed() const { return unviewed_; }
@@ -86,9 +95,12 @@ class AlarmQueue final {
     // The alarm's own moment that the entry answers (file-time ticks): the entry's time,
     // or for a snooze the ring that was put off.
     std::uint64_t ring = 0;
+    bool rung = false;
   };
 
   static long long whole_seconds_ahead(std::uint64_t ticks, const os::DateTime& now);
+  // Adds every moment of every alarm from the minute of `since` up to now that is not there.
+  void add_passed_moments(const os::DateTime& since, const os::DateTime& now);
   // Erases the alarm's passed entries; the latest ring they answered, if there was one.
   std::optional<std::uint64_t> erase_passed_entries(int index);
   bool is_alarm(int index) const;

@@ -7,6 +7,7 @@
 #include "base/Log.h"
 #include "base/Path.h"
 #include "model/AlarmList.h"
+#include "model/AttentionSound.h"
 #include "scheduling/StartRegistration.h"
 
 namespace {
@@ -55,7 +56,7 @@ Document::Document(std::unique_ptr<SkinHolder> skin_holder)
 
 Document::~Document() = default;
 
-void Document::update_alarms(bool with_current_minute) {
+void Document::update_alarms(const std::optional<os::DateTime>& passed_since) {
   os::Log::get() << "Document::update_alarms 0\n";
   const std::vector<Alarm> before = std::move(alarms_);
   alarms_.clear();
@@ -64,7 +65,7 @@ void Document::update_alarms(bool with_current_minute) {
 
   // Every save of the settings program comes here, whatever it changed: a snooze, an alarm
   // nobody answered yet and the alarm on show must outlive the edit of another alarm.
-  queue_.rebuild(with_current_minute, kept_alarms(before, alarms_));
+  queue_.rebuild(passed_since, kept_alarms(before, alarms_));
 }
 
 void Document::reload_settings() {
@@ -130,5 +131,24 @@ void Document::say_time(int hour, int minute, bool keep_playing) {
 }
 
 void Document::stop_sound() { sound_queue_.stop(); }
+
+void Document::play_alarm(const Alarm& alarm) {
+  const AlarmEvents events = alarm.get_events();
+  stop_sound();
+  if (events.attention) {
+    const std::u16string path = attention_sound_to_play(settings_ ? settings_->get_attention() : std::u16string());
+    os::Log::get() << "play attention = '" << path << "'\n";
+    play_file(path, false);
+  }
+  if (events.time) {
+    os::Log::get() << "play time\n";
+    const os::DateTime now = os::DateTime::now();
+    say_time(now.hour(), now.minute(), true);
+  }
+  if (events.pause) {
+    os::Log::get() << "play pause\n";
+    play_file(alarm.get_note(), true);
+  }
+}
 
 double Document::volume() const { return settings_ ? std::clamp(settings_->get_volume(), 0.0, 1.0) : 1.0; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -29,9 +30,9 @@ class Document final : public Singleton<Document>, public AlarmQueueOwner {
   // alarm with the same rule, time, subject and note (flags and suspended dates may have
   // changed): its snooze, its passed entries and its reservation by the pop-up stay with it
   // under its new index. An alarm gone, or changed in any of those, takes them with it.
-  // With `with_current_minute`, an alarm of the current minute counts as passed (see
+  // With `passed_since`, the moments of the alarms from then up to now count as passed (see
   // AlarmQueue::rebuild).
-  void update_alarms(bool with_current_minute = false);
+  void update_alarms(const std::optional<os::DateTime>& passed_since = std::nullopt);
   // Reads the settings again; the skin is loaded again when its file or the language file
   // changed, the speech script when its path changed in any character.
   void reload_settings();
@@ -51,6 +52,11 @@ class Document final : public Singleton<Document>, public AlarmQueueOwner {
   // plays unless asked to keep it.
   void say_time(int hour, int minute, bool keep_playing);
   void stop_sound();
+  // The alarm's sounds, one after another, as its flags ask, after stopping what plays: the
+  // attention sound (the one that ships with Bellwick when none is chosen or the chosen one
+  // plays nothing), the time said, and the memo when the pause flag is set (the editor's
+  // "Play memo").
+  void play_alarm(const Alarm& alarm);
 
   const std::vector<Alarm>& get_alarms() const override { return alarms_; }
   AlarmQueue& get_queue() { return queue_; }

@@ -15,3 +15,8 @@ bool run_application_at_time(std::u16string_view path, const std::optional<os::D
 // registers it to start with "AppRunAfterWakeup" after the device wakes. True when every call
 // the device was given succeeded.
 bool run_application_at_wakeup(std::u16string_view path, bool register_wakeup);
+
+// The registered moment the device's run-at-time service started this program for, when it
+// did: later than that moment if the program could not be started at it. None for a start by
+// anything else, also one with the word "AppRunAtTime".
+std::optional<os::DateTime> run_at_time_start();

@@ -6,7 +6,6 @@
 #include "clock/ClockSkinNames.h"
 #include "clock_ui/EngineKeys.h"
 #include "model/Alarm.h"
-#include "model/AttentionSound.h"
 #include "scheduling/AlarmQueue.h"
 #include "scheduling/Document.h"
 
@@ -80,25 +79,7 @@ void FormEvent::alarm_deactivate(int minutes) {
 
 void FormEvent::play_alarm() {
   show_time(time_);
-  const Alarm* alarm = alarm_at(reserved());
-  if (!alarm) return;
-  const AlarmEvents events = alarm->get_events();
-  if (events.attention) {
-    const Settings* settings = document_.get_settings();
-    const std::u16string path = attention_sound_to_play(settings ? settings->get_attention() : std::u16string());
-    os::Log::get() << "play attention = '" << path << "'\n";
-    document_.play_file(path, false);
-  }
-  if (events.time) {
-    os::Log::get() << "play time\n";
-    const os::DateTime now = os::DateTime::now();
-    document_.say_time(now.hour(), now.minute(), true);
-  }
-  // The alarm's third flag asks for its note, as the alarm editor sets it.
-  if (events.pause) {
-    os::Log::get() << "play pause\n";
-    document_.play_file(alarm->get_note(), true);
-  }
+  if (const Alarm* alarm = alarm_at(reserved())) document_.play_alarm(*alarm);
 }
 
 bool FormEvent::on_click_broadcast(skinner::Control* sender, const liba::Point&) {

@@ -32,9 +32,7 @@ class FormEvent : public skinner::ControlPanel {
   // Dismisses the reserved alarm (minutes < 1) or snoozes it, then shows the next missed
   // alarm silently, or hides the pop-up when none is left.
   void alarm_deactivate(int minutes);
-  // The reserved alarm's sounds in order, as its flags ask: attention (the built-in sound
-  // when none is chosen or the chosen one plays nothing), the spoken time, and the memo
-  // when the pause flag is set (the editor's "Play memo").
+  // The reserved alarm's sounds (Document::play_alarm).
   void play_alarm();
 
   // The pop-up's own clicks; consumed, never passed on to the main form.

@@ -1,7 +1,9 @@
 // An alarm that asks only for the attention sound, rung on a device as installed by
 // bellwick-device install: with no attention sound chosen (a fresh install), or with a
 // chosen one whose file was deleted, the clock rings with the sound that ships with
-// Bellwick, and the device plays it aloud. The settings keep the choice as it was made.
+// Bellwick, and the device plays it aloud. The settings keep the choice as it was made. So
+// also when no skin can be loaded and the clock runs without a face: nobody sees the alarm
+// then, and the home screen counts it as unanswered.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -61,20 +63,26 @@ bool audible(const std::string& samples) {
   return false;
 }
 
+// How the installed skin is lost, if it is.
+enum class Skin { kept, folder_gone, damaged };
+
 struct Choice {
   const char* name;
   // The settings file's "attention", or none: no settings file at all.
   const char* attention;
   // A file written there and deleted before the alarm rings.
   const char* deleted;
+  Skin skin;
 };
 
 void PrintTo(const Choice& choice, std::ostream* out) { *out << choice.name; }
 
 const Choice kChoices[] = {
-    {"fresh_install", nullptr, nullptr},
-    {"none_chosen", "", nullptr},
-    {"deleted_file", "%app_path%/chime.wav", "chime.wav"},
+    {"fresh_install", nullptr, nullptr, Skin::kept},
+    {"none_chosen", "", nullptr, Skin::kept},
+    {"deleted_file", "%app_path%/chime.wav", "chime.wav", Skin::kept},
+    {"fresh_install_without_the_skins_folder", nullptr, nullptr, Skin::folder_gone},
+    {"deleted_file_with_the_only_skin_damaged", "%app_path%/chime.wav", "chime.wav", Skin::damaged},
 };
 
 class AttentionRoad : public ::testing::TestWithParam<Choice> {
@@ -138,10 +146,21 @@ TEST_P(AttentionRoad, an_alarm_with_only_its_sound_rings_aloud_with_the_sound_th
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Alarms><Alarm><AlarmType type=\"everyday\"/>"
         "<Properties time=\"7 0\" subject=\"Wake up\" note=\"\"/>"
         "<Events attention=\"true\" time=\"false\" pause=\"false\"/><Exeptions/></Alarm></Alarms>\n");
+  const fs::path skin = folder() / "skins" / "summer 1" / "summer 1.skin";
+  if (choice.skin == Skin::folder_gone) fs::remove_all(folder() / "skins");
+  // Cut short, as a copy that ran out of room leaves it.
+  if (choice.skin == Skin::damaged) fs::resize_file(skin, fs::file_size(skin) / 2);
   tool({"clock", "set", "2030-12-12 06:00:00"});
   tool({"start", kClock, "alarms"});
   ASSERT_TRUE(wait_until([] { return status_attribute(u"Next", u"name") == u"Wake up"; }))
       << "the clock did not take the alarm";
+  if (choice.skin != Skin::kept) {
+    // Loaded without a face, the clock hides its window.
+    ASSERT_TRUE(wait_until([] {
+      HWND window = FindWindowW(kClockClass, nullptr);
+      return window && !IsWindowVisible(window);
+    })) << "the clock shows a face";
+  }
   if (choice.deleted) fs::remove(folder() / choice.deleted);
 
   tool({"clock", "set", "2030-12-12 06:59:58"});
@@ -154,6 +173,9 @@ TEST_P(AttentionRoad, an_alarm_with_only_its_sound_rings_aloud_with_the_sound_th
   EXPECT_TRUE(audible(wav_data(sounds[0]))) << "the alarm rang in silence";
   EXPECT_EQ(wav_data(sounds[0]), wav_data(platform::testing::read_host(folder() / "beep.wav")))
       << "not the sound that ships with Bellwick";
+  // Rung and left unanswered, it waits for the user; its next moment is registered.
+  EXPECT_EQ(status_attribute(u"Unviewed", u"quantity"), u"1") << "the alarm nobody answered is not counted";
+  EXPECT_EQ(status_attribute(u"Next", u"time"), u"07:00 13 December");
   // The choice stays as it was made: no file where there was none, the same file else.
   if (choice.attention) {
     EXPECT_EQ(platform::testing::read_host(folder() / "settings.ini"), settings);

@@ -2,6 +2,7 @@
 // start registrations, a virtual clock, and a recording stand-in for the face.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "model/AlarmList.h"
 #include "platform/notify/NotifyStore.h"
 #include "platform/testing/support/VirtualClock.h"
+#include "platform/testing/support/WavFile.h"
 #include "scheduling/AnnounceSchedule.h"
 #include "scheduling/Document.h"
 #include "scheduling/tests/SchedulingTestSupport.h"
@@ -249,7 +251,9 @@ TEST_F(DispatcherTest, a_set_clock_plans_the_alarms_and_announcements_from_the_n
   }
 }
 
-TEST_F(DispatcherTest, without_a_face_a_missed_alarm_rings_and_does_not_ring_again_at_the_next_start) {
+TEST_F(DispatcherTest, without_a_face_a_missed_alarm_rings_once_and_stays_unanswered) {
+  const std::vector<std::uint8_t> tone = platform::testing::wav_bytes(1, 16, 8000, platform::testing::tone_samples(80));
+  app_.write("attention.wav", std::string(tone.begin(), tone.end()));
   bool ended = false;
   FacelessClock faceless(document_, [&] { ended = true; });
   go_to(at(2030, 12, 12, 7, 0, 5));
@@ -260,20 +264,57 @@ TEST_F(DispatcherTest, without_a_face_a_missed_alarm_rings_and_does_not_ring_aga
   EXPECT_TRUE(pending[1].ends_with(u"seven.mp3"));
   EXPECT_TRUE(pending[2].ends_with(u"oclock.mp3"));
   EXPECT_TRUE(pending[3].ends_with(u"memo.wav"));
-  EXPECT_EQ(document_.get_queue().has_missed_alarm(), AlarmQueue::kNoAlarm);
+  // Nobody saw it: the home screen still counts it.
+  EXPECT_EQ(document_.get_queue().has_missed_alarm(), 0);
+  EXPECT_EQ(document_.get_queue().get_unviewed(), 1);
+  EXPECT_EQ(scheduling_test::status_attribute(u"Unviewed", u"quantity"), u"1");
   EXPECT_EQ(document_.get_queue().get_reserved(), AlarmQueue::kNoAlarm);
   EXPECT_EQ(text(registered_start()), text(at(2030, 12, 12, 7, 15)));
 
-  // The announcement a quarter later only says the time.
+  // The announcement a quarter later only says the time; a wake-up rings nothing either.
   document_.stop_sound();
   go_to(at(2030, 12, 12, 7, 15));
   dispatch_command(u"AppRunAtTime", document_, faceless);
   const std::vector<std::u16string> said = document_.get_sound_queue().pending();
   ASSERT_EQ(said.size(), 2u);
   EXPECT_TRUE(said[1].ends_with(u"fifteen.mp3"));
+  document_.stop_sound();
+  dispatch_command(u"AppRunAfterWakeup", document_, faceless);
+  EXPECT_TRUE(document_.get_sound_queue().pending().empty());
+  // Nor after a save in the settings program moved the alarm to another place in the list.
+  Alarm first = make_alarm(AlarmType::kOnce, at(2030, 12, 20), 9, 0, u"Later");
+  Alarm alarm = make_alarm(AlarmType::kEveryday, at(2030, 1, 1), 7, 0, u"Wake up", AlarmEvents{true, true, true});
+  alarm.set_note(u"%app_path%/memo.wav");
+  ASSERT_TRUE(save_alarms(kAlarmListPath, {first, alarm}));
+  dispatch_command(u"alarms", document_, faceless);
+  ASSERT_EQ(document_.get_queue().has_missed_alarm(), 1);
+  dispatch_command(u"AppRunAtTime", document_, faceless);
+  EXPECT_EQ(document_.get_sound_queue().pending().size(), 2u) << "only the time said";
+  EXPECT_EQ(scheduling_test::status_attribute(u"Unviewed", u"quantity"), u"1");
+
+  // The next morning it rings again, and both mornings wait for an answer.
+  document_.stop_sound();
+  go_to(at(2030, 12, 13, 7, 0, 5));
+  dispatch_command(u"AppRunAtTime", document_, faceless);
+  EXPECT_EQ(document_.get_sound_queue().pending().size(), 4u);
+  EXPECT_EQ(scheduling_test::status_attribute(u"Unviewed", u"quantity"), u"2");
 
   dispatch_command(u"close", document_, faceless);
   EXPECT_TRUE(ended);
+}
+
+// The pop-up and the clock without a face choose the attention sound alike: with the chosen
+// one gone, the sound that ships with Bellwick rings.
+TEST_F(DispatcherTest, without_a_face_an_alarm_with_only_its_sound_rings_with_the_shipped_sound) {
+  ASSERT_TRUE(save_alarms(kAlarmListPath, {make_alarm(AlarmType::kEveryday, at(2030, 1, 1), 7, 0, u"Wake up",
+                                                      AlarmEvents{true, false, false})}));
+  document_.update_alarms();
+  FacelessClock faceless(document_, [] {});
+  go_to(at(2030, 12, 12, 7, 0, 5));
+  dispatch_command(u"AppRunAtTime", document_, faceless);
+  const std::vector<std::u16string> pending = document_.get_sound_queue().pending();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_TRUE(pending[0].ends_with(u"beep.wav")) << std::string(pending[0].begin(), pending[0].end());
 }
 
 }  // namespace

@@ -209,6 +209,7 @@ class ClockDevice {
   ClockDevice& operator=(const ClockDevice&) = delete;
 
   fs::path folder() const { return device_.fs() / "Program Files" / "Marn" / "Bellwick"; }
+  fs::path state() const { return device_.state(); }
   void write(const std::string& relative, const std::string& bytes) const {
     fs::create_directories((folder() / relative).parent_path());
     std::ofstream(folder() / relative, std::ios::binary) << bytes;
@@ -333,7 +334,7 @@ std::string settled_state() {
   return text(registered_start()) + " | " + next + " | unviewed " + unviewed;
 }
 
-void expect_settled(const os::DateTime& start, const char* next_time, int unviewed) {
+void expect_settled(const std::optional<os::DateTime>& start, const char* next_time, int unviewed) {
   const std::string expected = text(start) + " | " + next_time + " | unviewed " + std::to_string(unviewed);
   wait_until([&] { return settled_state() == expected; });
   EXPECT_EQ(settled_state(), expected);
@@ -534,6 +535,118 @@ TEST(RoadClockSetTest, after_the_device_clock_is_set_back_by_days_the_alarms_in_
   EXPECT_EQ(device.played(8), two_rings_at_seven(0));
   expect_settled(at(2030, 12, 15, 7, 0), "07:00 15 December", 2);
   service.kill();
+}
+
+// An alarm at 06:01 with its attention sound and its memo, the time not said: what rings
+// does not depend on the minute the clock is started in.
+void save_late_alarm_in_settings(int kind) {
+  AppModel model;
+  Alarm alarm;
+  alarm.set_type(kind, at(2030, 12, 12));
+  alarm.set_time(6, 1);
+  alarm.set_subject(u"Late");
+  alarm.set_note(u"%app_path%/memo.wav");
+  alarm.set_events(true, false, true);
+  model.add_alarm(alarm);
+}
+
+const std::vector<std::uint32_t> kLateRing = {kAttention, kMemo};
+
+// The clock ended by the system, its registration left in the store.
+void kill_resident() {
+  const DWORD pid = resident_pid();
+  ASSERT_NE(pid, 0u);
+  kill(static_cast<pid_t>(pid), SIGKILL);
+  ASSERT_TRUE(wait_until([&] { return !alive(pid) && resident_window() == nullptr; }))
+      << "the killed clock still holds its window";
+}
+
+// The clock saved its alarm, drew its face and was ended; its registration stays.
+std::optional<shot_support::Shot> face_then_killed(ClockDevice& device, int kind) {
+  set_clock(at(2030, 12, 12, 6, 0));
+  save_late_alarm_in_settings(kind);
+  expect_settled(at(2030, 12, 12, 6, 1), "06:01 12 December", 0);
+  shot_support::Shot face;
+  if (!wait_until([&] { return face_drawn(device, &face); })) return std::nullopt;
+  kill_resident();
+  if (::testing::Test::HasFatalFailure()) return std::nullopt;
+  EXPECT_EQ(text(registered_start()), text(at(2030, 12, 12, 6, 1)));
+  return face;
+}
+
+// The device's service down over the alarm's minute (on a phone: the phone off) and started
+// again a minute later: it starts the clock for the passed registration, and the alarm rings
+// with its pop-up and sound and waits for an answer.
+TEST(RoadLateStartTest, an_alarm_due_while_the_clock_and_the_service_were_down_rings_when_the_service_starts) {
+  struct Case {
+    const char* name;
+    int kind;
+    std::optional<os::DateTime> next;
+    const char* next_time;
+  };
+  const Case cases[] = {
+      {"once", AlarmType::kOnce, std::nullopt, "(missing)"},
+      {"every day", AlarmType::kEveryday, at(2030, 12, 13, 6, 1), "06:01 13 December"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClockDevice device("smartphone-240x320");
+    const std::optional<shot_support::Shot> face = face_then_killed(device, c.kind);
+    ASSERT_TRUE(face) << "the face is not drawn";
+
+    set_clock(at(2030, 12, 12, 6, 2, 5));
+    platform::testing::ChildProcess service({BELLWICK_DEVICE_TOOL, "run"});
+    ASSERT_TRUE(service.started());
+    EXPECT_EQ(device.played(kLateRing.size()), kLateRing);
+    bool shown = false;
+    device.wait_for_screen(
+        *face, [](double unlike) { return unlike > kPopupShare; }, &shown);
+    EXPECT_TRUE(shown) << "the pop-up is not shown";
+    expect_settled(c.next, c.next_time, 1);
+    service.kill();
+  }
+}
+
+// The clock ended and the device clock then set forward by days past its alarm: the service
+// starts it for the passed registration, the latest morning rings, and every morning in
+// between waits for an answer.
+TEST(RoadLateStartTest, a_killed_clock_rings_the_alarms_the_device_clock_was_set_forward_past) {
+  ClockDevice device("smartphone-240x320");
+  const std::optional<shot_support::Shot> face = face_then_killed(device, AlarmType::kEveryday);
+  ASSERT_TRUE(face) << "the face is not drawn";
+  platform::testing::ChildProcess service({BELLWICK_DEVICE_TOOL, "run"});
+  ASSERT_TRUE(service.started());
+
+  set_clock(at(2030, 12, 14, 9, 0));
+  EXPECT_EQ(device.played(kLateRing.size()), kLateRing);
+  bool shown = false;
+  device.wait_for_screen(
+      *face, [](double unlike) { return unlike > kPopupShare; }, &shown);
+  EXPECT_TRUE(shown) << "the pop-up is not shown";
+  expect_settled(at(2030, 12, 15, 6, 1), "06:01 15 December", 3);
+  service.kill();
+}
+
+// The word typed by hand has no registration behind it: an alarm of an earlier minute does
+// not ring, as at any first start.
+TEST(RoadLateStartTest, a_start_by_hand_with_the_word_rings_no_alarm_of_an_earlier_minute) {
+  ClockDevice device("smartphone-240x320");
+  ASSERT_TRUE(face_then_killed(device, AlarmType::kEveryday)) << "the face is not drawn";
+
+  set_clock(at(2030, 12, 12, 6, 2, 5));
+  tool({"start", "\\Program Files\\Marn\\Bellwick\\Bellwick.exe", "AppRunAtTime"});
+  ASSERT_TRUE(wait_until([] { return resident_window() != nullptr; }));
+  // A second start hands its word over and ends once the resident has served it, and with it
+  // the first start's own word.
+  PROCESS_INFORMATION second{};
+  ASSERT_TRUE(CreateProcessW(u"\\Program Files\\Marn\\Bellwick\\Bellwick.exe", u"AppRunAtTime", nullptr, nullptr, FALSE,
+                             0, nullptr, nullptr, nullptr, &second));
+  EXPECT_EQ(WaitForSingleObject(second.hProcess, 10000), WAIT_OBJECT_0);
+  CloseHandle(second.hProcess);
+  CloseHandle(second.hThread);
+  expect_settled(at(2030, 12, 13, 6, 1), "06:01 13 December", 0);
+  EXPECT_FALSE(fs::exists(device.state() / "audio-out") && !fs::is_empty(device.state() / "audio-out"))
+      << "a sound was played";
 }
 
 // The time said every half hour from 07:00 to 08:00, by the program the device starts at

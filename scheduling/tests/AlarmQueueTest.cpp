@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -332,12 +333,90 @@ TEST_F(AlarmQueueTest, a_rebuild_with_the_current_minute_keeps_an_alarm_of_that_
     owner_.alarms = {c.alarm};
     clock_.reset();
     clock_ = std::make_unique<platform::testing::VirtualClock>(c.now.system_time());
-    queue_.rebuild(c.with_current_minute);
+    queue_.rebuild(c.with_current_minute ? std::optional<os::DateTime>(c.now) : std::nullopt);
     expect_entries(queue_, c.entries, c.name);
     EXPECT_EQ(queue_.has_missed_alarm(), c.missed) << c.name;
     // What the device registers is the next moment ahead, never the passed one.
     EXPECT_EQ(text(told_last()), c.entries.back().time.later(c.now) ? text(c.entries.back().time) : "none") << c.name;
   }
+}
+
+// The program started late for a moment that came while it was not running: every alarm due
+// since then waits as missed, the latest on show, the others counted.
+TEST_F(AlarmQueueTest, a_start_for_a_passed_moment_keeps_every_alarm_moment_since_then_as_missed) {
+  Alarm daily_but_tuesday = make_alarm(AlarmType::kEveryday, at(2007, 1, 1), 7, 0);
+  daily_but_tuesday.add_exception(AlarmTypeOnce(2007, 3, 6));
+  struct Case {
+    const char* name;
+    std::vector<Alarm> alarms;
+    os::DateTime since;
+    os::DateTime now;
+    std::vector<Expected> entries;
+    int missed;
+    const char16_t* unviewed;
+  };
+  const std::vector<Case> cases = {
+      {"a once alarm of the minute before",
+       {make_alarm(AlarmType::kOnce, at(2007, 3, 5), 6, 1)},
+       at(2007, 3, 5, 6, 1),
+       at(2007, 3, 5, 6, 2, 5),
+       {{at(2007, 3, 5, 6, 1), 0}},
+       0,
+       u"1"},
+      {"two days, two alarms, an exception date and a once alarm of the day before",
+       {daily_but_tuesday, make_alarm(AlarmType::kOnce, at(2007, 3, 6), 8, 0),
+        make_alarm(AlarmType::kOnce, at(2007, 3, 4), 8, 0)},
+       at(2007, 3, 5, 6, 50),
+       at(2007, 3, 7, 7, 30),
+       {{at(2007, 3, 5, 7, 0), 0}, {at(2007, 3, 6, 8, 0), 1}, {at(2007, 3, 7, 7, 0), 0}, {at(2007, 3, 8, 7, 0), 0}},
+       0,
+       u"3"},
+      {"a moment of the registration's own minute, with its seconds",
+       {make_alarm(AlarmType::kEveryday, at(2007, 1, 1), 7, 5)},
+       at(2007, 3, 5, 7, 5, 42),
+       at(2007, 3, 5, 7, 6),
+       {{at(2007, 3, 5, 7, 5), 0}, {at(2007, 3, 6, 7, 5), 0}},
+       0,
+       u"1"},
+      {"a moment not yet come counts from the current minute",
+       {make_alarm(AlarmType::kEveryday, at(2007, 1, 1), 7, 0)},
+       at(2007, 3, 5, 7, 10),
+       at(2007, 3, 5, 7, 0, 20),
+       {{at(2007, 3, 5, 7, 0), 0}, {at(2007, 3, 6, 7, 0), 0}},
+       0,
+       u"1"},
+      {"nothing due since then",
+       {make_alarm(AlarmType::kEveryday, at(2007, 1, 1), 9, 0)},
+       at(2007, 3, 5, 7, 0),
+       at(2007, 3, 5, 8, 0),
+       {{at(2007, 3, 5, 9, 0), 0}},
+       AlarmQueue::kNoAlarm,
+       u"0"},
+  };
+  for (const Case& c : cases) {
+    owner_.alarms = c.alarms;
+    clock_.reset();
+    clock_ = std::make_unique<platform::testing::VirtualClock>(c.now.system_time());
+    queue_.rebuild(c.since);
+    expect_entries(queue_, c.entries, c.name);
+    EXPECT_EQ(queue_.has_missed_alarm(), c.missed) << c.name;
+    EXPECT_EQ(status_attribute(u"Unviewed", u"quantity"), c.unviewed) << c.name;
+    // A second rebuild, as a reload of the list makes, adds none of them again.
+    queue_.rebuild(std::nullopt, {0, 1, 2});
+    expect_entries(queue_, c.entries, std::string(c.name) + ", reloaded");
+  }
+}
+
+TEST_F(AlarmQueueTest, a_start_for_a_moment_years_ago_keeps_the_moments_of_the_last_year_only) {
+  owner_.alarms = {make_alarm(AlarmType::kEveryday, at(2000, 1, 1), 7, 0)};
+  clock_ = std::make_unique<platform::testing::VirtualClock>(at(2007, 3, 5, 7, 30).system_time());
+  queue_.rebuild(at(1700, 1, 1, 7, 0));
+  const std::vector<AlarmQueue::Entry> entries = queue_.entries();
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(AlarmQueue::kLongestAbsenceDays) + 1);
+  EXPECT_EQ(text(entries.front().time), text(at(2006, 3, 5, 7, 0)));
+  EXPECT_EQ(text(entries[entries.size() - 2].time), text(at(2007, 3, 5, 7, 0)));
+  EXPECT_EQ(text(entries.back().time), text(at(2007, 3, 6, 7, 0)));
+  EXPECT_EQ(status_attribute(u"Unviewed", u"quantity"), u"366");
 }
 
 }  // namespace
