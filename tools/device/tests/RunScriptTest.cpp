@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -164,6 +165,29 @@ TEST_F(RunScriptTest, stopping_run_ends_every_program_of_the_device_also_one_sta
   std::string windows;
   ASSERT_TRUE(tool({"ps"}, &windows));
   EXPECT_EQ(windows.find('\n'), windows.size() - 1) << "windows are left:\n" << windows;
+}
+
+// The lock's file may be damaged like any file in state/: a link must not lead the lock, or a
+// new file, outside the device, and a pipe must not hold the script at its open.
+TEST_F(RunScriptTest, run_puts_a_damaged_lock_right_and_locks_only_inside_the_device) {
+  const fs::path lock = device_.state() / "run.lock";
+  const fs::path outside = repository_ / "outside";
+  for (const std::string damage : {"link", "pipe"}) {
+    SCOPED_TRACE(damage);
+    fs::create_directories(device_.state());
+    if (damage == "link")
+      fs::create_symlink(outside, lock);
+    else
+      ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+    ChildProcess& run = start_run();
+    std::string seen;
+    ASSERT_TRUE(read_until(run, kReady, seen)) << seen;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+    kill(-run.pid(), SIGINT);
+    EXPECT_EQ(run.exit_code(20s), 0);
+    fs::remove(lock);
+  }
 }
 
 }  // namespace
