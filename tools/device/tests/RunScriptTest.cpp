@@ -22,6 +22,7 @@
 #include "platform/testing/support/ScopedVariable.h"
 #include "platform/testing/support/TempDevice.h"
 #include "tools/device/tests/DevicePrograms.h"
+#include "tools/device/tests/ToolProcess.h"
 
 namespace {
 
@@ -76,11 +77,15 @@ class RunScriptTest : public ::testing::Test {
     fs::remove_all(repository_, ignored);
   }
 
-  // Starts ./run (its standard error with its output) as a shell does.
-  ChildProcess& start_run() {
-    std::vector<std::string> environment = platform::testing::inherited_environment("PATH");
+  // Starts ./run (its standard error with its output) as a shell does; `display` names a
+  // display for it, else it is headless.
+  ChildProcess& start_run(const std::string& display = {}) {
+    std::vector<std::string> environment;
+    for (const std::string& variable : platform::testing::inherited_environment("PATH"))
+      if (display.empty() || !variable.starts_with("BELLWICK_DISPLAY=")) environment.push_back(variable);
     const char* path = std::getenv("PATH");
     environment.push_back("PATH=" + (repository_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+    if (!display.empty()) environment.push_back("DISPLAY=" + display);
     runs_.push_back(std::make_unique<ChildProcess>(
         std::vector<std::string>{"/bin/bash", "-c", "exec bash \"$0\" 2>&1", (repository_ / "run").string()},
         environment));
@@ -165,6 +170,25 @@ TEST_F(RunScriptTest, stopping_run_ends_every_program_of_the_device_also_one_sta
   std::string windows;
   ASSERT_TRUE(tool({"ps"}, &windows));
   EXPECT_EQ(windows.find('\n'), windows.size() - 1) << "windows are left:\n" << windows;
+}
+
+// A device's screen that cannot run (here: another one shows the device already) ends ./run,
+// which says why and fails, and stops what it started. The screen fails before it looks for
+// the display named, so no window opens anywhere.
+TEST_F(RunScriptTest, run_whose_device_screen_fails_says_why_and_fails) {
+  tool_process::ToolProcess screen({"screen"});
+  ASSERT_TRUE(screen.wait_for_line("screen: showing", 10s)) << screen.err();
+  ChildProcess& run = start_run(":97");
+  const std::string said = run.read_to_end(kRunLimit).value_or("(it did not end)");
+  EXPECT_EQ(run.exit_code(), 1) << said;
+  EXPECT_NE(said.find("./run: the device's screen ended with status 1:\n"
+                      "bellwick-device: screen: another device screen shows this device already\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("Every program of the device has stopped."), std::string::npos) << said;
+  EXPECT_EQ(process_of(kClockClass), 0);
+  EXPECT_EQ(process_of(kHomeScreenClass), 0);
+  EXPECT_EQ(screen.stop(SIGTERM), 0);
 }
 
 // The lock's file may be damaged like any file in state/: a link must not lead the lock, or a
