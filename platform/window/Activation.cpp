@@ -145,9 +145,23 @@ void notify(const WindowRecord& record) {
 void activate_replacing(const std::shared_ptr<Window>& top, HWND removed);
 void activate_elsewhere_replacing(const WindowRecord& target, HWND removed);
 
+// The device's home screen lies at the bottom, under every program: it takes the foreground
+// only when no window of the device shows above it, so that a home screen started or shown
+// while a program is in front leaves that program in front, and drawing. `removed` is a window
+// on its way out, which no longer counts.
+bool covered_home(HWND handle, HWND removed) {
+  if (!handle || handle != table::home_screen()) return false;
+  for (const WindowRecord& record : table::list())
+    if (record.handle != handle && record.handle != removed && record.visible && !(record.style & WS_MINIMIZE) &&
+        !(record.ex_style & WS_EX_NOACTIVATE))
+      return true;
+  return false;
+}
+
 void activate_next(HWND leaving) {
   WindowSystem& system = WindowSystem::get();
   std::vector<HWND> order = table::own_order();
+  const HWND home = table::home_screen();
   std::shared_ptr<Window> next;
   // A window on its way out leaves the table with the change that activates the next one.
   HWND removed = nullptr;
@@ -155,9 +169,15 @@ void activate_next(HWND leaving) {
     std::lock_guard lock(system.mutex());
     if (std::shared_ptr<Window> window = system.find_window_locked(leaving); window && window->destroying)
       removed = leaving;
+  }
+  // This process's home screen comes up only when no other program shows above it.
+  const HWND held_below =
+      std::find(order.begin(), order.end(), home) != order.end() && covered_home(home, leaving) ? home : nullptr;
+  {
+    std::lock_guard lock(system.mutex());
     for (HWND handle : order) {
       std::shared_ptr<Window> window = system.find_window_locked(handle);
-      if (window && handle != leaving && may_activate_locked(*window)) {
+      if (window && handle != leaving && handle != held_below && may_activate_locked(*window)) {
         next = window;
         break;
       }
@@ -177,7 +197,6 @@ void activate_next(HWND leaving) {
   // it back: the topmost window of another program, shown ones first, then minimised ones
   // (their program restores them); the home screen only when no program is left.
   std::vector<WindowRecord> windows = table::list();
-  const HWND home = table::home_screen();
   auto may_take = [&](const WindowRecord& record) {
     return record.process != this_process() && record.visible && record.enabled &&
            !(record.ex_style & WS_EX_NOACTIVATE);
@@ -203,7 +222,7 @@ void activate_next(HWND leaving) {
 // As activation::activate, with a window being destroyed (`removed`) leaving the table in the
 // same change.
 void activate_replacing(const std::shared_ptr<Window>& top, HWND removed) {
-  if (top->ex_style & WS_EX_NOACTIVATE) {
+  if ((top->ex_style & WS_EX_NOACTIVATE) || covered_home(top->handle, removed)) {
     raise(top, false, removed);
     return;
   }

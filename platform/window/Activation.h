@@ -13,7 +13,8 @@ namespace platform::window::activation {
 
 // Makes the top-level window the process's active window and the device's foreground window,
 // raising it and the windows it owns to the top of the z-order. A WS_EX_NOACTIVATE window is
-// only raised.
+// only raised, and so is the device's home screen while a window of the device shows above it
+// (it stays at the bottom, and the program in front keeps the foreground).
 void activate(const std::shared_ptr<Window>& top);
 // What showing a top-level window does: activates it when it is enabled and may be
 // activated, else only raises it.
@@ -33,8 +34,9 @@ void follow_foreground();
 
 // The window no longer shows, or is being destroyed: its state says so already, but it can
 // still be sent messages. When it was the active window the next one is activated (the
-// topmost shown, enabled, not minimised top-level window of the process, else the topmost
-// window of another program, shown ones before minimised ones, else the home screen's), and a
+// topmost shown, enabled, not minimised top-level window of the process (its home screen only
+// when nothing shows above it), else the topmost window of another program, shown ones before
+// minimised ones, else the home screen's), and a
 // window being destroyed leaves the device's table in that same change; a focus inside it
 // moves to its parent (a child) or to the active window.
 void leave(const std::shared_ptr<Window>& window);

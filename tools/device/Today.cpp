@@ -156,13 +156,14 @@ class HomeScreen final {
     height_ = GetSystemMetrics(SM_CYSCREEN);
     scale_ = std::max(width_ / kDesignWidth, 1);
     header_height_ = kHeaderHeight * scale_;
-    window_ = CreateWindowExW(0, kClassName, kTitle, WS_POPUP | WS_VISIBLE, 0, 0, width_, height_, nullptr, nullptr,
-                              nullptr, nullptr);
+    window_ =
+        CreateWindowExW(0, kClassName, kTitle, WS_POPUP, 0, 0, width_, height_, nullptr, nullptr, nullptr, nullptr);
     if (!window_) return false;
-    // The device's desktop: the programs' windows lie above it, whatever is activated.
+    // The device's desktop: the programs' windows lie above it, whatever is activated. Named
+    // before it shows, so that showing it leaves a program already in front there; with none
+    // it becomes the foreground window.
     platform::window::table::set_home_screen(window_);
-    SetForegroundWindow(window_);
-    SetFocus(window_);
+    ShowWindow(window_, SW_SHOW);
     header_font_ = make_font(15 * scale_, FW_BOLD);
     small_font_ = make_font(11 * scale_, FW_NORMAL);
     return true;
@@ -468,7 +469,9 @@ int today_command(const Arguments& arguments) {
                  "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items (its library from the value \"DLL\"),\n"
                  "lays the items out one under another, asks them twice a second whether to draw again and\n"
                  "loads them again when the registered items change. Up and Down choose an item, Enter\n"
-                 "activates it. Runs until its window is closed or it is stopped (Ctrl-C or SIGTERM).\n"
+                 "activates it. The home screen lies under every program: started while a program is in\n"
+                 "front, it leaves that program in front.\n"
+                 "Runs until its window is closed or it is stopped (Ctrl-C or SIGTERM).\n"
                  "One line per item loaded on stdout; items that cannot be loaded are skipped with a\n"
                  "message on stderr.\n";
     return 0;

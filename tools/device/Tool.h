@@ -44,6 +44,7 @@ int drag_command(const Arguments& arguments);
 int type_command(const Arguments& arguments);
 int ps_command(const Arguments& arguments);
 int start_command(const Arguments& arguments);
+int stop_command(const Arguments& arguments);
 int today_command(const Arguments& arguments);
 int screen_command(const Arguments& arguments);
 

@@ -20,6 +20,7 @@ constexpr Command kCommands[] = {
     {"run", "serve run-at-time registrations until stopped", run_command},
     {"wake", "start the programs registered for the wake-up event", wake_command},
     {"start", "start a device program with a command word, as the shell does", start_command},
+    {"stop", "end every program running on the device, whoever started it", stop_command},
     {"notifications", "list, add and clear run-at-time and wake-up registrations", notifications_command},
     {"install", "install the built programs and the data into the program folder", install_command},
     {"uninstall", "remove what install placed, through the setup library's hooks", uninstall_command},

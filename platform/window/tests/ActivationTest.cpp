@@ -388,8 +388,13 @@ TEST_F(ActivationTest, the_home_screen_stays_below_and_a_closed_program_gives_wa
   EXPECT_FALSE(IsIconic(program_window));
   EXPECT_EQ(platform::window::table::list().front().handle, program_window);
 
-  // The home screen made the foreground window still lies below the program.
-  ASSERT_TRUE(PostMessageW(home_window, WM_USER, 0, 0));
+  // The home screen asking for the foreground leaves it to the program shown above it.
+  EXPECT_EQ(SendMessageW(home_window, WM_USER, 0, 0), 0);
+  EXPECT_EQ(GetForegroundWindow(), program_window);
+  EXPECT_EQ(platform::window::table::list().back().handle, home_window);
+
+  // Handed the foreground by another program, it still lies below the program.
+  ASSERT_TRUE(SetForegroundWindow(home_window));
   EXPECT_TRUE(platform::testing::wait_until([&] { return GetForegroundWindow() == home_window; }));
   EXPECT_EQ(platform::window::table::list().back().handle, home_window);
   EXPECT_EQ(platform::window::table::list().front().handle, program_window);

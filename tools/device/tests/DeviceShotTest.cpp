@@ -128,6 +128,41 @@ TEST_F(DeviceShotTest, the_device_shows_the_program_in_front_as_it_shows_alone_a
   EXPECT_EQ(home.stop(SIGTERM), 0) << home.err();
 }
 
+// A home screen started again while the clock is in front lies under it and leaves it there:
+// the clock keeps the foreground, its face goes on drawing (its minute turns on the device's
+// screen) and the keys reach it.
+TEST_F(DeviceShotTest, a_home_screen_started_under_the_clock_leaves_it_in_front_turning_its_minute_and_taking_keys) {
+  ASSERT_TRUE(tool({"install"}));
+  ASSERT_TRUE(tool({"clock", "set", kMoment}));
+  ASSERT_TRUE(tool({"start", kClockProgram}));
+  ASSERT_TRUE(wait_until([] { return in_front(kClockClass); })) << "the clock is not in front";
+  ASSERT_TRUE(device_shows(kClockClass)) << "not the clock's face: " << difference(device_shot_, own_shot_);
+  tool_process::ToolProcess home({"today"});
+  ASSERT_TRUE(home.started());
+  ASSERT_TRUE(home.wait_for_line("home screen: 1 item", 10s)) << home.out() << home.err();
+  EXPECT_TRUE(in_front(kClockClass)) << "the home screen took the foreground from the clock";
+  EXPECT_TRUE(device_shows(kClockClass)) << "not the clock's face: " << difference(device_shot_, own_shot_);
+  const Shot first_minute = device_shot_;
+
+  const std::string clock = std::to_string(process_of(kClockClass));
+  Shot seen;
+  EXPECT_TRUE(wait_until([&] {
+    tool({"clock", "set", "2030-12-12 10:11:00"});
+    const Shot own = shot({"--pid", clock});
+    seen = shot({});
+    return seen.width > 0 && seen.rgb == own.rgb && seen.rgb != first_minute.rgb;
+  })) << "the face did not turn its minute on the device's screen: "
+      << difference(seen, first_minute);
+
+  // The clock's Hide on the left soft key: the clock goes, and the home screen comes up.
+  ASSERT_TRUE(tool({"key", "softleft"}));
+  EXPECT_TRUE(wait_until([] {
+    const HWND face = FindWindowW(kClockClass, nullptr);
+    return face && (!IsWindowVisible(face) || IsIconic(face)) && in_front(kHomeScreenClass);
+  })) << "the key did not reach the clock";
+  EXPECT_EQ(home.stop(SIGTERM), 0) << home.err();
+}
+
 // A program whose window covers part of the screen, over the home screen: each pixel is the
 // one of the program whose window is on top there.
 TEST_F(DeviceShotTest, the_home_screen_shows_around_a_program_over_part_of_it) {
