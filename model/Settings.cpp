@@ -1,9 +1,9 @@
 #include "model/Settings.h"
 
 #include "base/FileSystem.h"
+#include "base/LanguageChoice.h"
 #include "base/Log.h"
 #include "base/Registry.h"
-#include "base/StringTranslator.h"
 #include "base/Xml.h"
 #include "model/Attributes.h"
 
@@ -25,14 +25,13 @@ bool names_file(std::u16string_view path) {
   return file.exists() && (file.attributes() & kDirectoryAttribute) == 0;
 }
 
-// As read_checked_path() for the language, with English in place of a file that is there
-// but is no language file.
+// As read_checked_path() for the language, but only a language file is taken: a setting that
+// names a missing file or one that is no language gives English.
 void read_language(const os::XmlNode& appearance, std::u16string& language) {
   std::u16string read;
   read_text_attribute(appearance, u"language", read);
   if (read.empty()) read = language;
-  if (names_file(read) && !liba::StringTranslator().load(read)) read = kDefaultLanguage;
-  language = Settings::validate_path(u"%app_path%/languages/", read, u"*.lng", false);
+  language = os::choose_language_file(read, kLanguagesFolder);
 }
 
 }  // namespace

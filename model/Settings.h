@@ -10,6 +10,7 @@
 #include "model/SettingsNotifier.h"
 
 inline constexpr std::u16string_view kSettingsPath = u"%app_path%/settings.ini";
+inline constexpr std::u16string_view kLanguagesFolder = u"%app_path%/languages/";
 inline constexpr std::u16string_view kDefaultLanguage = u"%app_path%/languages/English.lng";
 
 class Settings {
@@ -48,9 +49,9 @@ class Settings {
   void set_announce(int range_start, int range_stop, int periodicity, bool workdays);
 
   // Reads the file over the current values: what is missing or unreadable keeps its
-  // value, and a skin, language or script that names no file is replaced by the first
-  // one found (see validate_path). A language that names a file which is no language file
-  // is replaced by English, whose texts are better than the bare keys.
+  // value, and a skin or script that names no file is replaced by the first one found (see
+  // validate_path). A language that names no language file, missing or not one, is replaced
+  // by English, whose texts are better than the bare keys (os::choose_language_file).
   void load();
   // Writes the whole file, then tells the notifier. False, with the notifier untold, when
   // the file could not be written (a full device).

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "base/Log.h"
-#include "scheduling/StatusFile.h"
 
 AlarmQueue::AlarmQueue(AlarmQueueOwner& owner) : owner_(owner) {}
 
@@ -70,7 +69,7 @@ void AlarmQueue::calculate_new_queue() {
     const AlarmEvents events = alarm.get_events();
     status = StatusAlarm{alarm.get_subject(), next->time, events.attention, events.time, events.pause};
   }
-  write_status_file(status, unviewed_);
+  status_.write(status, unviewed_);
 }
 
 void AlarmQueue::rebuild(const std::optional<os::DateTime>& passed_since, const std::vector<int>& kept) {

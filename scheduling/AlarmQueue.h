@@ -12,6 +12,7 @@
 
 #include "base/DateTime.h"
 #include "model/Alarm.h"
+#include "scheduling/StatusFileWriter.h"
 
 // What the queue works for: the list its indexes point into, and the one told the moment
 // of the next alarm.
@@ -44,7 +45,8 @@ class AlarmQueue final {
 
   // Adds the next moment of every alarm that is not there yet (entries already present
   // stay), then chooses the next alarm: the first entry ahead of now, the reserved alarm's
-  // included. The owner hears of it (or of none) and the status file is written.
+  // included. The owner hears of it (or of none) and the status file is written; a write
+  // the device refuses is made again later (StatusFileWriter).
   void calculate_new_queue();
   // Plans the queue anew after the alarm list was loaded again. `kept[i]` is the index in
   // the new list of the alarm that was at i, or kNoAlarm when it is gone (an index past the
@@ -111,6 +113,7 @@ class AlarmQueue final {
   std::multimap<std::uint64_t, Item> entries_;
   int reserved_ = kNoAlarm;
   int unviewed_ = 0;
+  StatusFileWriter status_;
 };
 
 // How the scheduling log writes a moment: "2007 07 09 08 05 03".

@@ -1,6 +1,7 @@
 #include "today_plugin/FormMain.h"
 
 #include "base/FileSystem.h"
+#include "base/LanguageChoice.h"
 #include "base/Log.h"
 #include "base/Path.h"
 #include "base/Registry.h"
@@ -15,6 +16,7 @@ namespace {
 constexpr char16_t kProgramFolder[] = u"%program_files%/Marn/Bellwick/";
 constexpr char16_t kClockProgram[] = u"Bellwick.exe";
 constexpr char16_t kAppPathMacro[] = u"%app_path%";
+constexpr char16_t kLanguagesFolder[] = u"languages\\";
 constexpr char16_t kDefaultLanguage[] = u"languages\\English.lng";
 constexpr char16_t kSettingsKey[] = u"HKEY_CURRENT_USER\\Software\\Marn\\Bellwick";
 constexpr char16_t kStatusPath[] = u"\\windows\\marnbellwick.ini";
@@ -24,6 +26,8 @@ constexpr char16_t kStatusFrame[] = u"frmStatus";
 constexpr char16_t kStatusButton[] = u"btnStatus";
 
 std::u16string program_folder() { return os::expand_path_macros(kProgramFolder); }
+
+std::u16string languages_folder() { return program_folder() + kLanguagesFolder; }
 
 // The status file's last-write time as the device keeps it (100 ns units); 0 when there is
 // none. Compared only for a change, so it is not turned into local time.
@@ -87,7 +91,8 @@ void FormMain::update() {
   os::registry_read_string(kSettingsKey, u"Language", setting);
   if (setting != language_setting_) {
     // A setting that names no language file gets English, not the bare keys.
-    if (!properties().load_language(language_file(setting))) properties().load_language(language_file({}));
+    const std::u16string file = os::choose_language_file(language_file(setting), languages_folder());
+    if (!file.empty()) properties().load_language(file);
     language_setting_ = setting;
     reread = true;
   }

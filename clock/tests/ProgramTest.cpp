@@ -5,6 +5,8 @@
 // the skin. With the build's default skin installed, the face shows.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,12 +15,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/File.h"
 #include "clock_ui/tests/ClockFormFixture.h"
 #include "model/AlarmList.h"
 #include "platform/kernel/Clock.h"
@@ -108,6 +113,44 @@ std::string tone(std::uint32_t rate, std::uint32_t samples) {
       platform::testing::wav_bytes(1, 16, static_cast<int>(rate), platform::testing::tone_samples(samples));
   return std::string(wav.begin(), wav.end());
 }
+
+// Files made and removed in a host folder since the watch began, as the kernel reports them:
+// a write beside a file that ends without renaming the new file into place shows as a name
+// made and then removed.
+class FolderNotices final {
+ public:
+  explicit FolderNotices(const fs::path& folder) : notices_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (notices_ >= 0) watch_ = inotify_add_watch(notices_, folder.c_str(), IN_CREATE | IN_DELETE);
+  }
+  ~FolderNotices() {
+    if (notices_ >= 0) close(notices_);
+  }
+  FolderNotices(const FolderNotices&) = delete;
+  FolderNotices& operator=(const FolderNotices&) = delete;
+
+  bool watching() const { return notices_ >= 0 && watch_ >= 0; }
+
+  // Whether a file was made and then removed, reading the notices that came meanwhile.
+  bool saw_a_file_made_and_removed() {
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t size; (size = read(notices_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        const std::string name = event->len > 0 ? event->name : "";
+        if (event->mask & IN_CREATE) made_.insert(name);
+        if ((event->mask & IN_DELETE) && made_.count(name) > 0) removed_ = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return removed_;
+  }
+
+ private:
+  int notices_;
+  int watch_ = -1;
+  std::set<std::string> made_;
+  bool removed_ = false;
+};
 
 // A program folder whose settings name a skin that cannot be read, with no default skin
 // beside it; a daily alarm at 07:00 with its attention sound, the spoken time and a memo.
@@ -203,6 +246,34 @@ TEST_F(ProgramTest, the_shell_start_prints_the_resident_and_a_second_start_hands
       << "the resident did not reload the alarms: " << text(registered_start());
   EXPECT_TRUE(alive(pid));
   EXPECT_EQ(resident_pid(), pid);
+}
+
+// A program that reads the status file without taking the home screen's mutex holds it open,
+// sharing reading only, while the resident reloads the alarms: the new status cannot replace
+// the file then. Once the file is let go, the status names the new next alarm.
+TEST_F(ProgramTest, a_status_file_held_open_by_a_reader_during_a_reload_names_the_new_alarm_once_let_go) {
+  set_clock(at(2030, 12, 12, 6, 0));
+  Started resident(u"");
+  ASSERT_TRUE(wait_until([] { return loaded(); }));
+  ASSERT_TRUE(wait_until([] { return scheduling_test::status_attribute(u"Next", u"name") == u"Wake up"; }));
+
+  FolderNotices windows(app_.device().host("\\Windows"));
+  ASSERT_TRUE(windows.watching());
+  auto reader = std::make_unique<os::File>(u"\\Windows\\marnbellwick.ini", 0);
+  ASSERT_FALSE(reader->has_error());
+  ASSERT_TRUE(save_alarms(kAlarmListPath, {make_alarm(AlarmType::kEveryday, at(2030, 1, 1), 6, 30, u"Dentist")}));
+  Started reload(u"alarms");
+  EXPECT_EQ(reload.exit_code(), 0u);
+  ASSERT_TRUE(wait_until([] { return registered_start() && registered_start()->hour() == 6; }))
+      << text(registered_start());
+  // The new status was written beside the file and, refused its place, removed again.
+  ASSERT_TRUE(wait_until([&] { return windows.saw_a_file_made_and_removed(); }));
+  EXPECT_EQ(scheduling_test::status_attribute(u"Next", u"name"), u"Wake up");
+
+  reader.reset();
+  EXPECT_TRUE(wait_until([] { return scheduling_test::status_attribute(u"Next", u"name") == u"Dentist"; }))
+      << "the status still names " << platform::utf16_to_utf8(scheduling_test::status_attribute(u"Next", u"name"));
+  EXPECT_TRUE(alive(resident.pid()));
 }
 
 TEST_F(ProgramTest, of_two_starts_at_once_one_stays_resident_and_the_other_hands_over_and_ends) {

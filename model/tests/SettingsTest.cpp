@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,12 +11,15 @@
 #include "model/Settings.h"
 #include "model/tests/ModelTestSupport.h"
 #include "platform/kernel/StorageTestHooks.h"
+#include "platform/testing/support/HostFiles.h"
 #include "win32/win32.h"
 
 namespace {
 
 constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 constexpr std::u16string_view kProgramKey = u"HKEY_CURRENT_USER\\Software\\Marn\\Bellwick";
+// The smallest language file: one text the programs show.
+constexpr char kLanguage[] = "clock_hide Hide\r\n";
 
 class CountingNotifier final : public SettingsNotifier {
  public:
@@ -55,7 +60,7 @@ class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app_.write("skins/summer 1/summer 1.skin", "skin");
-    app_.write("languages/English.lng", "lng");
+    app_.write("languages/English.lng", kLanguage);
     app_.write("data/en/roughly.script", "script");
   }
 
@@ -92,7 +97,7 @@ TEST_F(SettingsTest, a_save_the_full_device_cannot_write_keeps_the_file_and_tell
 
 TEST_F(SettingsTest, every_setter_saves_once_and_a_new_record_reads_every_field_back) {
   app_.write("skins/winter/winter.skin", "skin");
-  app_.write("languages/German.lng", "lng");
+  app_.write("languages/German.lng", kLanguage);
   app_.write("data/de/exact.script", "script");
   CountingNotifier notifier;
   Settings settings(&notifier);
@@ -148,7 +153,7 @@ TEST_F(SettingsTest, set_announce_stores_the_four_values_together_and_notifies_o
 }
 
 TEST_F(SettingsTest, set_language_writes_the_registry_value_before_the_file_and_the_notification) {
-  app_.write("languages/German.lng", "lng");
+  app_.write("languages/German.lng", kLanguage);
   CountingNotifier notifier;
   Settings settings(&notifier);
   std::u16string registry_at_notification;
@@ -231,19 +236,19 @@ TEST_F(SettingsTest, paths_that_name_no_file_fall_back_to_the_first_file_found) 
        "%app_path%/elsewhere/MINE.skin",
        "%app_path%/languages/English.lng",
        "%app_path%/data/en/roughly.script"},
-      {"deleted files give the first ones found",
+      {"deleted files give the first ones found, and English for the language",
        {},
        {},
        named,
        "%app_path%/skins\\summer 1\\summer 1.skin",
-       "%app_path%/languages\\English.lng",
+       "%app_path%/languages/English.lng",
        "%app_path%/data\\en\\roughly.script"},
-      {"a folder's own files come before its sub-folders, which come in name order",
+      {"a folder's own files come before its sub-folders, which come in name order; English comes first",
        {"skins/top.skin", "skins/autumn/autumn.skin", "data/a/b/deep.script", "languages/Czech.lng"},
        {},
        named,
        "%app_path%/skins\\top.skin",
-       "%app_path%/languages\\Czech.lng",
+       "%app_path%/languages/English.lng",
        "%app_path%/data\\a\\b\\deep.script"},
       {"the default language gives way to another one",
        {"languages/German.lng"},
@@ -278,9 +283,9 @@ TEST_F(SettingsTest, paths_that_name_no_file_fall_back_to_the_first_file_found) 
     SCOPED_TRACE(c.what);
     model_test::AppFolder app;
     app.write("skins/summer 1/summer 1.skin", "skin");
-    app.write("languages/English.lng", "lng");
+    app.write("languages/English.lng", kLanguage);
     app.write("data/en/roughly.script", "script");
-    for (const std::string& file : c.extra_files) app.write(file, "x");
+    for (const std::string& file : c.extra_files) app.write(file, file.ends_with(".lng") ? kLanguage : "x");
     for (const std::string& file : c.removed) std::filesystem::remove(app.host(file));
     if (!c.file.empty()) app.write("settings.ini", c.file);
     const Settings settings;
@@ -290,25 +295,35 @@ TEST_F(SettingsTest, paths_that_name_no_file_fall_back_to_the_first_file_found) 
   }
 }
 
-TEST_F(SettingsTest, a_language_that_names_no_language_file_gives_english) {
+// A language setting names a file of its own among others: a plain text that sorts before
+// every language, and a language in Czech.
+TEST_F(SettingsTest, only_a_language_file_is_taken_and_anything_else_gives_english) {
   struct Case {
     std::string what;
-    std::string contents;
+    std::optional<std::string> contents;  // none: the named file is missing
     bool english_there;
     std::string expected;
   };
   const std::vector<Case> cases{
-      {"a picture", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), true, "%app_path%/languages/English.lng"},
+      {"an empty file", "", true, "%app_path%/languages/English.lng"},
+      {"plain text", "Buy milk on the way home.\r\nCall Anna about Sunday.\r\n", true,
+       "%app_path%/languages/English.lng"},
       {"a text without a single entry", "// nothing yet\r\n", true, "%app_path%/languages/English.lng"},
-      {"without English, the first language file", "", false, "%app_path%/languages\\Czech.lng"},
-      {"a language file is kept", "Ok Fertig\r\n", true, "%app_path%/languages/Mine.lng"},
+      {"binary garbage", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xF3\x07", 18), true,
+       "%app_path%/languages/English.lng"},
+      {"a missing file", std::nullopt, true, "%app_path%/languages/English.lng"},
+      {"a German language file is kept",
+       platform::testing::read_host(std::filesystem::path(BELLWICK_SOURCE_DIR) / "data/languages/German.lng"), true,
+       "%app_path%/languages/Mine.lng"},
+      {"without English, the first language file", std::nullopt, false, "%app_path%/languages\\Czech.lng"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     model_test::AppFolder app;
-    if (c.english_there) app.write("languages/English.lng", "lng");
-    app.write("languages/Czech.lng", "lng");
-    app.write("languages/Mine.lng", c.contents);
+    if (c.english_there) app.write("languages/English.lng", kLanguage);
+    app.write("languages/A shopping list.lng", "Buy milk on the way home.\r\n");
+    app.write("languages/Czech.lng", "clock_hide Skr\xFDt\r\n");
+    if (c.contents) app.write("languages/Mine.lng", *c.contents);
     app.write("settings.ini", settings_file("<Appearance language=\"%app_path%/languages/Mine.lng\"/>"));
     EXPECT_EQ(Settings().get_language(), std::u16string(c.expected.begin(), c.expected.end()));
   }

@@ -286,8 +286,8 @@ TEST_F(DocumentTest, a_reload_keeps_the_snoozes_and_passed_entries_of_the_alarms
 }
 
 TEST_F(DocumentTest, the_skin_loads_again_only_when_its_file_or_the_language_changes) {
-  for (const char* file : {"skins/a/a.skin", "skins/b/b.skin", "languages/English.lng", "languages/Deutsch.lng"})
-    app_.write(file, "x");
+  for (const char* file : {"skins/a/a.skin", "skins/b/b.skin"}) app_.write(file, "x");
+  for (const char* file : {"languages/English.lng", "languages/Deutsch.lng"}) app_.write(file, "clock_hide Hide\r\n");
   std::vector<std::u16string> loads;
   Document document(std::make_unique<CountingSkinHolder>(loads));
 

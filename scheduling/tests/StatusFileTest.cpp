@@ -4,15 +4,21 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/ActiveScheduler.h"
+#include "base/File.h"
 #include "base/Thread.h"
 #include "base/Xml.h"
 #include "platform/testing/support/TempDevice.h"
+#include "platform/testing/support/VirtualClock.h"
 #include "scheduling/StatusFile.h"
+#include "scheduling/StatusFileWriter.h"
+#include "win32/window.h"
 
 namespace {
 
@@ -129,6 +135,48 @@ TEST_F(StatusFile, a_file_that_cannot_be_written_is_reported_and_frees_the_mutex
   auto other = std::async(std::launch::async, [] { return os::NamedMutexLock(u"BellwickToday").held(); });
   ASSERT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_TRUE(other.get());
+}
+
+// Runs what the scheduler's timers made due.
+void serve() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+// A reader that does not take the mutex, holding the file open as any program reads a file
+// (sharing reading only), keeps it from being replaced. The status waits, is tried again less
+// and less often, and is written within a minute of the file being let go; then nothing runs.
+TEST_F(StatusFile, a_status_refused_while_a_reader_holds_the_file_is_written_once_it_is_let_go_and_then_nothing_waits) {
+  platform::testing::VirtualClock clock(at(2030, 1, 2, 6, 0).system_time());
+  CActiveScheduler scheduler;
+  scheduler.install();
+  StatusFileWriter writer;
+  writer.write(alarm(u"Dentist", at(2030, 1, 2, 9, 30), true, true, true), 0);
+  ASSERT_FALSE(writer.pending());
+
+  auto reader = std::make_unique<os::File>(u"\\windows\\marnbellwick.ini", 0);
+  ASSERT_FALSE(reader->has_error());
+  writer.write(alarm(u"Train", at(2030, 1, 2, 10, 0), true, true, true), 0);
+  EXPECT_TRUE(writer.pending());
+  for (int second = 0; second < 3600; ++second) {
+    clock.advance(1000);
+    serve();
+  }
+  EXPECT_TRUE(writer.pending());
+  EXPECT_EQ(attribute(u"Next", u"name"), u"Dentist") << "the file changed while it was held";
+  // A newer status takes the place of the one waiting.
+  writer.write(alarm(u"Bus", at(2030, 1, 2, 10, 30), true, true, true), 1);
+  EXPECT_TRUE(writer.pending());
+
+  reader.reset();
+  for (int second = 0; second < 60 && writer.pending(); ++second) {
+    clock.advance(1000);
+    serve();
+  }
+  EXPECT_FALSE(writer.pending()) << "not written a minute after the file was let go";
+  EXPECT_EQ(attribute(u"Next", u"name"), u"Bus");
+  EXPECT_EQ(attribute(u"Unviewed", u"quantity"), u"1");
+  EXPECT_EQ(scheduler.active_count(), 0) << "a retry still waits with nothing to write";
 }
 
 }  // namespace

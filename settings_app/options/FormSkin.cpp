@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "base/FileSystem.h"
+#include "base/LanguageChoice.h"
 #include "base/Path.h"
 #include "model/AppModel.h"
 #include "settings_app/options/ApplyOrCancel.h"
@@ -80,6 +81,8 @@ void FormSkin::fill_skins() {
 
 void FormSkin::fill_languages() {
   for (const std::u16string& path : find_all(kLanguagesFolder, u"*.lng")) {
+    // Chosen, any other file would only show the bare keys.
+    if (!os::is_language_file(path)) continue;
     language_paths_.push_back(path);
     language_names_.push_back(os::path_base_name(path));
   }

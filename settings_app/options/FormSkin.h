@@ -14,7 +14,6 @@
 // The skin kind of the clock program's skins.
 inline constexpr std::u16string_view kClockSkinKind = u"Bellwick_2";
 inline constexpr std::u16string_view kSkinsFolder = u"%app_path%/skins/";
-inline constexpr std::u16string_view kLanguagesFolder = u"%app_path%/languages/";
 
 class FormSkin final : public skinner::Form {
  public:

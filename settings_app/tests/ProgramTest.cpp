@@ -278,10 +278,16 @@ TEST_F(SettingsProgramTest, a_language_setting_that_names_no_language_file_shows
   close_program();
 
   write("languages/Picture.lng", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
-  write("settings.ini", "<Settings><Appearance language=\"%app_path%/languages/Picture.lng\"/></Settings>");
-  start();
-  EXPECT_TRUE(alike(settled_shot(), english));
-  close_program();
+  // Before every language in the folder, and in the language form as far as a parser can tell.
+  write("languages/A shopping list.lng", "Buy milk on the way home.\r\nCall Anna about Sunday.\r\n");
+  for (const char* named : {"Picture.lng", "A shopping list.lng", "Missing.lng"}) {
+    SCOPED_TRACE(named);
+    write("settings.ini",
+          std::string("<Settings><Appearance language=\"%app_path%/languages/") + named + "\"/></Settings>");
+    start();
+    EXPECT_TRUE(alike(settled_shot(), english));
+    close_program();
+  }
 }
 
 }  // namespace

@@ -68,6 +68,9 @@ TEST_P(LanguageSetting, chooses_the_language_file) {
   const LanguageCase& c = GetParam();
   write(std::string(today_test::kProgramFolder) + "\\languages\\Picture.lng",
         std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+  write(std::string(today_test::kProgramFolder) + "\\languages\\A shopping list.lng",
+        "Buy milk on the way home.\r\nCall Anna about Sunday.\r\n");
+  write(std::string(today_test::kProgramFolder) + "\\languages\\Empty.lng", "");
   if (c.setting) set_language(*c.setting);
   EXPECT_EQ(text(), c.line);
 }
@@ -82,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Keine Wecker"},
                       // Not the bare keys: English.
                       LanguageCase{"missing_file", u"languages\\Klingon.lng", "No alarms"},
-                      LanguageCase{"not_a_language_file", u"languages\\Picture.lng", "No alarms"}),
+                      LanguageCase{"not_a_language_file", u"languages\\Picture.lng", "No alarms"},
+                      LanguageCase{"plain_text", u"languages\\A shopping list.lng", "No alarms"},
+                      LanguageCase{"empty_file", u"languages\\Empty.lng", "No alarms"}),
     [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.what); });
 
 TEST_F(TodayFixture, a_language_change_retranslates_the_unchanged_file) {

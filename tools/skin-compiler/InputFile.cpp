@@ -13,15 +13,6 @@
 namespace skin_compiler {
 namespace {
 
-// Why a file of this type is not read; empty for a regular file.
-std::string type_fault(mode_t mode) {
-  if (S_ISREG(mode)) return {};
-  if (S_ISDIR(mode)) return "a folder, not a file";
-  if (S_ISFIFO(mode)) return "a pipe, not a regular file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
-  return "not a regular file";
-}
-
 std::string too_large(std::size_t limit) { return "larger than " + std::to_string(limit) + " bytes"; }
 
 class Descriptor final {
@@ -40,6 +31,14 @@ class Descriptor final {
 
 }  // namespace
 
+std::string file_type_fault(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return "a folder, not a file";
+  if (S_ISFIFO(mode)) return "a pipe, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+  return "not a regular file";
+}
+
 bool read_input_file(const std::filesystem::path& path, std::size_t limit, std::string_view cannot_open,
                      std::string& bytes, std::string& reason) {
   // The type is known before anything is opened: opening a pipe waits for a writer.
@@ -48,7 +47,7 @@ bool read_input_file(const std::filesystem::path& path, std::size_t limit, std::
     reason = cannot_open;
     return false;
   }
-  if (reason = type_fault(status.st_mode); !reason.empty()) return false;
+  if (reason = file_type_fault(status.st_mode); !reason.empty()) return false;
   if (static_cast<std::uintmax_t>(status.st_size) > limit) {
     reason = too_large(limit);
     return false;
@@ -59,7 +58,7 @@ bool read_input_file(const std::filesystem::path& path, std::size_t limit, std::
     reason = cannot_open;
     return false;
   }
-  if (fstat(file.get(), &status) != 0 || !(reason = type_fault(status.st_mode)).empty()) {
+  if (fstat(file.get(), &status) != 0 || !(reason = file_type_fault(status.st_mode)).empty()) {
     if (reason.empty()) reason = cannot_open;
     return false;
   }

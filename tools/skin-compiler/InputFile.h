@@ -4,6 +4,8 @@
 // input can make the compiler hang or exhaust its memory.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,9 @@ namespace skin_compiler {
 inline constexpr std::size_t kMaxSourceBytes = 16 * 1024 * 1024;
 inline constexpr std::size_t kMaxLanguageBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxArtBytes = 32 * 1024 * 1024;
+
+// Why a file of this type is neither read nor replaced; empty for a regular file.
+std::string file_type_fault(mode_t mode);
 
 // The whole file into `bytes`, or false with the reason: `cannot_open` when the file is not
 // there or cannot be opened, otherwise that it is no regular file, is larger than `limit`

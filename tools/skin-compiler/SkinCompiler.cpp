@@ -1,16 +1,14 @@
 #include "tools/skin-compiler/SkinCompiler.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "tools/skin-compiler/BlockWriter.h"
 #include "tools/skin-compiler/Bmp.h"
 #include "tools/skin-compiler/InputFile.h"
+#include "tools/skin-compiler/OutputFile.h"
 #include "tools/skin-compiler/SkinChecker.h"
 #include "tools/skin-compiler/SourceReader.h"
 #include "tools/skin-compiler/ZipWriter.h"
@@ -42,27 +40,21 @@ CompiledSkin compile(const SkinSource& skin, const CompileOptions& options) {
   return result;
 }
 
-// Written beside the target and renamed over it, so a failed write leaves the old file.
 bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, Refusal& refusal) {
-  std::filesystem::path temporary = path;
-  temporary += ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      refusal = {path.string(), 0, std::string("cannot write the file: ") + std::strerror(errno)};
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
+  std::string reason;
+  if (write_output_file(path, bytes, reason)) return true;
+  refusal = {path.string(), 0, reason};
+  return false;
+}
+
+// Every place the skin writes is looked at before the first is written, so that a refused
+// one leaves the others as they were.
+bool check_outputs(const std::vector<std::filesystem::path>& paths, Refusal& refusal) {
+  for (const std::filesystem::path& path : paths) {
+    if (std::string fault = output_fault(path); !fault.empty()) {
+      refusal = {path.string(), 0, fault};
       return false;
     }
-  }
-  std::error_code failure;
-  std::filesystem::rename(temporary, path, failure);
-  if (failure) {
-    refusal = {path.string(), 0, "cannot write the file: " + failure.message()};
-    std::filesystem::remove(temporary, failure);
-    return false;
   }
   return true;
 }
@@ -102,7 +94,12 @@ std::optional<std::vector<std::uint8_t>> skin_archive(const CompiledSkin& skin, 
 
 bool write_skin(const CompiledSkin& skin, const std::filesystem::path& out, Refusal& refusal) {
   std::error_code failure;
-  if (!out.parent_path().empty()) std::filesystem::create_directories(out.parent_path(), failure);
+  const bool discarded = is_null_device(out);
+  std::vector<std::filesystem::path> outputs{out};
+  if (skin.engine == Engine::clock && !discarded)
+    for (const NamedFile& file : skin.files) outputs.push_back(out.parent_path() / file.name);
+  if (!check_outputs(outputs, refusal)) return false;
+  if (!out.parent_path().empty() && !discarded) std::filesystem::create_directories(out.parent_path(), failure);
   if (failure) {
     refusal = {out.parent_path().string(), 0, "cannot make the folder: " + failure.message()};
     return false;
@@ -115,6 +112,8 @@ bool write_skin(const CompiledSkin& skin, const std::filesystem::path& out, Refu
     }
     return write_file(out, *archive, refusal);
   }
+  // A block thrown away has nothing beside it.
+  if (discarded) return write_file(out, skin.block, refusal);
   std::filesystem::path folder = out.parent_path();
   // The pictures first, so that the block, the build's output, is the newest file.
   for (const NamedFile& file : skin.files) {

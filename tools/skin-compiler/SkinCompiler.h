@@ -140,7 +140,9 @@ CompileResult compile_skin_text(std::string_view xml, const std::string& file, c
 std::optional<std::vector<std::uint8_t>> skin_archive(const CompiledSkin& skin, const std::string& member_stem);
 
 // Writes the skin's files for OUT (see OUTPUT above), making its folder when missing; each
-// file is replaced whole. False with the refusal when a file cannot be written.
+// file is replaced whole (OutputFile.h). False with the refusal when a file cannot be
+// written, or when anything but a regular file or a link stands where one goes: then none
+// is written. OUT as the null device takes the block alone.
 bool write_skin(const CompiledSkin& skin, const std::filesystem::path& out, Refusal& refusal);
 
 }  // namespace skin_compiler

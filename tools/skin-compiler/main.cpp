@@ -1,12 +1,12 @@
 // bellwick-skinc: compiles a skin source into the skin files the engines load. Prints one
 // line naming the file, the line and the reason when it refuses the source.
-#include <cstring>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "tools/skin-compiler/OutputFile.h"
 #include "tools/skin-compiler/SkinCompiler.h"
 
 namespace {
@@ -29,7 +29,12 @@ constexpr char kHelp[] =
     "  --depfile FILE          also write the files read, as a make-style dependency file\n"
     "  -h, --help              show this help\n"
     "\n"
-    "Exit status: 0 written, 1 source refused (one line: file:line: reason), 2 bad usage.\n";
+    "An output is written beside its place and renamed over it: a regular file or a link\n"
+    "there is replaced, anything else (a folder, a pipe, a device) is refused and left as\n"
+    "it is; /dev/null takes the output and keeps nothing.\n"
+    "\n"
+    "Exit status: 0 written, 1 source or output refused (one line: file:line: reason),\n"
+    "2 bad usage.\n";
 
 int usage_error(const std::string& reason) {
   std::cerr << "bellwick-skinc: " << reason << " (see --help)\n";
@@ -99,6 +104,13 @@ int main(int argc, char** argv) {
     std::cerr << result.refusal.message() << "\n";
     return kExitRefused;
   }
+  // A dependency file that cannot take its place stops the skin from being written too.
+  if (!depfile.empty()) {
+    if (std::string fault = skin_compiler::output_fault(depfile); !fault.empty()) {
+      std::cerr << depfile << ": " << fault << "\n";
+      return kExitRefused;
+    }
+  }
   skin_compiler::Refusal refusal;
   if (!skin_compiler::write_skin(*result.skin, out, refusal)) {
     std::cerr << refusal.message() << "\n";
@@ -106,15 +118,15 @@ int main(int argc, char** argv) {
   }
   if (!depfile.empty()) {
     std::error_code ignored;
-    if (std::filesystem::path folder = std::filesystem::path(depfile).parent_path(); !folder.empty())
+    if (std::filesystem::path folder = std::filesystem::path(depfile).parent_path();
+        !folder.empty() && !skin_compiler::is_null_device(depfile))
       std::filesystem::create_directories(folder, ignored);
-    std::ofstream rule(depfile, std::ios::trunc);
-    rule << depfile_path(out) << ":";
-    for (const std::filesystem::path& input : result.skin->inputs) rule << " " << depfile_path(input.string());
-    rule << "\n";
-    rule.close();
-    if (!rule) {
-      std::cerr << depfile << ": cannot write the file: " << std::strerror(errno) << "\n";
+    std::string rule = depfile_path(out) + ":";
+    for (const std::filesystem::path& input : result.skin->inputs) rule += " " + depfile_path(input.string());
+    rule += "\n";
+    std::string reason;
+    if (!skin_compiler::write_output_file(depfile, std::vector<std::uint8_t>(rule.begin(), rule.end()), reason)) {
+      std::cerr << depfile << ": " << reason << "\n";
       return kExitRefused;
     }
   }

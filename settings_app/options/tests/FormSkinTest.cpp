@@ -96,6 +96,15 @@ TEST_F(FormSkinOnPocket, lists_the_clock_skins_that_fit_the_screen_and_every_lan
   EXPECT_EQ(narrow(form.language_combo().frame().text()), "English");
 }
 
+TEST_F(FormSkinOnPocket, offers_only_the_files_that_are_languages) {
+  write("languages/Empty.lng", "");
+  write("languages/Notes.lng", "Buy milk on the way home.\r\nCall Anna about Sunday.\r\n");
+  write("languages/Picture.lng", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xF3\x07", 18));
+  FormSkin& form = open<FormSkin>();
+  EXPECT_EQ(names(form.language_names()), (std::vector<std::string>{"English", "German"}));
+  EXPECT_EQ(narrow(form.language_combo().frame().text()), "English");
+}
+
 TEST_F(FormSkinOnSmartphone, a_skin_made_for_smartphones_only_is_listed_on_a_smartphone) {
   FormSkin& form = open<FormSkin>();
   EXPECT_EQ(names(form.skin_names()), (std::vector<std::string>{"night", "plain", "summer"}));

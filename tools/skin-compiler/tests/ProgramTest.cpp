@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -139,6 +140,112 @@ TEST(SkincProgram, a_clock_skin_becomes_a_plain_block_with_its_pictures_in_bin) 
   EXPECT_TRUE(read_host(out.parent_path() / "bin" / "face.bmp").starts_with("BM"));
   EXPECT_TRUE(read_host(out.parent_path() / "preview.bmp").starts_with("BM"));
   EXPECT_FALSE(fs::exists(out.parent_path() / "bin" / "face_1.bmp"));
+}
+
+// A clock skin (a block with a picture and a preview beside it) with every output's place.
+struct ClockOutputs {
+  explicit ClockOutputs(const ScratchFolder& folder)
+      : source(folder / "src" / "clock.xml"),
+        out(folder / "out" / "clock.skin"),
+        picture(folder / "out" / "preview.bmp"),
+        depfile(folder / "out" / "clock.d") {
+    write_solid_png(folder / "src" / "face.png", 2, 2, {9, 9, 9, 255});
+    write_host(source, R"(<skin engine="clock" devices="SP">
+  <sizes><size width="240" height="320"/></sizes>
+  <pictures><picture name="face" file="face.png"/></pictures>
+  <preview file="face.png"/>
+  <form name="FormMain"/>
+</skin>)");
+    fs::create_directories(out.parent_path());
+  }
+  std::vector<std::string> arguments() const {
+    return {source.string(), "-o", out.string(), "--depfile", depfile.string()};
+  }
+
+  fs::path source, out, picture, depfile;
+};
+
+// Names beside the outputs other than the outputs themselves: a temporary left behind.
+std::vector<std::string> strays(const fs::path& folder, const std::vector<fs::path>& outputs) {
+  std::vector<std::string> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    if (std::find(outputs.begin(), outputs.end(), entry.path()) == outputs.end() && entry.path().filename() != "bin")
+      found.push_back(entry.path().filename().string());
+  return found;
+}
+
+// A pipe or a folder where the skin, a picture or the dependency file goes is never replaced:
+// the compiler says which and why, exits 1, and writes no output at all. The child has a
+// deadline, so opening the pipe and waiting for a reader fails the test instead of holding it.
+TEST(SkincProgram, an_output_place_holding_a_pipe_or_a_folder_is_refused_and_left_as_it_is) {
+  struct Odd {
+    const char* name;
+    bool (*make)(const fs::path&);
+    bool (*still)(const fs::path&);
+    std::string reason;
+  };
+  const Odd odds[] = {
+      {"pipe", [](const fs::path& path) { return mkfifo(path.c_str(), 0600) == 0; },
+       [](const fs::path& path) { return fs::is_fifo(fs::symlink_status(path)); }, "a pipe, not a regular file"},
+      {"folder", [](const fs::path& path) { return fs::create_directory(path); },
+       [](const fs::path& path) { return fs::is_directory(fs::symlink_status(path)); }, "a folder, not a file"},
+  };
+  for (const Odd& odd : odds) {
+    for (const char* place : {"skin", "picture", "depfile"}) {
+      SCOPED_TRACE(std::string(odd.name) + " as the " + place);
+      ScratchFolder folder;
+      const ClockOutputs outputs(folder);
+      const fs::path& taken = std::string(place) == "skin"      ? outputs.out
+                              : std::string(place) == "picture" ? outputs.picture
+                                                                : outputs.depfile;
+      ASSERT_TRUE(odd.make(taken));
+      const ProgramRun run = run_compiler(outputs.arguments());
+      EXPECT_EQ(run.status, 1) << run.output;
+      EXPECT_EQ(run.output, taken.string() + ": " + odd.reason + ", so it is not replaced\n");
+      EXPECT_TRUE(odd.still(taken)) << "the " << odd.name << " was replaced";
+      for (const fs::path& other : {outputs.out, outputs.picture, outputs.depfile}) {
+        if (other == taken) continue;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(other))) << other << " was written";
+      }
+      EXPECT_EQ(strays(outputs.out.parent_path(), {taken}), std::vector<std::string>{});
+    }
+  }
+}
+
+// Compilers replace a link at their output, never what it points to: a pipe behind the link
+// stays a pipe and nothing is written through it.
+TEST(SkincProgram, a_link_at_an_output_is_replaced_by_the_file_and_what_it_points_to_is_left) {
+  ScratchFolder folder;
+  const ClockOutputs outputs(folder);
+  const fs::path pipe = folder / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const fs::path& output : {outputs.out, outputs.picture, outputs.depfile}) fs::create_symlink(pipe, output);
+  const ProgramRun run = run_compiler(outputs.arguments());
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const fs::path& output : {outputs.out, outputs.picture, outputs.depfile})
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(output))) << output << " is still the link";
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+  EXPECT_TRUE(read_host(outputs.depfile).starts_with(outputs.out.string() + ":"));
+}
+
+// The null device takes the skin and the dependency file and keeps nothing, as it does for
+// any compiler: the run succeeds, it stays the null device, and nothing is written beside it.
+TEST(SkincProgram, the_null_device_as_every_output_takes_the_skin_and_stays_the_null_device) {
+  ScratchFolder folder;
+  const ClockOutputs outputs(folder);
+  struct stat before {};
+  ASSERT_EQ(stat("/dev/null", &before), 0);
+  ASSERT_TRUE(S_ISCHR(before.st_mode));
+  const ProgramRun run = run_compiler({outputs.source.string(), "-o", "/dev/null", "--depfile", "/dev/null"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "");
+  struct stat after {};
+  ASSERT_EQ(lstat("/dev/null", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_FALSE(fs::exists("/dev/preview.bmp"));
+  EXPECT_FALSE(fs::exists("/dev/bin/face.bmp"));
 }
 
 // What stands where the source, a language file or a picture is expected.

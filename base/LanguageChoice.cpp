@@ -1,0 +1,54 @@
+#include "base/LanguageChoice.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "base/FileSystem.h"
+#include "base/StringTranslator.h"
+
+namespace os {
+namespace {
+
+constexpr std::u16string_view kEnglishKeys[] = {
+#include "base/EnglishKeys.inc"
+};
+
+constexpr std::u16string_view kEnglishFile = u"English.lng";
+
+// Keeps the first language file reported and ends the walk there.
+class FirstLanguageListener final : public FindFilesListener {
+ public:
+  bool on_file(const std::u16string& path) override {
+    if (!is_language_file(path)) return true;
+    path_ = path;
+    return false;
+  }
+  const std::u16string& path() const { return path_; }
+
+ private:
+  std::u16string path_;
+};
+
+}  // namespace
+
+bool is_language_file(std::u16string_view path) {
+  liba::StringTranslator language;
+  if (!language.load(path)) return false;
+  const liba::StringTranslator::Table& entries = language.entries();
+  return std::any_of(std::begin(kEnglishKeys), std::end(kEnglishKeys),
+                     [&](std::u16string_view key) { return entries.find(key) != entries.end(); });
+}
+
+std::u16string choose_language_file(std::u16string_view path, std::u16string_view folder) {
+  if (is_language_file(path)) return std::u16string(path);
+  // Spelt with the folder's own separator, so that the default setting reads as it is stored.
+  std::u16string english(folder);
+  if (!english.empty() && english.back() != u'/' && english.back() != u'\\') english += u'\\';
+  english += kEnglishFile;
+  if (is_language_file(english)) return english;
+  FirstLanguageListener first;
+  find_files(first, folder, u"*.lng", u"*", false);
+  return first.path();
+}
+
+}  // namespace os
