@@ -147,7 +147,11 @@ void FormAlarm::apply() {
       saved = model->update_alarm(editor_index_, alarm, false) != 0;
     }
   }
-  if (!saved) report_not_saved(*this);
+  if (!saved) {
+    // The editor stays with the alarm as typed, so that the user can make room and try again.
+    report_not_saved(*this);
+    return;
+  }
   model->get_settings().set_alarm_defaults(selected_kind(), signal_.is_checked(), say_time_.is_checked(),
                                            pause_.is_checked());
   close();

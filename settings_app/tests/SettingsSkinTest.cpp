@@ -279,6 +279,10 @@ std::vector<std::string> code_keys() {
       "menuSoftButtonMenu",                 "on_picture_failed_to_load",        "#smartphone_tab#",
       "txtBuiltInSound",
   };
+  // The boxes that say a change could not be saved.
+  for (const char* key : {"message_alarm_not_saved_title", "message_alarm_not_saved_text",
+                          "message_settings_not_saved_title", "message_settings_not_saved_text"})
+    keys.push_back(key);
   for (int day = 0; day < 7; ++day) keys.push_back("everydayweek" + std::to_string(day));
   for (int day = 1; day <= 31; ++day) keys.push_back("everydaymonth" + std::to_string(day));
   for (int month = 1; month <= 12; ++month) keys.push_back("month" + std::to_string(month));
