@@ -28,7 +28,7 @@ FormAlarm::FormAlarm(skinner::Form* owner, skinner::Properties& properties)
     : Form(owner, properties, u"FormAlarm"),
       menu_(*this, u"menu", Mode::named),
       apply_item_(*this, u"mitApply", u"mitApply", 1, skinner::kBindingOk),
-      cancel_item_(*this, u"mitCancel", u"mitCancel", 0, skinner::kBindingMenu),
+      cancel_item_(*this, u"mitCancel", u"mitCancel", 2, skinner::kBindingMenu),
       audio_(*this, u"panelAudio", Mode::named),
       date_(*this, u"frmDate", Mode::named),
       hour_(std::make_unique<PanelNumericEdit>(*this, u"pnlHour", Mode::named, 0, 23)),
