@@ -406,7 +406,8 @@ TEST_P(PocketEditor, the_bar_reads_apply_then_cancel_as_on_every_other_form) {
   std::vector<std::string> captions;
   Script script(clock_);
   script.then([&] {
-    for (const auto& button : platform::shell::testing::bar_buttons(platform::shell::testing::menu_bar_of(editor.hwnd())))
+    for (const auto& button :
+         platform::shell::testing::bar_buttons(platform::shell::testing::menu_bar_of(editor.hwnd())))
       captions.push_back(narrow(button.text));
     tap_bar(u"Cancel");
   });
