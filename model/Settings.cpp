@@ -1,5 +1,8 @@
 #include "model/Settings.h"
 
+#include <tuple>
+#include <utility>
+
 #include "base/FileSystem.h"
 #include "base/LanguageChoice.h"
 #include "base/Log.h"
@@ -38,53 +41,46 @@ void read_language(const os::XmlNode& appearance, std::u16string& language) {
 
 Settings::Settings(SettingsNotifier* notifier) : notifier_(notifier) { load(); }
 
-void Settings::set_volume(double volume) {
-  volume_ = volume;
-  save();
+template <class Value>
+bool Settings::store(Value& field, Value value) {
+  Value before = std::move(field);
+  field = std::move(value);
+  if (save()) return true;
+  field = std::move(before);
+  return false;
 }
 
-void Settings::set_attention(std::u16string_view path) {
-  attention_ = path;
-  save();
+bool Settings::set_volume(double volume) { return store(volume_, volume); }
+
+bool Settings::set_attention(std::u16string_view path) { return store(attention_, std::u16string(path)); }
+
+bool Settings::set_script(std::u16string_view path) { return store(script_, std::u16string(path)); }
+
+bool Settings::set_skin(std::u16string_view path) { return store(skin_, std::u16string(path)); }
+
+bool Settings::set_language(std::u16string_view path) {
+  const std::u16string before = language_;
+  os::write_language_setting(path);
+  if (store(language_, std::u16string(path))) return true;
+  // The home-screen item must not show a language the programs do not use.
+  os::write_language_setting(before);
+  return false;
 }
 
-void Settings::set_script(std::u16string_view path) {
-  script_ = path;
-  save();
-}
+bool Settings::set_pronounce(bool pronounce) { return store(pronounce_, pronounce); }
 
-void Settings::set_skin(std::u16string_view path) {
-  skin_ = path;
-  save();
-}
+bool Settings::set_popup(bool popup) { return store(popup_, popup); }
 
-void Settings::set_language(std::u16string_view path) {
-  language_ = path;
-  os::write_language_setting(language_);
-  save();
-}
+bool Settings::set_enabled(bool enabled) { return store(enabled_, enabled); }
 
-void Settings::set_pronounce(bool pronounce) {
-  pronounce_ = pronounce;
-  save();
-}
-
-void Settings::set_popup(bool popup) {
-  popup_ = popup;
-  save();
-}
-
-void Settings::set_enabled(bool enabled) {
-  enabled_ = enabled;
-  save();
-}
-
-void Settings::set_announce(int range_start, int range_stop, int periodicity, bool workdays) {
-  range_start_ = range_start;
-  range_stop_ = range_stop;
-  periodicity_ = periodicity;
-  workdays_ = workdays;
-  save();
+bool Settings::set_announce(int range_start, int range_stop, int periodicity, bool workdays) {
+  // The four are one choice: a failed save takes all of them back.
+  auto fields = std::tie(range_start_, range_stop_, periodicity_, workdays_);
+  const std::tuple<int, int, int, bool> before = fields;
+  fields = std::make_tuple(range_start, range_stop, periodicity, workdays);
+  if (save()) return true;
+  fields = before;
+  return false;
 }
 
 void Settings::load() {

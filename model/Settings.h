@@ -35,18 +35,20 @@ class Settings {
   bool get_enabled() const { return enabled_; }
   bool get_workdays() const { return workdays_; }
 
-  // Each stores its value and saves the file.
-  void set_volume(double volume);
-  void set_attention(std::u16string_view path);
-  void set_script(std::u16string_view path);
-  void set_skin(std::u16string_view path);
+  // Each stores its value and saves the file. When the file cannot be written (a full
+  // device) the record takes back the values it had, which are those the file gives, and
+  // the setter returns false.
+  bool set_volume(double volume);
+  bool set_attention(std::u16string_view path);
+  bool set_script(std::u16string_view path);
+  bool set_skin(std::u16string_view path);
   // Also stores the path as the registry value "Language", which the home-screen item
-  // reads, before the file is saved.
-  void set_language(std::u16string_view path);
-  void set_pronounce(bool pronounce);
-  void set_popup(bool popup);
-  void set_enabled(bool enabled);
-  void set_announce(int range_start, int range_stop, int periodicity, bool workdays);
+  // reads, before the file is saved; an unsaved language takes the value back too.
+  bool set_language(std::u16string_view path);
+  bool set_pronounce(bool pronounce);
+  bool set_popup(bool popup);
+  bool set_enabled(bool enabled);
+  bool set_announce(int range_start, int range_stop, int periodicity, bool workdays);
 
   // Reads the file over the current values: what is missing or unreadable keeps its
   // value, and a skin or script that names no file is replaced by the first one found (see
@@ -63,6 +65,10 @@ class Settings {
                                       bool search_sub_folders);
 
  private:
+  // Sets the field and saves; an unsaved value goes back to the one before.
+  template <class Value>
+  bool store(Value& field, Value value);
+
   SettingsNotifier* notifier_ = nullptr;
   std::u16string skin_ = u"%app_path%/skins/summer 1/summer 1.skin";
   std::u16string language_{kDefaultLanguage};

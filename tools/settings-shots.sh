@@ -165,9 +165,10 @@ schedule_forms() {
     pen 185 258
   fi
   shot alarm-editor "Alarm" || return 1
-  # "Done" on the first alarm, which repeats every day: the question comes; its cancel
-  # leaves the alarm as it was and closes the editor.
-  if is_smartphone; then press softleft; else pen 185 306; fi
+  # "Done" on the first alarm: the question comes; its cancel leaves the alarm as it was and
+  # closes the editor. The question's cancel is its left soft key, and on a Pocket PC its
+  # right bar button, after "Answer".
+  soft_left
   shot change-question "Change alarm" || return 1
   if is_smartphone; then press softleft; else pen 185 306; fi
   wait_front "Alarms" || return 1

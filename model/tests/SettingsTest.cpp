@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Log.h"
@@ -93,6 +94,45 @@ TEST_F(SettingsTest, a_save_the_full_device_cannot_write_keeps_the_file_and_tell
   ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
   EXPECT_EQ(app_.read("settings.ini"), kDefaultFile);
   EXPECT_EQ(notifier.count, 1);
+}
+
+TEST_F(SettingsTest, a_setter_the_full_device_cannot_save_says_so_and_the_record_keeps_what_the_file_holds) {
+  app_.write("skins/winter/winter.skin", "skin");
+  app_.write("languages/German.lng", "lng");
+  app_.write("data/de/exact.script", "script");
+  const std::vector<std::pair<const char*, std::function<bool(Settings&)>>> setters{
+      {"skin", [](Settings& s) { return s.set_skin(u"%app_path%/skins/winter/winter.skin"); }},
+      {"language", [](Settings& s) { return s.set_language(u"%app_path%/languages/German.lng"); }},
+      {"volume", [](Settings& s) { return s.set_volume(0.5); }},
+      {"attention", [](Settings& s) { return s.set_attention(u"%app_path%/sounds/bell.wav"); }},
+      {"script", [](Settings& s) { return s.set_script(u"%app_path%/data/de/exact.script"); }},
+      {"pronounce", [](Settings& s) { return s.set_pronounce(false); }},
+      {"popup", [](Settings& s) { return s.set_popup(true); }},
+      {"enabled", [](Settings& s) { return s.set_enabled(true); }},
+      {"announce", [](Settings& s) { return s.set_announce(480, 1320, 30, true); }},
+  };
+  for (const auto& [name, set] : setters) {
+    SCOPED_TRACE(name);
+    app_.write("settings.ini", kDefaultFile);
+    ASSERT_TRUE(os::registry_write_string(kProgramKey, u"Language", u"%app_path%/languages/English.lng"));
+    CountingNotifier notifier;
+    Settings settings(&notifier);
+    ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
+    EXPECT_FALSE(set(settings));
+    ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
+    EXPECT_EQ(describe(settings), kDefaultDescription);
+    EXPECT_EQ(app_.read("settings.ini"), kDefaultFile);
+    EXPECT_EQ(notifier.count, 0);
+    std::u16string language;
+    os::registry_read_string(kProgramKey, u"Language", language);
+    EXPECT_EQ(language, u"%app_path%/languages/English.lng") << "the home screen names the language in use";
+
+    // The next save, once there is room, writes no value that was refused.
+    ASSERT_TRUE(settings.save());
+    EXPECT_EQ(app_.read("settings.ini"), kDefaultFile);
+    EXPECT_TRUE(set(settings));
+    EXPECT_NE(describe(settings), kDefaultDescription);
+  }
 }
 
 TEST_F(SettingsTest, every_setter_saves_once_and_a_new_record_reads_every_field_back) {

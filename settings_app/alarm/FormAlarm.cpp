@@ -28,7 +28,7 @@ FormAlarm::FormAlarm(skinner::Form* owner, skinner::Properties& properties)
     : Form(owner, properties, u"FormAlarm"),
       menu_(*this, u"menu", Mode::named),
       apply_item_(*this, u"mitApply", u"mitApply", 1, skinner::kBindingOk),
-      cancel_item_(*this, u"mitCancel", u"mitCancel", 0, skinner::kBindingMenu),
+      cancel_item_(*this, u"mitCancel", u"mitCancel", 2, skinner::kBindingMenu),
       audio_(*this, u"panelAudio", Mode::named),
       date_(*this, u"frmDate", Mode::named),
       hour_(std::make_unique<PanelNumericEdit>(*this, u"pnlHour", Mode::named, 0, 23)),
@@ -147,7 +147,11 @@ void FormAlarm::apply() {
       saved = model->update_alarm(editor_index_, alarm, false) != 0;
     }
   }
-  if (!saved) report_not_saved(*this);
+  if (!saved) {
+    // The editor stays with the alarm as typed, so that the user can make room and try again.
+    report_not_saved(*this);
+    return;
+  }
   model->get_settings().set_alarm_defaults(selected_kind(), signal_.is_checked(), say_time_.is_checked(),
                                            pause_.is_checked());
   close();

@@ -1,7 +1,8 @@
 // The alarm editor: creates a new alarm or edits an existing one (date, hour and minute,
 // repetition kind, name, the three event flags and the voice memo), runs modally, and on
 // Apply writes the alarm list through the model and keeps the kind and flags as the
-// defaults of the next new alarm.
+// defaults of the next new alarm. An alarm the device cannot save is reported and stays in
+// the open editor.
 #pragma once
 
 #include <memory>
@@ -34,7 +35,8 @@ class FormAlarm final : public skinner::Form {
   // the form modally.
   void edit_existing(const os::DateTime& shown_date, int index);
 
-  // "mitApply" stores the edit and closes, "mitCancel" closes.
+  // "mitApply" stores the edit and closes (stays open when it could not be saved),
+  // "mitCancel" closes.
   bool on_command(const std::u16string& command) override;
   // The kind names follow a change of language.
   void load() override;

@@ -1,17 +1,48 @@
 // The Done and Cancel commands that close each settings form: Done applies the form's choices
-// first, Cancel leaves everything as it was.
+// first, Cancel leaves everything as it was. A choice the device could not save is reported,
+// and the form stays open showing the settings as they are stored, so that the user sees what
+// holds and may try again.
 #pragma once
 
 #include <string>
 
 #include "skin/Form.h"
+#include "skin/FormImpl.h"
+#include "skin/Properties.h"
 
-template <class Apply>
-bool apply_or_cancel(skinner::Form& form, const std::u16string& command, Apply apply) {
-  if (command == u"mitApply")
-    apply();
-  else if (command != u"mitCancel")
+// Tells the user in a box over the form that the settings file could not be written.
+inline void report_settings_not_saved(skinner::Form& over) {
+  const skinner::Properties& properties = over.properties();
+  over.window().message_box(
+      properties.translate(u"message_settings_not_saved_title", u"Settings not saved"),
+      properties.translate(u"message_settings_not_saved_text", u"The settings could not be saved."));
+}
+
+// `apply` stores the choices and returns whether every one was saved; `show_stored` sets the
+// controls from the settings record again.
+template <class Apply, class ShowStored>
+bool apply_or_cancel(skinner::Form& form, const std::u16string& command, Apply apply, ShowStored show_stored) {
+  if (command == u"mitApply") {
+    if (!apply()) {
+      show_stored();
+      report_settings_not_saved(form);
+      return true;
+    }
+  } else if (command != u"mitCancel") {
     return false;
+  }
   form.close();
   return true;
+}
+
+// For a form whose choices are not saved to a file: Done cannot fail.
+template <class Apply>
+bool apply_or_cancel(skinner::Form& form, const std::u16string& command, Apply apply) {
+  return apply_or_cancel(
+      form, command,
+      [&] {
+        apply();
+        return true;
+      },
+      [] {});
 }

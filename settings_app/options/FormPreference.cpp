@@ -24,14 +24,18 @@ FormPreference::FormPreference(skinner::Form* owner, skinner::Properties& proper
       volume_(*this, u"ctrlVolume", Mode::named),
       apply_item_(*this, u"mitApply", u"Done", 1, skinner::kBindingOk),
       cancel_item_(*this, u"mitCancel", u"Cancel", 2, skinner::kBindingMenu) {
-  tell_.set_checked(settings().get_pronounce());
-  show_.set_checked(settings().get_popup());
-  volume_.set_value(settings().get_volume());
+  show_stored();
   // The controls came after the form placed itself; their needs count now.
   place_window();
 }
 
 FormPreference::~FormPreference() = default;
+
+void FormPreference::show_stored() {
+  tell_.set_checked(settings().get_pronounce());
+  show_.set_checked(settings().get_popup());
+  volume_.set_value(settings().get_volume());
+}
 
 void FormPreference::try_volume(double volume) {
   volume_.set_value(volume);
@@ -54,9 +58,12 @@ bool FormPreference::on_key_down(int key) {
 }
 
 bool FormPreference::on_command(const std::u16string& command) {
-  return apply_or_cancel(*this, command, [&] {
-    settings().set_pronounce(tell_.is_checked());
-    settings().set_popup(show_.is_checked());
-    settings().set_volume(volume_.get_value());
-  });
+  // A choice that could not be saved leaves the rest unstored: the device is full.
+  return apply_or_cancel(
+      *this, command,
+      [&] {
+        return settings().set_pronounce(tell_.is_checked()) && settings().set_popup(show_.is_checked()) &&
+               settings().set_volume(volume_.get_value());
+      },
+      [&] { show_stored(); });
 }

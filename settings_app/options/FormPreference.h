@@ -1,6 +1,6 @@
 // The pop-up and spoken-time switches and the output volume, with a test beep at the chosen
 // volume. Apply stores each choice through its own setter, so the clock program hears of
-// every one.
+// every one; when one cannot be saved the form stays, showing the stored settings.
 #pragma once
 
 #include <memory>
@@ -31,6 +31,8 @@ class FormPreference final : public skinner::Form {
   skinner::ControlProgress& volume_bar() { return volume_; }
 
  private:
+  // The switches and the volume as the settings hold them.
+  void show_stored();
   // Stops the beep, applies the volume and plays the beep from the start.
   void try_volume(double volume);
 

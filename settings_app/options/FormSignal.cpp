@@ -1,5 +1,7 @@
 #include "settings_app/options/FormSignal.h"
 
+#include <utility>
+
 #include "base/Log.h"
 #include "base/Path.h"
 #include "model/AppModel.h"
@@ -31,8 +33,7 @@ FormSignal::FormSignal(skinner::Form* owner, skinner::Properties& properties)
   skinner::ControlFileList& files = file_list();
   for (std::u16string_view extension : {u"mp3", u"wav", u"ogg"}) files.add_filter(extension);
   indicator_.set_enabled(false);
-  files.set_path(settings().get_attention(), true);
-  show_attention_sound();
+  show_stored();
   // The controls came after the form placed itself; their needs count now.
   place_window();
   built_ = true;
@@ -43,6 +44,14 @@ FormSignal::~FormSignal() {
   timer_.cancel();
   if (preview_) preview_->stop();
   preview_.reset();
+}
+
+void FormSignal::show_stored() {
+  // Selecting the stored sound does not play it.
+  const bool built = std::exchange(built_, false);
+  file_list().set_path(settings().get_attention(), true);
+  built_ = built;
+  show_attention_sound();
 }
 
 void FormSignal::show_attention_sound() {
@@ -138,8 +147,11 @@ void FormSignal::on_timer() {
 void FormSignal::on_event(os::Timer&, int) { on_timer(); }
 
 bool FormSignal::on_command(const std::u16string& command) {
-  return apply_or_cancel(*this, command, [&] {
-    const FileEntry entry = file_list().get_current_entry();
-    if (entry.kind == FileEntry::FILE) settings().set_attention(entry.name);
-  });
+  return apply_or_cancel(
+      *this, command,
+      [&] {
+        const FileEntry entry = file_list().get_current_entry();
+        return entry.kind != FileEntry::FILE || settings().set_attention(entry.name);
+      },
+      [&] { show_stored(); });
 }

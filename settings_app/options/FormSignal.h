@@ -39,6 +39,8 @@ class FormSignal final : public skinner::Form, public os::TimerListener {
   Sound* preview() const { return preview_.get(); }
 
  private:
+  // Selects the stored attention sound in the browser and names it below.
+  void show_stored();
   // Names the sound an alarm rings with in the file frame.
   void show_attention_sound();
   // Previews the current entry when it is a file; false otherwise.

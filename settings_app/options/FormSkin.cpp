@@ -74,6 +74,10 @@ void FormSkin::fill_skins() {
     skin_names_.push_back(os::path_base_name(path));
   }
   skin_.set_texts(skin_names_);
+  show_stored_skin();
+}
+
+void FormSkin::show_stored_skin() {
   // The choice raises the item activation that shows its preview.
   skin_.on_current_changed(chosen_index(skin_paths_, settings().get_skin()));
   skin_.update_text();
@@ -87,6 +91,10 @@ void FormSkin::fill_languages() {
     language_names_.push_back(os::path_base_name(path));
   }
   language_.set_texts(language_names_);
+  show_stored_language();
+}
+
+void FormSkin::show_stored_language() {
   language_.on_current_changed(chosen_index(language_paths_, settings().get_language()));
   language_.update_text();
 }
@@ -111,21 +119,27 @@ bool FormSkin::on_click_broadcast(skinner::Control* sender, const liba::Point&) 
   return true;
 }
 
-void FormSkin::apply() {
-  if (valid_index(skin_, skin_paths_))
-    settings().set_skin(skin_paths_[static_cast<std::size_t>(skin_.current_index())]);
+bool FormSkin::apply() {
+  if (valid_index(skin_, skin_paths_) &&
+      !settings().set_skin(skin_paths_[static_cast<std::size_t>(skin_.current_index())]))
+    return false;
   if (valid_index(language_, language_paths_)) {
     const std::u16string previous = settings().get_language();
     const std::u16string chosen = language_paths_[static_cast<std::size_t>(language_.current_index())];
-    settings().set_language(chosen);
+    // A language that was not saved is not the one the programs use.
+    if (!settings().set_language(chosen)) return false;
     // Reloading redraws every live form; the same file again need not, however its path is
     // spelt (the stored default and the listed file differ in their separators).
     if (!os::path_equal(chosen, previous)) properties().load_language(chosen);
   }
+  return true;
 }
 
 bool FormSkin::on_command(const std::u16string& command) {
-  return apply_or_cancel(*this, command, [&] {
-    apply();
-  });
+  return apply_or_cancel(
+      *this, command, [&] { return apply(); },
+      [&] {
+        show_stored_skin();
+        show_stored_language();
+      });
 }

@@ -37,8 +37,12 @@ class FormSkin final : public skinner::Form {
  private:
   void fill_skins();
   void fill_languages();
+  // Choose the stored skin and language in their lists.
+  void show_stored_skin();
+  void show_stored_language();
   void show_preview();
-  void apply();
+  // False when a choice could not be saved; the choices after it are then not stored.
+  bool apply();
 
   skinner::ControlMenuMain menu_;
   skinner::ControlComboText skin_;

@@ -60,6 +60,12 @@ PanelAnnounce::PanelAnnounce(skinner::Container& container, std::u16string_view 
   time_from_.set_texts(hours);
   time_to_.set_texts(std::move(hours));
 
+  show_stored();
+}
+
+PanelAnnounce::~PanelAnnounce() = default;
+
+void PanelAnnounce::show_stored() {
   const Settings& values = settings();
   time_from_.on_current_changed(hour_index(values.get_range_start()));
   time_to_.on_current_changed(hour_index(values.get_range_stop()));
@@ -69,8 +75,6 @@ PanelAnnounce::PanelAnnounce(skinner::Container& container, std::u16string_view 
   work_days_.set_checked(values.get_workdays());
   enable_dependents();
 }
-
-PanelAnnounce::~PanelAnnounce() = default;
 
 int PanelAnnounce::period_index(int periodicity) {
   if (periodicity <= 15) return 0;
@@ -96,15 +100,16 @@ bool PanelAnnounce::on_click_broadcast(skinner::Control* sender, const liba::Poi
   return true;
 }
 
-void PanelAnnounce::store() const {
+bool PanelAnnounce::store() const {
   Settings& values = settings();
-  values.set_enabled(announce_.is_checked());
+  if (!values.set_enabled(announce_.is_checked())) return false;
   // An entry that names nothing keeps the stored value.
   const int from = checked_index(time_from_, kHours);
   const int to = checked_index(time_to_, kHours);
   const int period = checked_index(periodicity_, kPeriods);
-  values.set_announce(from < 0 ? values.get_range_start() : from * 60, to < 0 ? values.get_range_stop() : to * 60,
-                      period < 0 ? values.get_periodicity() : period_minutes(period), work_days_.is_checked());
+  return values.set_announce(from < 0 ? values.get_range_start() : from * 60,
+                             to < 0 ? values.get_range_stop() : to * 60,
+                             period < 0 ? values.get_periodicity() : period_minutes(period), work_days_.is_checked());
 }
 
 FormTime::FormTime(skinner::Form* owner, skinner::Properties& properties)
@@ -135,12 +140,15 @@ void FormTime::fill_scripts() {
   PathCollector collector;
   os::find_files(collector, kScriptsFolder, u"*.script", u"*", true);
   script_paths_ = std::move(collector.paths);
-  int chosen = script_paths_.empty() ? -1 : 0;
-  for (std::size_t i = 0; i < script_paths_.size(); ++i) {
-    script_names_.push_back(os::path_base_name(script_paths_[i]));
-    if (os::path_equal(script_paths_[i], settings().get_script())) chosen = static_cast<int>(i);
-  }
+  for (const std::u16string& path : script_paths_) script_names_.push_back(os::path_base_name(path));
   script_.set_texts(script_names_);
+  show_stored_script();
+}
+
+void FormTime::show_stored_script() {
+  int chosen = script_paths_.empty() ? -1 : 0;
+  for (std::size_t i = 0; i < script_paths_.size(); ++i)
+    if (os::path_equal(script_paths_[i], settings().get_script())) chosen = static_cast<int>(i);
   script_.on_current_changed(chosen);
   script_.update_text();
 }
@@ -174,9 +182,15 @@ bool FormTime::on_click_broadcast(skinner::Control* sender, const liba::Point& p
 }
 
 bool FormTime::on_command(const std::u16string& command) {
-  return apply_or_cancel(*this, command, [&] {
-    const int index = checked_index(script_, script_paths_.size());
-    if (index >= 0) settings().set_script(script_paths_[static_cast<std::size_t>(index)]);
-    announce_.store();
-  });
+  return apply_or_cancel(
+      *this, command,
+      [&] {
+        const int index = checked_index(script_, script_paths_.size());
+        if (index >= 0 && !settings().set_script(script_paths_[static_cast<std::size_t>(index)])) return false;
+        return announce_.store();
+      },
+      [&] {
+        show_stored_script();
+        announce_.show_stored();
+      });
 }

@@ -29,8 +29,11 @@ class PanelAnnounce final : public skinner::ControlPanel {
 
   // "btnAnnounce" enables or disables the choices that depend on it.
   bool on_click_broadcast(skinner::Control* sender, const liba::Point& point) override;
-  // Stores whether announcements are on, then their hours, period and days.
-  void store() const;
+  // Stores whether announcements are on, then their hours, period and days; false when the
+  // settings could not be saved.
+  bool store() const;
+  // The choices as the settings hold them.
+  void show_stored();
 
   // The period entry of a period in minutes: 15 or less the first, 30 or less the second,
   // the rest the third (a stored value that fits none must not hang the form).
@@ -78,6 +81,8 @@ class FormTime final : public skinner::Form, public os::TimerListener {
 
  private:
   void fill_scripts();
+  // Chooses the stored script in the list.
+  void show_stored_script();
   void show_time();
   void test();
 

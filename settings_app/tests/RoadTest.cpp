@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/device/Device.h"
+#include "platform/kernel/StorageTestHooks.h"
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/ScopedVariable.h"
 #include "platform/testing/support/TempDevice.h"
@@ -321,6 +322,40 @@ TEST_F(SettingsRoad, in_the_memo_panel_left_and_right_reach_the_record_and_play_
   EXPECT_TRUE(wait_until([&] { return fs::exists(played); })) << "right did not reach play";
   EXPECT_EQ(recordings(), memos);
   EXPECT_EQ(fs::last_write_time(memo), stopped) << "recorded again instead of playing";
+}
+
+// The box the program shows, by its caption, once it is in front.
+bool box_shown(const char16_t* caption) {
+  const HWND box = FindWindowW(u"#32770", caption);
+  return box != nullptr && IsWindowVisible(box) && GetForegroundWindow() == box;
+}
+
+TEST_F(SettingsRoad, a_preference_the_full_device_cannot_save_is_reported_and_no_start_shows_it_as_stored) {
+  start();
+  const std::vector<std::string> preferences{"key", "down", "down", "down", "down", "enter"};
+  input(preferences, 2);
+  const Shot as_stored = settled_shot();
+  const std::string file = read("settings.ini");
+  // "Show the alarm pop-up", the first choice, has the focus.
+  tool({"key", "enter"});
+  changed_shot(as_stored);
+
+  ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
+  tool({"key", "softleft"});
+  const bool reported = wait_until([] { return box_shown(u"Settings not saved"); });
+  ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
+  ASSERT_TRUE(reported) << "no box said the settings were not saved";
+  input({"key", "enter"}, 2);
+  EXPECT_FALSE(program_differs(settled_shot(), as_stored)) << "the form does not show the stored settings";
+  EXPECT_EQ(read("settings.ini"), file);
+
+  // Cancel, then Close: the next start shows the preferences as they were.
+  input({"key", "softright"}, 1);
+  input({"key", "softleft"}, 0);
+  ASSERT_TRUE(wait_until([&] { return !alive(pid_); })) << "the program did not end";
+  start();
+  input(preferences, 2);
+  EXPECT_FALSE(program_differs(settled_shot(), as_stored));
 }
 
 // A daily run at 6:00 with a memo that is no sound (so the memo panel offers to record),

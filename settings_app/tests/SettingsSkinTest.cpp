@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +23,7 @@
 #include "platform/device/Device.h"
 #include "platform/kernel/Utf.h"
 #include "platform/testing/support/TempDevice.h"
+#include "skin/Picture.h"
 #include "skin/Properties.h"
 #include "skin/controls/TextDrawing.h"
 #include "tools/device/tests/ToolProcess.h"
@@ -279,6 +282,10 @@ std::vector<std::string> code_keys() {
       "menuSoftButtonMenu",                 "on_picture_failed_to_load",        "#smartphone_tab#",
       "txtBuiltInSound",
   };
+  // The boxes that say a change could not be saved.
+  for (const char* key : {"message_alarm_not_saved_title", "message_alarm_not_saved_text",
+                          "message_settings_not_saved_title", "message_settings_not_saved_text"})
+    keys.push_back(key);
   for (int day = 0; day < 7; ++day) keys.push_back("everydayweek" + std::to_string(day));
   for (int day = 1; day <= 31; ++day) keys.push_back("everydaymonth" + std::to_string(day));
   for (int month = 1; month <= 12; ++month) keys.push_back("month" + std::to_string(month));
@@ -307,6 +314,53 @@ std::map<std::string, liba::StringTranslator::Table> languages(const platform::t
     tables[name] = reader.entries();
   }
   return tables;
+}
+
+// The contrast ratio of two 0xRRGGBB colours as readability guides measure it: 1 for one
+// colour, 21 for black on white.
+double contrast(std::uint32_t one, std::uint32_t other) {
+  const auto luminance = [](std::uint32_t rgb) {
+    const double weights[] = {0.2126, 0.7152, 0.0722};
+    double sum = 0;
+    for (int channel = 0; channel < 3; ++channel) {
+      const double value = static_cast<double>((rgb >> (16 - 8 * channel)) & 0xFF) / 255.0;
+      sum += weights[channel] * (value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+  };
+  const double lighter = std::max(luminance(one), luminance(other));
+  const double darker = std::min(luminance(one), luminance(other));
+  return (lighter + 0.05) / (darker + 0.05);
+}
+
+// The 0xRRGGBB at the middle of a skin picture's bitmap.
+std::uint32_t middle_colour(const skinner::Picture& picture) {
+  if (!picture.loaded()) return 0;
+  const HBITMAP bitmap = picture.rep()->picture();
+  BITMAP size{};
+  GetObjectW(bitmap, sizeof(size), &size);
+  const HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ previous = SelectObject(dc, bitmap);
+  const COLORREF colour = GetPixel(dc, size.bmWidth / 2, size.bmHeight / 2);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+}
+
+TEST(SettingsSkinTest, the_digit_typing_replaces_in_a_number_field_reads_on_its_mark_and_on_the_field_around_it) {
+  // The mark is only as wide as the digit: a digit in the colour of the field around it
+  // loses its outline there ("18" reads as a block and an 8).
+  for (const Profile& profile : kProfiles) {
+    SCOPED_TRACE(profile.preset);
+    LoadedSkin skin(profile);
+    skinner::Properties& holder = skin.holder();
+    const skinner::Color ink = holder.get_color(u"TplNumeric", u"editText", u"SelectionFocused", {});
+    const std::uint32_t digit = (ink.red << 16) | (ink.green << 8) | ink.blue;
+    const std::uint32_t mark = middle_colour(holder.get_picture(u"TplNumeric", u"editText", u"Selection", {}));
+    const std::uint32_t field = middle_colour(holder.get_picture(u"TplNumeric", u"editText", u"NormalFocused", {}));
+    EXPECT_GE(contrast(digit, mark), 4.5) << std::hex << digit << " on " << mark;
+    EXPECT_GE(contrast(digit, field), 4.5) << std::hex << digit << " beside " << field;
+  }
 }
 
 TEST(SettingsSkinTest, every_language_translates_the_same_keys_and_every_key_the_code_and_the_skin_use) {

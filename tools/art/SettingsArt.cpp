@@ -325,8 +325,11 @@ void numeric_field(Picture& picture, bool focused) {
   if (focused) picture.stroke(rounded_rect(1.5, 1.5, width - 3, height - 3, 2), 1, Paint::solid(rgb(0x2F6FD6, 90)));
 }
 
+// The digit that typing replaces: a pale mark with a bar under it. The digit stays dark on it,
+// so that it reads as itself in a cell no wider than the digit.
 void digit_selection(Picture& picture) {
-  picture.fill(rounded_rect(0, 2, w(picture), h(picture) - 4, 2), Paint::solid(phone::kAccent));
+  picture.fill(rounded_rect(0, 2, w(picture), h(picture) - 4, 2), Paint::solid(rgb(0xD3E1F8)));
+  picture.fill(rounded_rect(0, h(picture) - 4, w(picture), 2, 0), Paint::solid(phone::kAccent));
 }
 
 void striped_row(Picture& picture) {

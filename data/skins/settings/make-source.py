@@ -419,7 +419,7 @@ def template_numeric(width, height):
     control("btnDecrease", "Button", (0, 0, bw, height), None, "BOTH_SIDE", face_props("minus", None, "6 6 6 6"))
     control("editText", "Frame", (bw, 0, width - 2 * bw, height), "BOTH_SIDE", "BOTH_SIDE", [
         look("Normal", "number", "4 4 4 4", "bold", TEXT), pc("NormalFocused", "number_focus", "4 4 4 4"),
-        pc("Selection", "digit_selection", "2 4 2 4"), c("Selection", TEXT), c("SelectionFocused", WHITE)])
+        pc("Selection", "digit_selection", "2 4 2 4"), c("Selection", TEXT), c("SelectionFocused", ACCENT)])
     control("btnIncrease", "Button", (width - bw, 0, bw, height), "MAX_SIDE", "BOTH_SIDE",
             face_props("plus", None, "6 6 6 6"))
     form_end()

@@ -401,6 +401,22 @@ TEST_P(SmartphoneEditor, left_and_right_move_along_the_memo_panels_buttons_that_
                   }));
 }
 
+TEST_P(PocketEditor, the_bar_reads_apply_then_cancel_as_on_every_other_form) {
+  FormAlarm editor(nullptr, properties());
+  std::vector<std::string> captions;
+  Script script(clock_);
+  script.then([&] {
+    for (const auto& button :
+         platform::shell::testing::bar_buttons(platform::shell::testing::menu_bar_of(editor.hwnd())))
+      captions.push_back(narrow(button.text));
+    tap_bar(u"Cancel");
+  });
+  window_test::within_seconds(20, [&] { editor.edit_new(at(2024, 3, 15, 7, 30)); });
+  ASSERT_TRUE(script.finished());
+  EXPECT_EQ(captions, (std::vector<std::string>{"Apply", "Cancel"}));
+  EXPECT_TRUE(stored_alarms().empty());
+}
+
 TEST_P(PocketEditor, a_new_once_alarm_made_by_pen_takes_the_date_picked_in_the_calendar) {
   FormAlarm editor(nullptr, properties());
   Script script(clock_);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/PlayerPCM.h"
+#include "platform/kernel/StorageTestHooks.h"
 #include "settings_app/options/FormPreference.h"
 #include "settings_app/options/tests/OptionsTestSupport.h"
 
@@ -105,6 +106,36 @@ TEST_F(FormPreferenceOnPocket, taps_set_every_choice_and_apply_stores_them) {
   EXPECT_TRUE(settings().get_popup());
   EXPECT_FALSE(settings().get_pronounce());
   EXPECT_NEAR(settings().get_volume(), 0.75, 0.05);
+}
+
+TEST_F(FormPreferenceOnSmartphone, done_on_a_full_device_says_the_choice_was_not_saved_and_shows_what_is_stored) {
+  ASSERT_TRUE(settings().set_popup(false));
+  const std::string before = read("settings.ini");
+  const std::size_t told = clock_words().size();
+  FormPreference& form = open<FormPreference>();
+  form.show_box().set_focus();
+  press(VK_RETURN);
+  ASSERT_TRUE(form.show_box().is_checked());
+  ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
+  press(VK_F1);
+  ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
+
+  const auto boxes = platform::shell::testing::shown_message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"Settings not saved");
+  EXPECT_FALSE(form.end_requested()) << "the form stays";
+  EXPECT_FALSE(form.show_box().is_checked()) << "the pop-up as stored";
+  EXPECT_TRUE(form.tell_box().is_checked());
+  EXPECT_FALSE(settings().get_popup());
+  EXPECT_EQ(read("settings.ini"), before);
+  EXPECT_EQ(clock_words().size(), told) << "the clock has nothing new to read";
+
+  // Once there is room, the choice made again is stored.
+  press(VK_RETURN);
+  press(VK_F1);
+  EXPECT_TRUE(form.end_requested());
+  EXPECT_EQ(stored("popup"), "true");
+  EXPECT_EQ(platform::shell::testing::shown_message_boxes().size(), 1u);
 }
 
 }  // namespace

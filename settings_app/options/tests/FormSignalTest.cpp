@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/kernel/StorageTestHooks.h"
 #include "settings_app/options/FormSignal.h"
 #include "settings_app/options/tests/OptionsTestSupport.h"
 
@@ -96,6 +97,30 @@ TEST_F(FormSignalOnSmartphone, the_file_frame_names_the_sound_an_alarm_rings_wit
     EXPECT_EQ(read("settings.ini"), stored) << c.what;
     EXPECT_EQ(sounds_opened(), 0u) << c.what;
   }
+}
+
+TEST_F(FormSignalOnSmartphone, a_sound_the_full_device_cannot_save_is_reported_and_the_stored_one_is_selected_again) {
+  FormSignal& form = open_on_b();
+  const std::string before = read("settings.ini");
+  options_test::run_modal(form, [&] {
+    press(VK_UP);
+    ASSERT_EQ(current(form), "a.wav");
+    ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
+    press(VK_F1);
+    ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
+
+    const auto boxes = platform::shell::testing::shown_message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"Settings not saved");
+    EXPECT_FALSE(form.end_requested()) << "the form stays";
+    EXPECT_EQ(current(form), "b.wav") << "the sound as stored";
+    EXPECT_EQ(options_test::narrow(form.file_frame().text()), "b");
+    EXPECT_EQ(form.preview(), nullptr) << "selecting it again plays nothing";
+    EXPECT_EQ(read("settings.ini"), before);
+    EXPECT_EQ(told_since_open(), 0u);
+    press(VK_F2);
+  });
+  EXPECT_EQ(sounds_opened(), 0u);
 }
 
 TEST_F(FormSignalOnSmartphone, up_and_down_only_move_the_action_key_previews_and_apply_stores_the_file) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Path.h"
+#include "platform/kernel/StorageTestHooks.h"
 #include "settings_app/options/FormPreference.h"
 #include "settings_app/options/FormSkin.h"
 #include "settings_app/options/tests/OptionsTestSupport.h"
@@ -129,6 +130,33 @@ TEST_F(FormSkinOnPocket, choosing_a_skin_shows_its_preview_before_apply_and_appl
   // The language was stored again, but the same language loads nothing again.
   EXPECT_EQ(clock_words().size() - told, 2u);
   EXPECT_EQ(narrow(label(form).text()), "as shown");
+}
+
+TEST_F(FormSkinOnSmartphone, a_skin_and_language_the_full_device_cannot_save_are_reported_and_nothing_changes) {
+  settings().set_skin(u"%app_path%/skins/plain/plain.skin");
+  const std::u16string english = settings().get_language();
+  const std::string before = read("settings.ini");
+  const std::size_t told = clock_words().size();
+  FormSkin& form = open<FormSkin>();
+  options_test::run_modal(form, [&] {
+    form.skin_combo().on_current_changed(2);
+    form.language_combo().on_current_changed(1);
+    ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
+    press(VK_F1);
+    ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
+
+    const auto boxes = platform::shell::testing::shown_message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"Settings not saved");
+    EXPECT_FALSE(form.end_requested()) << "the form stays";
+    EXPECT_EQ(narrow(form.skin_combo().frame().text()), "plain") << "the skin as stored";
+    EXPECT_EQ(narrow(form.language_combo().frame().text()), "English") << "the language as stored";
+    EXPECT_EQ(narrow(label(form).text()), "Skin") << "the program keeps its language";
+    EXPECT_EQ(settings().get_language(), english);
+    EXPECT_EQ(read("settings.ini"), before);
+    EXPECT_EQ(clock_words().size(), told);
+    press(VK_F2);
+  });
 }
 
 TEST_F(FormSkinOnSmartphone, a_new_language_is_stored_in_the_registry_too_and_translates_the_open_forms_at_once) {

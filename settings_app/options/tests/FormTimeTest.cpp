@@ -5,6 +5,7 @@
 
 #include "base/DateTime.h"
 #include "base/Path.h"
+#include "platform/kernel/StorageTestHooks.h"
 #include "platform/testing/support/Times.h"
 #include "settings_app/options/FormTime.h"
 #include "settings_app/options/tests/OptionsTestSupport.h"
@@ -221,6 +222,38 @@ TEST_F(FormTimeSpeaking, the_test_speaks_the_time_with_the_chosen_script_loading
     press(VK_F1);
   });
   EXPECT_TRUE(os::path_equal(settings().get_script(), u"%app_path%/data/de/exact.script"));
+}
+
+TEST_F(FormTimeOnSmartphone, done_on_a_full_device_says_the_announcements_were_not_saved_and_shows_them_as_stored) {
+  FormTime& form = open_on(false, 420, 1260, 30, false);
+  const std::string before = read("settings.ini");
+  PanelAnnounce& panel = form.announce_panel();
+  options_test::run_modal(form, [&] {
+    panel.announce().set_focus();
+    press(VK_RETURN);
+    ASSERT_TRUE(panel.announce().is_checked());
+    ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
+    press(VK_F1);
+    ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
+
+    const auto boxes = platform::shell::testing::shown_message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"Settings not saved");
+    EXPECT_FALSE(form.end_requested()) << "the form stays";
+    EXPECT_FALSE(panel.announce().is_checked()) << "the announcements as stored";
+    EXPECT_EQ(dependents_enabled(panel), (std::vector<bool>{false, false, false, false}));
+    EXPECT_FALSE(settings().get_enabled());
+    EXPECT_EQ(read("settings.ini"), before);
+    EXPECT_EQ(told_since_open(), 0u);
+
+    // Once there is room, the choice made again is stored.
+    press(VK_RETURN);
+    press(VK_F1);
+    EXPECT_TRUE(form.end_requested());
+  });
+  EXPECT_EQ(stored("enabled"), "true");
+  EXPECT_EQ(stored("range_start"), "420");
+  EXPECT_EQ(stored("periodicity"), "30");
 }
 
 }  // namespace

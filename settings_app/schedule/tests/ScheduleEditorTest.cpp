@@ -127,25 +127,48 @@ TEST_P(ScheduleEditor, an_edited_alarm_stays_selected_in_the_row_its_new_time_li
   EXPECT_EQ(form.day_page().selected_alarm(), 1);
 }
 
-TEST_P(ScheduleEditor, a_new_alarm_the_full_device_cannot_save_is_reported_and_the_list_stays_as_it_was) {
+TEST_P(ScheduleEditor, a_new_alarm_the_full_device_cannot_save_is_reported_and_stays_in_the_editor_until_saved) {
   FormSchedule& form = fixture_.open({alarm(AlarmType::kOnce, at(2024, 3, 13), 7, 0, u"Wake")}, at(2024, 3, 13, 10));
   const std::string before = host_file(fixture_.device().host("\\Program Files\\Bellwick\\alarms.ini"));
+  std::vector<hooks::ShownMessageBox> boxes;
   ModalAnswer apply(form.hwnd(), [&](skinner::Form& shown) {
-    if (auto* editor = dynamic_cast<FormAlarm*>(&shown)) editor->on_command(u"mitApply");
+    auto* editor = dynamic_cast<FormAlarm*>(&shown);
+    if (!editor) return;
+    auto* hour = dynamic_cast<PanelNumericEdit*>(editor->find_control(u"pnlHour"));
+    auto* name = dynamic_cast<skinner::ControlEdit*>(editor->find_control(u"editName"));
+    ASSERT_TRUE(hour && name);
+    hour->set_value(6);
+    name->set_text(u"Gym");
+    ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
+    editor->on_command(u"mitApply");
+    ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
+
+    boxes = hooks::shown_message_boxes();
+    EXPECT_FALSE(editor->end_requested()) << "the editor stays open";
+    EXPECT_EQ(skinner::Form::current_modal_form(), editor);
+    EXPECT_EQ(editor->build_alarm().get_time().hour, 6) << "with the alarm as typed";
+    EXPECT_EQ(name->get_text(), u"Gym");
+    EXPECT_EQ(host_file(fixture_.device().host("\\Program Files\\Bellwick\\alarms.ini")), before);
+    EXPECT_EQ(fixture_.model().get_alarms().size(), 1u);
+    EXPECT_EQ(form.day_page().day_indexes(), std::vector<int>{0});
+    EXPECT_EQ(fixture_.alarm_notifications(), 0);
+
+    // With room again, Done stores the same alarm and closes.
+    editor->on_command(u"mitApply");
+    EXPECT_TRUE(editor->end_requested());
   });
-  ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
   choose_from_menu(form, u"New alarm");
-  ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
   ASSERT_TRUE(apply.ran());
-  EXPECT_EQ(skinner::Form::current_modal_form(), nullptr) << "the editor closed";
-  const auto boxes = hooks::shown_message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, u"Alarm not saved");
   EXPECT_EQ(boxes[0].text, u"The alarm could not be saved: the device may be full. The alarms stay as they were.");
-  EXPECT_EQ(host_file(fixture_.device().host("\\Program Files\\Bellwick\\alarms.ini")), before);
-  EXPECT_EQ(fixture_.model().get_alarms().size(), 1u);
-  EXPECT_EQ(form.day_page().day_indexes(), std::vector<int>{0});
-  EXPECT_EQ(fixture_.alarm_notifications(), 0);
+  EXPECT_EQ(hooks::shown_message_boxes().size(), 1u);
+  EXPECT_EQ(skinner::Form::current_modal_form(), nullptr) << "the editor closed";
+  const std::vector<Alarm> stored = ScheduleFixture::stored();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[1].get_time().hour, 6);
+  EXPECT_EQ(stored[1].get_subject(), u"Gym");
+  EXPECT_EQ(fixture_.alarm_notifications(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ScheduleEditor,
