@@ -13,7 +13,7 @@
 // hears EN_SETFOCUS and EN_KILLFOCUS. Read-only edits refuse typing and deleting, not
 // WM_SETTEXT. The caret and the selection move by whole characters: a surrogate pair is never
 // split by a key or the pen.
-// Painting: white (grey when read-only or disabled), a one-pixel black frame with WS_BORDER,
+// Painting: white (grey when read-only or disabled), a one-pixel grey frame with WS_BORDER,
 // the text in the controls' font, vertically centred and scrolled sideways so that the caret
 // shows; while focused, the selection in white on navy and a one-pixel caret, which does not
 // blink.
@@ -43,7 +43,9 @@ constexpr COLORREF background = RGB(255, 255, 255);
 constexpr COLORREF read_only_background = RGB(192, 192, 192);
 constexpr COLORREF selection_background = RGB(0, 0, 128);
 constexpr COLORREF selection_text = RGB(255, 255, 255);
-constexpr COLORREF frame_colour = RGB(0, 0, 0);
+// The device's quiet grey, which the fields around a native edit share: a black frame made
+// it the one box on a form that stood out.
+constexpr COLORREF frame_colour = RGB(0x9A, 0xA3, 0xAF);
 constexpr int caret_width = 1;
 // Between the frame and the text.
 constexpr int margin = 1;

@@ -315,10 +315,11 @@ TEST_F(EditTest, it_paints_its_text_frame_caret_and_selection) {
   select(box, 4, 4);
   pump();
   const std::uint32_t black = on_screen(RGB(0, 0, 0)), white = on_screen(RGB(255, 255, 255)),
-                      navy = on_screen(RGB(0, 0, 128));
-  EXPECT_EQ(runs(box, ink_row, 0, 100, RGB(0, 0, 0)), 4 + 1 + 2);  // four characters, the caret, the frame's sides
-  EXPECT_EQ(pixel(box, 0, ink_row), black);
-  EXPECT_EQ(pixel(box, 50, 0), black);
+                      navy = on_screen(RGB(0, 0, 128)), frame = on_screen(RGB(0x9A, 0xA3, 0xAF));
+  EXPECT_EQ(runs(box, ink_row, 0, 100, RGB(0, 0, 0)), 4 + 1);  // four characters and the caret
+  EXPECT_EQ(pixel(box, 0, ink_row), frame);
+  EXPECT_EQ(pixel(box, 99, ink_row), frame);
+  EXPECT_EQ(pixel(box, 50, 0), frame);
   EXPECT_EQ(pixel(box, 1, 1), white);
   EXPECT_EQ(pixel(box, column_of(4), below_ink_row), black);  // the caret
   EXPECT_EQ(runs(box, below_ink_row, 1, 99, RGB(0, 0, 0)), 1);
