@@ -211,35 +211,34 @@ class Endpoint final {
       }
       now = Clock::now();
       std::erase_if(clients_, [&](const auto& client) { return client->deadline <= now; });
-      if (accepting && (waits[0].revents & POLLIN) && !accept_all(listen_fd)) accept_again = now + accept_pause;
+      if (accepting && (waits[0].revents & POLLIN) && !accept_one(listen_fd)) accept_again = now + accept_pause;
     }
   }
 
-  // Takes every waiting connection, each served at once as far as it has come; false when
-  // connections wait that cannot be taken now.
-  bool accept_all(int listen_fd) {
-    for (;;) {
-      int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (fd < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK;
-      }
-      // The client held longest goes first: one that waits to be served has had its time.
-      if (clients_.size() >= max_clients) clients_.erase(clients_.begin());
-      auto client = std::make_unique<Client>();
-      client->fd = fd;
-      client->deadline = Clock::now() + request_deadline;
-      switch (progress(*client)) {
-        case Outcome::keep:
-          clients_.push_back(std::move(client));
-          break;
-        case Outcome::handed_over:
-          client->fd = -1;
-          break;
-        case Outcome::done:
-          break;
-      }
+  // Takes a waiting connection, served at once as far as it has come (a second waiting one
+  // wakes the next poll); false when one waits that cannot be taken now.
+  bool accept_one(int listen_fd) {
+    int fd;
+    do {
+      fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    } while (fd < 0 && (errno == EINTR || errno == ECONNABORTED));
+    if (fd < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+    // The client held longest goes first: one that waits to be served has had its time.
+    if (clients_.size() >= max_clients) clients_.erase(clients_.begin());
+    auto client = std::make_unique<Client>();
+    client->fd = fd;
+    client->deadline = Clock::now() + request_deadline;
+    switch (progress(*client)) {
+      case Outcome::keep:
+        clients_.push_back(std::move(client));
+        break;
+      case Outcome::handed_over:
+        client->fd = -1;
+        break;
+      case Outcome::done:
+        break;
     }
+    return true;
   }
 
   Outcome progress(Client& client) { return client.answering ? write_answer(client) : read_request(client); }
@@ -253,13 +252,25 @@ class Endpoint final {
   Outcome read_request(Client& client) {
     for (;;) {
       if (client.header_got < sizeof(client.header)) {
-        ssize_t got = ::recv(client.fd, reinterpret_cast<char*>(&client.header) + client.header_got,
-                             sizeof(client.header) - client.header_got, 0);
+        // The header and the first of the bytes it announces, which mostly came with it.
+        std::uint8_t first[4096];
+        iovec pieces[2] = {
+            {reinterpret_cast<char*>(&client.header) + client.header_got, sizeof(client.header) - client.header_got},
+            {first, sizeof(first)}};
+        msghdr message{};
+        message.msg_iov = pieces;
+        message.msg_iovlen = 2;
+        ssize_t got = ::recvmsg(client.fd, &message, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Outcome::keep;
         if (got <= 0) return Outcome::done;
-        client.header_got += static_cast<std::size_t>(got);
-        if (client.header_got == sizeof(client.header) && !acceptable(client.header)) return Outcome::done;
+        const std::size_t to_header = std::min(static_cast<std::size_t>(got), pieces[0].iov_len);
+        client.header_got += to_header;
+        if (client.header_got < sizeof(client.header)) continue;
+        if (!acceptable(client.header)) return Outcome::done;
+        const std::size_t past =
+            std::min<std::size_t>(static_cast<std::size_t>(got) - to_header, client.header.byte_count);
+        client.bytes.assign(first, first + past);
         continue;
       }
       const std::size_t missing = client.header.byte_count - client.bytes.size();

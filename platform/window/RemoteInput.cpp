@@ -81,8 +81,7 @@ bool send_input(const WindowRecord& target, const std::vector<InputEvent>& event
     wire::RequestHeader header = wire::request(wire::kind_input, target.handle);
     header.byte_count = static_cast<std::uint32_t>(count * sizeof(WireInputEvent));
     wire::Reply reply{};
-    bool sent = wire::write_all(fd, &header, sizeof(header)) &&
-                (count == 0 || wire::write_all(fd, wire.data() + first, header.byte_count));
+    bool sent = wire::write_request(fd, header, count == 0 ? nullptr : wire.data() + first);
     bool answered = sent && wire::read_all(fd, &reply, sizeof(reply)) && reply.magic == wire::reply_magic;
     ::close(fd);
     if (!answered) {

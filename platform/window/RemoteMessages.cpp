@@ -76,11 +76,6 @@ bool make_request(wire::Kind kind, const WindowRecord& target, UINT message, WPA
   return true;
 }
 
-bool write_request(int fd, const wire::RequestHeader& header, const void* data) {
-  return wire::write_all(fd, &header, sizeof(header)) &&
-         (header.byte_count == 0 || wire::write_all(fd, data, header.byte_count));
-}
-
 bool read_reply(int fd, wire::Reply& reply) {
   if (!wire::read_all(fd, &reply, sizeof(reply)) || reply.magic != wire::reply_magic) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // the receiver ended before it answered
@@ -146,7 +141,7 @@ std::optional<LRESULT> send(const WindowRecord& target, UINT message, WPARAM wPa
   int fd = wire::connect_to(target);
   if (fd < 0) return std::nullopt;
   Connection connection(fd);
-  if (!write_request(fd, header, data)) {
+  if (!wire::write_request(fd, header, data)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return std::nullopt;
   }
@@ -179,7 +174,7 @@ bool post(const WindowRecord& target, UINT message, WPARAM wParam, LPARAM lParam
   if (fd < 0) return false;
   Connection connection(fd);
   wire::set_timeouts(fd, wire::answer_timeout_seconds, wire::request_timeout_seconds);
-  if (!write_request(fd, header, data)) {
+  if (!wire::write_request(fd, header, data)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return false;
   }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -35,6 +36,26 @@ int connect_to(const WindowRecord& target, bool non_blocking) {
 RequestHeader request(Kind kind, HWND window) {
   return RequestHeader{
       request_magic, kind, reinterpret_cast<std::uintptr_t>(window), 0, parameters_numbers, 0, 0, 0, 0, 0};
+}
+
+bool write_request(int fd, const RequestHeader& header, const void* bytes) {
+  iovec pieces[2] = {{const_cast<RequestHeader*>(&header), sizeof(header)},
+                     {const_cast<void*>(bytes), bytes ? header.byte_count : 0}};
+  msghdr message{};
+  message.msg_iov = pieces;
+  message.msg_iovlen = 2;
+  ssize_t written;
+  do {
+    written = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+  } while (written < 0 && errno == EINTR);
+  if (written < 0) return false;
+  // What did not fit goes after.
+  std::size_t sent = static_cast<std::size_t>(written);
+  if (sent < sizeof(header))
+    return write_all(fd, reinterpret_cast<const char*>(&header) + sent, sizeof(header) - sent) &&
+           write_all(fd, bytes, pieces[1].iov_len);
+  sent -= sizeof(header);
+  return write_all(fd, static_cast<const char*>(bytes) + sent, pieces[1].iov_len - sent);
 }
 
 bool write_all(int fd, const void* data, std::size_t size) {

@@ -110,6 +110,8 @@ int connect_to(const WindowRecord& target, bool non_blocking = false);
 RequestHeader request(Kind kind, HWND window);
 
 // Whole writes and reads on a blocking connection; false on its end, an error or a timeout.
+// A request goes out with its bytes (header.byte_count of them) in one write where it fits.
+bool write_request(int fd, const RequestHeader& header, const void* bytes);
 bool write_all(int fd, const void* data, std::size_t size);
 bool read_all(int fd, void* data, std::size_t size);
 // Sets how long one blocking read or write on the connection may wait.
