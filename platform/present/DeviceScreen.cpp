@@ -126,7 +126,6 @@ std::optional<ScreenImage> compose_device_screen() {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(window::remote::wire::answer_timeout_seconds);
   std::vector<pollfd> waits;
-  std::vector<int> pids;
   while (!fetches.empty()) {
     for (auto fetch = fetches.begin(); fetch != fetches.end();) {
       ScreenFetch::Progress progress = fetch->second->read();
@@ -257,8 +256,7 @@ void DeviceScreen::read_table() {
     if (known != programs_.end()) drop(window.process.pid);  // the pid of an ended program, taken again
     Program program;
     program.window = window;
-    program.ended = static_cast<int>(::syscall(SYS_pidfd_open, window.process.pid, 0));
-    if (program.ended >= 0) ::fcntl(program.ended, F_SETFD, FD_CLOEXEC);
+    program.ended = static_cast<int>(::syscall(SYS_pidfd_open, window.process.pid, 0));  // close-on-exec
     // Opened first, then checked: the descriptor is of the process the table names.
     if (!window::is_alive(window.process)) {
       if (program.ended >= 0) ::close(program.ended);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::size_t max_clients = 64;
+// Sent messages waiting for their window's thread; more are refused (ERROR_NOT_ENOUGH_MEMORY).
+constexpr std::size_t max_waiting_sends = 32;
+// Bytes of requests taken in and of sent messages waiting, over every connection; a request
+// that would hold more is let go.
+constexpr std::size_t max_held_bytes = 64u << 20;
+// From the connection to the request come whole, and from the answer's start to its end.
+constexpr std::chrono::seconds request_deadline{5};
+constexpr std::chrono::seconds answer_deadline{5};
 // A request's bytes are taken in this much at a time, and held only as they come.
 constexpr std::size_t read_chunk = 64u << 10;
 // When no connection can be taken (no descriptors left), the server looks again this much later

@@ -5,24 +5,12 @@
 // returned), input (RemoteInput.h), and requests for the process's screen and its watch
 // (RemoteScreen.h), which it answers itself, so a busy program can still be looked at.
 // Every connection is served as its bytes come, side by side, so a client that is slow or idle
-// holds up nobody else; each is bounded: a request must have come whole within
-// `request_deadline` of its connection, an answer be taken within `answer_deadline`, and of
-// more connections than `max_clients` the one held longest is let go for a new one.
+// holds up nobody else; and each is bounded (MessageServer.cpp says how far): in the time its
+// request may take to come whole and its answer to be taken, in the bytes held for it, and in
+// the number of connections kept, of which the one held longest is let go for a new one.
 #pragma once
 
-#include <chrono>
-#include <cstddef>
-
 namespace platform::window::remote {
-
-inline constexpr std::size_t max_clients = 64;
-// Sent messages waiting for their window's thread; more are refused (ERROR_NOT_ENOUGH_MEMORY).
-inline constexpr std::size_t max_waiting_sends = 32;
-// Bytes of requests taken in and of sent messages waiting, over every connection; a request
-// that would hold more is let go.
-inline constexpr std::size_t max_held_bytes = 64u << 20;
-inline constexpr std::chrono::seconds request_deadline{5};
-inline constexpr std::chrono::seconds answer_deadline{5};
 
 // Listens in the current device's state/windows/ (again after the device changed).
 void ensure_endpoint();
