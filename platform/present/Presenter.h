@@ -8,13 +8,12 @@
 // - The device's screen (DeviceScreen.h) watches every program of the device's window table
 //   and the table itself (inotify), fetches a program's screen when told, each program apart
 //   so that one slow to answer holds up no other (its last screen shows meanwhile), keeps a
-//   program until it has ended, and composes: every
-//   shown window of the device, bottom to top in the table's order, shows its program's
-//   screen over the window's rectangle; the title bar and menu bars of programs other than
-//   the foreground one are left out, the foreground program's are drawn last; the home
-//   screen lies at the bottom (the table keeps it there); hidden and minimised windows show
-//   nothing. Each pixel is copied once. `bellwick-device shot` composes it the same way,
-//   once; `bellwick-device screen` shows it until stopped.
+//   program until it has ended, and composes: every shown window of the device, bottom to top
+//   in the table's order, shows its program's screen over the window's rectangle; the title
+//   bar and menu bars of programs other than the foreground one are left out, the foreground
+//   program's are drawn last; the home screen lies at the bottom (the table keeps it there);
+//   hidden and minimised windows show nothing. Each pixel is copied once. `bellwick-device
+//   shot` composes it the same way, once; `bellwick-device screen` shows it until stopped.
 // BELLWICK_DISPLAY names the member that shows it, in probe order:
 //   sdl       one SDL2 window per device at the profile's size (twice that for screens up to
 //             240x320), titled with the profile's name, the mouse as the pen of the program
