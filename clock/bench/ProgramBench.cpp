@@ -38,7 +38,6 @@
 #include "platform/testing/support/Polling.h"
 #include "platform/testing/support/ProgramFigures.h"
 #include "platform/testing/support/WavFile.h"
-#include "platform/window/MessageServer.h"
 #include "platform/window/WindowTable.h"
 #include "scheduling/tests/SchedulingTestSupport.h"
 #include "win32/kernel.h"

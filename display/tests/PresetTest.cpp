@@ -17,7 +17,7 @@
 #include "display/drivers/mediaq/SlowFB.h"
 #include "display/drivers/vga/DriverVGA.h"
 #include "display/tests/DisplayTestSupport.h"
-#include "platform/present/Presenter.h"
+#include "platform/window/Screen.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ class PresetTest : public PresetFixture {
     // The program's loop would run: the shell hides its bars for the full-screen window.
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    platform::window::screen::ScreenImage screen = platform::present::shown_screen();
+    platform::window::screen::ScreenImage screen = platform::window::screen::shown();
     int wrong = 0;
     for (int y = 0; y < shown.height; ++y)
       for (int x = 0; x < shown.width; ++x) {

@@ -108,7 +108,7 @@ void write_block(void* where, const void* source, std::size_t bytes);
 std::uint32_t read_processor_id();
 bool kernel_mode();
 
-// Emulated memory seen from outside, for the presenter and tests: the host bytes of a memory
+// Emulated memory seen from outside, for the panel (Panel.h) and tests: the host bytes of a memory
 // object (null when the device has none of that name) and its size.
 std::uint8_t* memory_object(const std::string& name, std::uint32_t* size = nullptr);
 

@@ -1,7 +1,7 @@
 // The emulated system libraries of the device's display hardware: "coredll.dll",
 // "aygshell.dll", "gx.dll", "gxdma.dll" and "CoreLinkLib.dll", each loaded only when the
-// profile lists it. What they were asked is kept for the presenter (the chip's overlay) and
-// for tests (HardwareTestHooks.h).
+// profile lists it. What they were asked is kept for the panel (the chip's overlay, Panel.h)
+// and for tests (HardwareTestHooks.h).
 //
 // profile.ini keys:
 //   libraries = coredll.dll aygshell.dll gx.dll ...   the libraries present (this is the default

@@ -2,13 +2,13 @@
 // overlay and the memory objects behind them.
 #include "platform/device/Panel.h"
 
+#include <atomic>
 #include <sstream>
 #include <string>
 
 #include "platform/device/Device.h"
 #include "platform/device/Hardware.h"
 #include "platform/device/Libraries.h"
-#include "platform/present/Presenter.h"
 
 namespace platform::device {
 namespace {
@@ -27,6 +27,8 @@ std::uint32_t pixel_at(const std::uint8_t* memory, std::uint32_t size, std::int6
   std::uint16_t value = static_cast<std::uint16_t>(memory[offset] | (memory[offset + 1] << 8));
   return widen565(value);
 }
+
+std::atomic<void (*)()> frame_listener{nullptr};
 
 }  // namespace
 
@@ -68,6 +70,10 @@ std::optional<PanelImage> panel_image() {
   return image;
 }
 
-void frame_presented() { present::screen_changed(); }
+void frame_presented() {
+  if (void (*listener)() = frame_listener.load()) listener();
+}
+
+void set_frame_listener(void (*listener)()) { frame_listener.store(listener); }
 
 }  // namespace platform::device

@@ -21,9 +21,12 @@ struct PanelImage {
 // None while no driver has reached the panel's memory (the GDI screen shows then).
 std::optional<PanelImage> panel_image();
 
-// The emulated memory changed in a way a person should see: the presenter shows the screen
-// again. The emulated libraries call it when a frame is done; a driver writing screen memory
-// directly calls it after presenting.
+// The emulated memory changed in a way a person should see: the frame listener is told, so
+// that whoever shows the process's screen (the device's screen, watching over the process's
+// message socket) fetches it again. The emulated libraries call it when a frame is done; a
+// driver writing screen memory directly calls it after presenting.
 void frame_presented();
+// Set by the window system once the process serves its screen; nothing is told before.
+void set_frame_listener(void (*listener)());
 
 }  // namespace platform::device

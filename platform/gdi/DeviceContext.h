@@ -3,7 +3,7 @@
 // where the DC's origin lies on it and which part of it the DC may touch.
 //
 // Every GDI call holds gdi_mutex() while it runs; code of other families that reads or
-// writes a surface some DC may draw onto (the presenter composing the screen) holds it too.
+// writes a surface some DC may draw onto (the window system composing the screen) holds it too.
 #pragma once
 
 #include <memory>

@@ -1,8 +1,8 @@
 // The pixel core of the GDI: surfaces in the device's pixel formats, clip regions, and the
 // drawing every DC call comes down to (blits with a raster operation, fills, lines,
 // anti-aliased coverage). Bitmaps, the screen and window backing surfaces are all
-// Surfaces, so a device context can draw onto any of them, and the presenter can compose
-// them with the same blits.
+// Surfaces, so a device context can draw onto any of them, and the window system composes the
+// screen from them with the same blits.
 #pragma once
 
 #include <cstddef>

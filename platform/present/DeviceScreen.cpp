@@ -5,11 +5,14 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "platform/device/Device.h"
@@ -22,6 +25,13 @@ namespace {
 
 using window::WindowRecord;
 using window::remote::ProgramScreen;
+using window::remote::ScreenFetch;
+using window::remote::ScreenWatch;
+
+// A fetch or watch that failed is tried again after this, twice as long after each failure in a
+// row, up to the last.
+constexpr std::chrono::milliseconds first_retry{50};
+constexpr std::chrono::milliseconds last_retry{2000};
 
 bool shows(const WindowRecord& record) { return record.visible && !(record.style & WS_MINIMIZE); }
 
@@ -106,11 +116,28 @@ void compose(const std::vector<ScreenLayer>& layers, ScreenImage& screen) {
 std::optional<ScreenImage> compose_device_screen() {
   const std::vector<WindowRecord> windows = window::table::list();
   const HWND foreground = window::table::foreground();
-  ProgramScreens programs;
+  std::map<int, std::unique_ptr<ScreenFetch>> fetches;
   for (const WindowRecord& window : windows) {
-    if (!shows(window) || programs.count(window.process.pid)) continue;
-    if (std::optional<ProgramScreen> screen = window::remote::fetch_program_screen(window))
-      programs.emplace(window.process.pid, std::move(*screen));
+    if (!shows(window) || fetches.count(window.process.pid)) continue;
+    auto fetch = std::make_unique<ScreenFetch>();
+    if (fetch->start(window)) fetches.emplace(window.process.pid, std::move(fetch));
+  }
+  ProgramScreens programs;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(window::remote::wire::answer_timeout_seconds);
+  std::vector<pollfd> waits;
+  while (!fetches.empty()) {
+    for (auto fetch = fetches.begin(); fetch != fetches.end();) {
+      ScreenFetch::Progress progress = fetch->second->read();
+      if (progress == ScreenFetch::Progress::done) programs.emplace(fetch->first, fetch->second->take());
+      fetch = progress == ScreenFetch::Progress::waiting ? std::next(fetch) : fetches.erase(fetch);
+    }
+    if (fetches.empty()) break;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    waits.clear();
+    for (const auto& [pid, fetch] : fetches) waits.push_back({fetch->fd(), POLLIN, 0});
+    if (::poll(waits.data(), waits.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
   }
   if (programs.empty()) return std::nullopt;
   ScreenImage screen = blank_screen();
@@ -127,7 +154,7 @@ DeviceScreen::~DeviceScreen() {
     thread_.join();
   }
   for (auto& [pid, program] : programs_)
-    if (program.watch >= 0) ::close(program.watch);
+    if (program.ended >= 0) ::close(program.ended);
   for (int fd : {lock_, notices_, stop_})
     if (fd >= 0) ::close(fd);
 }
@@ -145,7 +172,8 @@ bool DeviceScreen::start(std::function<void()> changed, std::string& error) {
     return false;
   }
   notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (notices_ < 0 || ::inotify_add_watch(notices_, folder.c_str(), IN_MODIFY | IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+  // The table is changed in place: every change, its making included, is a write to it.
+  if (notices_ < 0 || ::inotify_add_watch(notices_, folder.c_str(), IN_MODIFY) < 0) {
     error = std::string("cannot watch the device's window table: ") + std::strerror(errno);
     return false;
   }
@@ -211,9 +239,9 @@ void DeviceScreen::key(UINT virtual_key, bool down, bool repeat) {
 void DeviceScreen::drop(int pid) {
   auto program = programs_.find(pid);
   if (program == programs_.end()) return;
-  if (program->second.watch >= 0) ::close(program->second.watch);
+  if (program->second.ended >= 0) ::close(program->second.ended);
   programs_.erase(program);
-  screens_.erase(pid);
+  if (screens_.erase(pid)) screens_changed_ = true;
 }
 
 // The table as it is now: programs that came are watched, those that went are dropped.
@@ -226,11 +254,15 @@ void DeviceScreen::read_table() {
     auto known = programs_.find(window.process.pid);
     if (known != programs_.end() && known->second.window.process == window.process) continue;
     if (known != programs_.end()) drop(window.process.pid);  // the pid of an ended program, taken again
-    // Watched first, then fetched: a change after the fetch is told.
-    const int watch = window::remote::watch_screen(window);
-    if (watch < 0) continue;
-    ::fcntl(watch, F_SETFL, ::fcntl(watch, F_GETFL) | O_NONBLOCK);
-    programs_[window.process.pid] = Program{window, watch, true};
+    Program program;
+    program.window = window;
+    program.ended = static_cast<int>(::syscall(SYS_pidfd_open, window.process.pid, 0));  // close-on-exec
+    // Opened first, then checked: the descriptor is of the process the table names.
+    if (!window::is_alive(window.process)) {
+      if (program.ended >= 0) ::close(program.ended);
+      continue;
+    }
+    programs_.emplace(window.process.pid, std::move(program));
   }
   std::vector<int> gone;
   for (const auto& [pid, program] : programs_)
@@ -239,6 +271,78 @@ void DeviceScreen::read_table() {
   std::lock_guard lock(mutex_);
   windows_ = std::move(windows);
   foreground_ = foreground;
+}
+
+bool DeviceScreen::failed(Program& program, Clock::time_point now) {
+  // Soon at first, for a program that was only busy; less often while it stays out of reach.
+  program.retry_at = now + std::min(first_retry * (1 << std::min(program.failures, 8)), last_retry);
+  ++program.failures;
+  return window::is_alive(program.window.process);
+}
+
+bool DeviceScreen::advance(Program& program, Clock::time_point now) {
+  if (program.retry_at && now < *program.retry_at) return true;
+  program.retry_at.reset();
+  if (!program.watch) {
+    // Watched first, then fetched: a change after the fetch is told.
+    program.watch = std::make_unique<ScreenWatch>();
+    program.watched = false;
+    if (!program.watch->start(program.window)) {
+      program.watch.reset();
+      return failed(program, now);
+    }
+  }
+  if (!program.watched || !program.stale || program.fetch) return true;
+  program.fetch = std::make_unique<ScreenFetch>();
+  if (!program.fetch->start(program.window)) {
+    program.fetch.reset();
+    return failed(program, now);
+  }
+  program.stale = false;
+  return true;
+}
+
+bool DeviceScreen::take_watch(Program& program, Clock::time_point now) {
+  switch (program.watch->read()) {
+    case ScreenWatch::Event::nothing:
+      return true;
+    case ScreenWatch::Event::changed:
+      program.watched = true;
+      program.stale = true;
+      return true;
+    case ScreenWatch::Event::ended:
+      break;
+  }
+  // Ended, or let go of the watch (it moved to another device, or took too long to take it up):
+  // watched again while it lives, and fetched then, since a change may have gone untold.
+  program.watch.reset();
+  program.watched = false;
+  program.stale = true;
+  return failed(program, now);
+}
+
+bool DeviceScreen::take_fetch(int pid, Program& program, Clock::time_point now) {
+  switch (program.fetch->read()) {
+    case ScreenFetch::Progress::waiting:
+      return true;
+    case ScreenFetch::Progress::done: {
+      ProgramScreen screen = program.fetch->take();
+      program.fetch.reset();
+      program.failures = 0;
+      // A program that drew what it showed already (a game's every frame) changes nothing.
+      auto known = screens_.find(pid);
+      if (known != screens_.end() && same(known->second, screen)) return true;
+      screens_[pid] = std::move(screen);
+      screens_changed_ = true;
+      return true;
+    }
+    case ScreenFetch::Progress::failed:
+      break;
+  }
+  // Its last screen shows until a fetch succeeds.
+  program.fetch.reset();
+  program.stale = true;
+  return failed(program, now);
 }
 
 // Composes when a program's screen or the arrangement changed; true when it did.
@@ -250,33 +354,16 @@ bool DeviceScreen::compose_now() {
     windows = windows_;
     foreground = foreground_;
   }
-  bool fetched = false;
-  std::vector<int> silent;
-  for (auto& [pid, program] : programs_) {
-    if (!program.stale) continue;
-    program.stale = false;
-    std::optional<ProgramScreen> screen = window::remote::fetch_program_screen(program.window);
-    if (!screen) {
-      silent.push_back(pid);  // ended meanwhile, or hangs: it shows nothing until the table changes
-      fetched = true;
-      continue;
-    }
-    // A program that drew what it showed already (a game's every frame) changes nothing.
-    auto known = screens_.find(pid);
-    if (known != screens_.end() && same(known->second, *screen)) continue;
-    screens_[pid] = std::move(*screen);
-    fetched = true;
-  }
-  for (int pid : silent) drop(pid);
   std::vector<ScreenLayer> layers = arrange(windows, foreground, screens_);
   std::vector<std::pair<int, RECT>> arranged;
   for (const ScreenLayer& layer : layers) arranged.emplace_back(layer.pid, layer.rect);
   auto same = [](const std::pair<int, RECT>& a, const std::pair<int, RECT>& b) {
     return a.first == b.first && std::memcmp(&a.second, &b.second, sizeof(RECT)) == 0;
   };
-  if (!fetched && arranged.size() == arranged_.size() &&
+  if (!screens_changed_ && arranged.size() == arranged_.size() &&
       std::equal(arranged.begin(), arranged.end(), arranged_.begin(), same))
     return false;
+  screens_changed_ = false;
   arranged_ = std::move(arranged);
   ScreenImage image = blank_screen();
   compose(layers, image);
@@ -289,22 +376,49 @@ bool DeviceScreen::compose_now() {
 }
 
 void DeviceScreen::run() {
+  // What each wait after the first two belongs to: a program's pid and which of its connections.
+  enum class Source { ended, watch, fetch };
   std::vector<pollfd> waits;
-  std::vector<int> pids;
+  std::vector<std::pair<int, Source>> sources;
+  std::vector<int> gone;
   for (;;) {
     if (table_changed_) {
       table_changed_ = false;
       read_table();
     }
+    Clock::time_point now = Clock::now();
+    gone.clear();
+    for (auto& [pid, program] : programs_)
+      if (!advance(program, now)) gone.push_back(pid);
+    for (int pid : gone) drop(pid);
+    if (!gone.empty()) table_changed_ = true;
     if (compose_now() && changed_) changed_();
 
     waits.assign({{stop_, POLLIN, 0}, {notices_, POLLIN, 0}});
-    pids.clear();
+    sources.clear();
+    std::optional<Clock::time_point> wake_at;
     for (const auto& [pid, program] : programs_) {
-      waits.push_back({program.watch, POLLIN, 0});
-      pids.push_back(pid);
+      if (program.ended >= 0) {
+        waits.push_back({program.ended, POLLIN, 0});
+        sources.emplace_back(pid, Source::ended);
+      }
+      if (program.watch) {
+        waits.push_back({program.watch->fd(), POLLIN, 0});
+        sources.emplace_back(pid, Source::watch);
+      }
+      if (program.fetch) {
+        waits.push_back({program.fetch->fd(), POLLIN, 0});
+        sources.emplace_back(pid, Source::fetch);
+      }
+      if (program.retry_at && (!wake_at || *program.retry_at < *wake_at)) wake_at = program.retry_at;
     }
-    if (::poll(waits.data(), waits.size(), -1) < 0) {
+    int timeout = -1;
+    if (table_changed_)
+      timeout = 0;
+    else if (wake_at)
+      timeout = static_cast<int>(
+          std::max<std::int64_t>(std::chrono::ceil<std::chrono::milliseconds>(*wake_at - Clock::now()).count(), 0));
+    if (::poll(waits.data(), waits.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       return;
     }
@@ -320,20 +434,30 @@ void DeviceScreen::run() {
           at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
+    now = Clock::now();
+    gone.clear();
     for (std::size_t i = 2; i < waits.size(); ++i) {
       if (!waits[i].revents) continue;
-      char notices[64];
-      ssize_t got = ::read(waits[i].fd, notices, sizeof notices);
-      auto program = programs_.find(pids[i - 2]);
-      if (program == programs_.end()) continue;
-      if (got > 0 || (got < 0 && errno == EAGAIN)) {
-        program->second.stale = true;
-      } else {
-        // The program ended: the table, which skips it now, says what shows instead.
-        drop(pids[i - 2]);
-        table_changed_ = true;
+      const auto [pid, source] = sources[i - 2];
+      auto program = programs_.find(pid);
+      if (program == programs_.end() || std::count(gone.begin(), gone.end(), pid)) continue;
+      bool keep = true;
+      switch (source) {
+        case Source::ended:
+          keep = false;
+          break;
+        case Source::watch:
+          keep = program->second.watch && take_watch(program->second, now);
+          break;
+        case Source::fetch:
+          keep = !program->second.fetch || take_fetch(pid, program->second, now);
+          break;
       }
+      if (!keep) gone.push_back(pid);
     }
+    // An ended program: the table, which skips it now, says what shows instead.
+    for (int pid : gone) drop(pid);
+    if (!gone.empty()) table_changed_ = true;
   }
 }
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,7 +14,10 @@
 #include <vector>
 
 #include "platform/window/Input.h"
-#include "platform/window/MessageServer.h"
+#include "platform/window/RemoteInput.h"
+#include "platform/window/RemoteScreen.h"
+#include "platform/window/ScreenFetch.h"
+#include "platform/window/ScreenWatch.h"
 #include "platform/window/WindowTable.h"
 
 namespace platform::present {
@@ -46,13 +51,18 @@ std::vector<ScreenLayer> arrange(const std::vector<window::WindowRecord>& window
 // from the topmost layer over it, and is black where none is.
 void compose(const std::vector<ScreenLayer>& layers, ScreenImage& screen);
 
-// The device's screen as it shows now, every program that shows a window asked once; nullopt
-// when none does.
+// The device's screen as it shows now, every program that shows a window asked once, all at
+// the same time, so that a program slow to answer holds up the shot by one wait at most and
+// leaves out only itself; nullopt when none answers.
 std::optional<ScreenImage> compose_device_screen();
 
 // The device's screen kept up to date on a thread of its own: it watches the device's window
 // table and every program in it, fetches a program's screen when the program tells it changed,
-// and composes again; nothing runs while nothing changes. It lives until the process ends.
+// and composes again; nothing runs while nothing changes. Each program is fetched apart and
+// without waiting for it: one that is slow to answer (busy, stopped) shows its last screen
+// meanwhile, and the others' changes show as they come. A fetch or watch that failed is tried
+// again a little later; a program is let go only when it has ended (or left the table). It
+// lives until the process ends.
 class DeviceScreen final {
  public:
   DeviceScreen();
@@ -77,10 +87,19 @@ class DeviceScreen final {
   void key(UINT virtual_key, bool down, bool repeat);
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct Program {
     window::WindowRecord window;  // one of its windows, to reach it by
-    int watch = -1;
-    bool stale = true;  // its screen changed since it was fetched
+    int ended = -1;               // a pidfd, readable once the process has ended; -1 where none
+    std::unique_ptr<window::remote::ScreenWatch> watch;
+    // The program took up the watch.
+    bool watched = false;
+    std::unique_ptr<window::remote::ScreenFetch> fetch;  // in flight
+    // Its screen changed since the last fetch started.
+    bool stale = false;
+    // Failures in a row: the next try waits longer.
+    int failures = 0;
+    std::optional<Clock::time_point> retry_at;
   };
   struct Hit {
     RECT rect;
@@ -90,6 +109,14 @@ class DeviceScreen final {
   void run();
   void read_table();
   void drop(int pid);
+  // Starts what the program needs and may have now: its watch, then a fetch when stale; false
+  // when it has ended.
+  bool advance(Program& program, Clock::time_point now);
+  // A watch or fetch failed: tried again later while the process lives; false when it ended.
+  bool failed(Program& program, Clock::time_point now);
+  // What came on the program's connections; false when it is to be let go.
+  bool take_watch(Program& program, Clock::time_point now);
+  bool take_fetch(int pid, Program& program, Clock::time_point now);
   bool compose_now();
   std::optional<window::WindowRecord> record_of(int pid) const;  // with mutex_ held
 
@@ -104,6 +131,7 @@ class DeviceScreen final {
   ProgramScreens screens_;
   std::vector<std::pair<int, RECT>> arranged_;  // what the screen composed last, bottom first
   bool table_changed_ = true;
+  bool screens_changed_ = false;  // a program's screen came that differs from the one shown
 
   mutable std::mutex mutex_;  // guards what the input and the presenter read
   ScreenImage image_;

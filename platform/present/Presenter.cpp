@@ -5,10 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/device/Panel.h"
 #include "platform/present/HeadlessPresenter.h"
 #include "platform/present/SdlPresenter.h"
-#include "platform/window/MessageServer.h"
 
 namespace platform::present {
 namespace {
@@ -60,21 +58,6 @@ Presenter* start_presenter(DeviceScreen& screen, std::function<void()> closed, s
   }
   error = std::string("unknown BELLWICK_DISPLAY '") + (wanted ? wanted : "") + "' (sdl or headless)";
   return nullptr;
-}
-
-void screen_changed() { window::remote::screen_changed(); }
-
-window::screen::ScreenImage shown_screen() {
-  if (std::optional<device::PanelImage> panel = device::panel_image())
-    return {panel->width, panel->height, std::move(panel->pixels)};
-  return window::screen::copy();
-}
-
-std::uint32_t panel_pixel(int x, int y) {
-  window::screen::ScreenImage image = shown_screen();
-  if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 0;
-  std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x);
-  return image.pixels[index];
 }
 
 }  // namespace platform::present

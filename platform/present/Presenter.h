@@ -2,17 +2,18 @@
 // - Every program composes its own screen (its shown top-level windows in the device's
 //   z-order, platform/window/Screen.h; the emulated panel instead once a driver reached it)
 //   and serves it, with where its shown windows lie, over its message socket
-//   (platform/window/MessageServer.h). A change sends one byte to the one device screen that
+//   (platform/window/RemoteScreen.h). A change sends one byte to the one device screen that
 //   watches the program, once until that screen fetches again: a program that draws much
 //   tells once, and nothing polls.
 // - The device's screen (DeviceScreen.h) watches every program of the device's window table
-//   and the table itself (inotify), fetches a program's screen when told, and composes: every
-//   shown window of the device, bottom to top in the table's order, shows its program's
-//   screen over the window's rectangle; the title bar and menu bars of programs other than
-//   the foreground one are left out, the foreground program's are drawn last; the home
-//   screen lies at the bottom (the table keeps it there); hidden and minimised windows show
-//   nothing. Each pixel is copied once. `bellwick-device shot` composes it the same way,
-//   once; `bellwick-device screen` shows it until stopped.
+//   and the table itself (inotify), fetches a program's screen when told, each program apart
+//   so that one slow to answer holds up no other (its last screen shows meanwhile), keeps a
+//   program until it has ended, and composes: every shown window of the device, bottom to top
+//   in the table's order, shows its program's screen over the window's rectangle; the title
+//   bar and menu bars of programs other than the foreground one are left out, the foreground
+//   program's are drawn last; the home screen lies at the bottom (the table keeps it there);
+//   hidden and minimised windows show nothing. Each pixel is copied once. `bellwick-device
+//   shot` composes it the same way, once; `bellwick-device screen` shows it until stopped.
 // BELLWICK_DISPLAY names the member that shows it, in probe order:
 //   sdl       one SDL2 window per device at the profile's size (twice that for screens up to
 //             240x320), titled with the profile's name, the mouse as the pen of the program
@@ -25,11 +26,8 @@
 // of another size than the profile's, more than one device screen per device.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
-
-#include "platform/window/Screen.h"
 
 namespace platform::present {
 
@@ -50,15 +48,5 @@ class Presenter {
 // cannot saying why on standard error), started on the screen; it lives until the process
 // ends, and `name` receives its name. Null with the reason when none starts.
 Presenter* start_presenter(DeviceScreen& screen, std::function<void()> closed, std::string& name, std::string& error);
-
-// This process's screen changed: the device's screen, if it watches, fetches it again.
-void screen_changed();
-
-// What a person sees of this process: the emulated panel once a screen driver has reached
-// the display hardware's memory (platform/device/Panel.h), else the composed GDI screen.
-// What the process serves to the device's screen and to `bellwick-device shot --pid`.
-window::screen::ScreenImage shown_screen();
-// One pixel of it as 0xRRGGBB; 0 outside the screen.
-std::uint32_t panel_pixel(int x, int y);
 
 }  // namespace platform::present

@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "platform/device/Device.h"
-#include "platform/window/MessageServer.h"
+#include "platform/window/RemoteMessages.h"
 #include "platform/window/Screen.h"
 #include "platform/window/WindowTable.h"
 #include "win32/kernel.h"

@@ -19,7 +19,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/window/Activation.h"
 #include "platform/window/Input.h"
-#include "platform/window/MessageServer.h"
+#include "platform/window/RemoteMessages.h"
 #include "platform/window/WindowSystem.h"
 #include "platform/window/WindowTable.h"
 #include "win32/kernel.h"

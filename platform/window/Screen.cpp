@@ -4,7 +4,8 @@
 #include <mutex>
 
 #include "platform/device/Device.h"
-#include "platform/present/Presenter.h"
+#include "platform/device/Panel.h"
+#include "platform/window/RemoteScreen.h"
 #include "platform/window/WindowTable.h"
 
 namespace platform::window::screen {
@@ -30,7 +31,7 @@ RECT moved(const RECT& rect, int dx, int dy) {
 
 void damage_locked(const RECT& screen_rect) {
   add_area(composition().damage, screen_rect);
-  present::screen_changed();
+  remote::screen_changed();
 }
 
 // Brings the damaged parts of the screen up to date. Called with gdi_mutex() held.
@@ -145,7 +146,7 @@ class ScreenWatcher final : public gdi::SurfaceWatcher {
     // Drawing lands on top of what the windows show now, reading sees it.
     compose_locked(target.surface);
   }
-  void drawn(const gdi::DcTarget&, const RECT&) override { present::screen_changed(); }
+  void drawn(const gdi::DcTarget&, const RECT&) override { remote::screen_changed(); }
 };
 
 }  // namespace
@@ -163,6 +164,12 @@ ScreenImage copy() {
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x) *out++ = screen->to_rgb(screen->pixel(x, y));
   return image;
+}
+
+ScreenImage shown() {
+  if (std::optional<device::PanelImage> panel = device::panel_image())
+    return {panel->width, panel->height, std::move(panel->pixels)};
+  return copy();
 }
 
 void damage(const RECT& screen_rect) {

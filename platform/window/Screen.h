@@ -25,6 +25,11 @@ struct ScreenImage {
 // The screen as it shows now.
 ScreenImage copy();
 
+// What a person sees of this process: the emulated panel once a screen driver has reached the
+// display hardware's memory (platform/device/Panel.h), else the composed screen. What the
+// process serves to the device's screen and to `bellwick-device shot --pid`.
+ScreenImage shown();
+
 // This part of the screen (screen coordinates) shows something else now.
 void damage(const RECT& screen_rect);
 

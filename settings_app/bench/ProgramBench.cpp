@@ -37,7 +37,6 @@
 #include "platform/testing/support/Polling.h"
 #include "platform/testing/support/ProgramFigures.h"
 #include "platform/testing/support/TempDevice.h"
-#include "platform/window/MessageServer.h"
 #include "platform/window/WindowTable.h"
 #include "settings_app/FormMain.h"
 #include "skin/FormImpl.h"

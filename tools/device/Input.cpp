@@ -15,7 +15,7 @@
 
 #include "platform/kernel/Utf.h"
 #include "platform/present/DeviceScreen.h"
-#include "platform/window/MessageServer.h"
+#include "platform/window/RemoteInput.h"
 #include "platform/window/WindowTable.h"
 #include "tools/device/Tool.h"
 #include "win32/window.h"

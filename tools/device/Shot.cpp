@@ -11,7 +11,7 @@
 
 #include "platform/kernel/Utf.h"
 #include "platform/present/DeviceScreen.h"
-#include "platform/window/MessageServer.h"
+#include "platform/window/RemoteScreen.h"
 #include "platform/window/WindowTable.h"
 #include "tools/device/Tool.h"
 

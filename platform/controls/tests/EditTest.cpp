@@ -8,7 +8,7 @@
 #include "platform/controls/tests/EditTestSupport.h"
 #include "platform/kernel/Utf.h"
 #include "platform/testing/support/ChildProcess.h"
-#include "platform/window/MessageServer.h"
+#include "platform/window/RemoteInput.h"
 #include "platform/window/WindowTable.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "platform/device/Libraries.h"
 #include "platform/device/Panel.h"
 #include "platform/device/tests/HardwareTestSupport.h"
-#include "platform/present/Presenter.h"
 #include "platform/testing/support/TempDevice.h"
+#include "platform/window/Screen.h"
 #include "win32/display.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
@@ -23,6 +23,14 @@ namespace {
 using platform::device::device_ptr;
 
 class Panel : public hardware_test::HardwareFixture {};
+
+// One pixel of what a person sees of the process, as 0xRRGGBB; 0 outside the screen.
+std::uint32_t shown_pixel(int x, int y) {
+  platform::window::screen::ScreenImage image = platform::window::screen::shown();
+  if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 0;
+  return image
+      .pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)];
+}
 
 template <typename Function>
 Function bind(HMODULE module, LPCWSTR name) {
@@ -133,7 +141,7 @@ TEST_F(Panel, shows_the_frame_a_driver_wrote_in_every_layout) {
     use(c.preset);
     EXPECT_EQ(platform::device::panel_image(), std::nullopt) << "no driver has reached the panel yet";
     c.draw();
-    platform::window::screen::ScreenImage shown = platform::present::shown_screen();
+    platform::window::screen::ScreenImage shown = platform::window::screen::shown();
     const platform::device::Profile& profile = platform::device::profile();
     ASSERT_EQ(shown.width, profile.screen_width);
     ASSERT_EQ(shown.height, profile.screen_height);
@@ -142,8 +150,7 @@ TEST_F(Panel, shows_the_frame_a_driver_wrote_in_every_layout) {
       for (int x = 0; x < shown.width; ++x)
         if (shown.pixels[static_cast<std::size_t>(y * shown.width + x)] != widened(encoded(x, y)) && ++wrong <= 3)
           ADD_FAILURE() << "pixel " << x << "," << y;
-    EXPECT_EQ(platform::present::panel_pixel(shown.width - 1, shown.height - 1),
-              widened(encoded(shown.width - 1, shown.height - 1)));
+    EXPECT_EQ(shown_pixel(shown.width - 1, shown.height - 1), widened(encoded(shown.width - 1, shown.height - 1)));
   }
 }
 
@@ -156,8 +163,8 @@ TEST_F(Panel, gdi_profiles_show_the_composed_screen) {
   FillRect(screen, &box, red);
   DeleteObject(red);
   ReleaseDC(nullptr, screen);
-  EXPECT_EQ(platform::present::panel_pixel(15, 25), 0xFF0000u);
-  EXPECT_EQ(platform::present::panel_pixel(-1, 0), 0u);
+  EXPECT_EQ(shown_pixel(15, 25), 0xFF0000u);
+  EXPECT_EQ(shown_pixel(-1, 0), 0u);
 }
 
 TEST_F(Panel, dram_frame_reaches_the_panel_only_at_the_end_of_drawing) {
@@ -168,8 +175,8 @@ TEST_F(Panel, dram_frame_reaches_the_panel_only_at_the_end_of_drawing) {
   *static_cast<std::uint16_t*>(device_ptr(address_of(frame) + 480 * 5 + 2 * 7, 2)) = 0xFFFF;
   EXPECT_EQ(platform::device::panel_image(), std::nullopt) << "drawn, not yet shown";
   bind<GXVoidProc>(gx, gx_export::EndDraw)();
-  EXPECT_EQ(platform::present::panel_pixel(7, 5), 0xFFFFFFu);
-  EXPECT_EQ(platform::present::panel_pixel(8, 5), 0u);
+  EXPECT_EQ(shown_pixel(7, 5), 0xFFFFFFu);
+  EXPECT_EQ(shown_pixel(8, 5), 0u);
   FreeLibrary(gx);
 }
 

@@ -1,12 +1,15 @@
 // The device's screen from the programs' screens: windows in the table's z-order show their
 // own program's pixels, what no program lists as shown shows nothing, and only the program in
 // front has its title bar and menu bars on the screen, on top; and the screen kept up to date
-// across processes, one per device.
+// across processes, one per device, each program apart from the others.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,6 +189,55 @@ TEST(DeviceScreenTest, the_shown_screen_follows_a_program_from_its_start_to_its_
   ASSERT_TRUE(painter.wait_exit());
   EXPECT_TRUE(platform::testing::wait_until([&] { return black(screen.image()); }))
       << "the screen still shows the program that ended";
+}
+
+// The process is stopped (by a signal), not merely waiting.
+bool stopped(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t state = line.rfind(')');
+  return state != std::string::npos && state + 2 < line.size() && line[state + 2] == 'T';
+}
+
+TEST(DeviceScreenTest, a_stopped_program_keeps_its_last_screen_holds_up_no_other_and_comes_back_when_it_goes_on) {
+  // The colour programs' colours, in turn.
+  constexpr std::uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  platform::testing::TempDevice device;
+  platform::present::DeviceScreen screen;
+  std::string error;
+  ASSERT_TRUE(screen.start([] {}, error)) << error;
+  const std::string program = platform::testing::test_program("colour_program");
+  platform::testing::ChildProcess left({program, "0", "0", "120", "320", "left"});
+  platform::testing::ChildProcess right({program, "120", "0", "240", "320", "right"});
+  ASSERT_EQ(left.read_line(), "ready");
+  ASSERT_EQ(right.read_line(), "ready");
+  // The colours of the two halves of the device's screen.
+  auto left_shows = [&](std::uint32_t colour) { return screen.image().pixels[160 * 240 + 60] == colour; };
+  auto right_shows = [&](std::uint32_t colour) { return screen.image().pixels[160 * 240 + 180] == colour; };
+  ASSERT_TRUE(platform::testing::wait_until([&] { return left_shows(colours[0]) && right_shows(colours[0]); }))
+      << "the programs never showed";
+
+  // The left program draws its next colour, tells the device's screen and stops, mostly before
+  // it was asked for that screen; when it was asked in time, it goes on and stops again.
+  bool stalled = false;
+  for (int round = 0; round < 12 && !stalled; ++round) {
+    SCOPED_TRACE(round);
+    const std::uint32_t before = colours[round % 4], after = colours[(round + 1) % 4];
+    ASSERT_TRUE(left.write_input("stop\n"));
+    ASSERT_TRUE(platform::testing::wait_until([&] { return stopped(left.pid()); })) << "the program did not stop";
+    ASSERT_TRUE(right.write_input("next\n"));
+    ASSERT_EQ(right.read_line(), "painted");
+    ASSERT_TRUE(platform::testing::wait_until([&] {
+      return right_shows(after) && (left_shows(before) || left_shows(after));
+    })) << "the other program's change did not show beside the stopped one's screen";
+    stalled = left_shows(before);
+    ASSERT_EQ(::kill(left.pid(), SIGCONT), 0);
+    ASSERT_EQ(left.read_line(), "painted");
+    EXPECT_TRUE(platform::testing::wait_until([&] { return left_shows(after) && right_shows(after); }))
+        << "the program that went on did not come back";
+  }
+  EXPECT_TRUE(stalled) << "the program was always asked for its screen before it stopped";
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 #include "platform/shell/ShellLook.h"
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/TempDevice.h"
-#include "platform/window/MessageServer.h"
+#include "platform/window/RemoteInput.h"
+#include "platform/window/RemoteScreen.h"
 #include "platform/window/WindowTable.h"
 #include "win32/win32.h"
 

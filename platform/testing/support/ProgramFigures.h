@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/window/MessageServer.h"
+#include "platform/window/RemoteScreen.h"
 #include "platform/window/WindowTable.h"
 
 namespace platform::testing {

@@ -228,6 +228,40 @@ TEST_F(CrossProcessTest, posted_and_broadcast_messages_reach_another_process_in_
   EXPECT_EQ(lines_of(output()), expected);
 }
 
+void timer_callback(HWND, UINT, UINT_PTR, DWORD) {}
+
+TEST_F(CrossProcessTest, a_message_that_would_hand_another_process_an_address_is_refused_to_its_sender) {
+  Child child(arguments("SkinnerClass_Refuse", "get"));
+  HWND receiver = start_receiver(child, u"SkinnerClass_Refuse");
+  ASSERT_NE(receiver, nullptr);
+  WCHAR text[64] = {};
+  RECT rect{};
+  struct Case {
+    const char* name;
+    std::function<LRESULT()> call;
+  } cases[] = {
+      {"WM_GETTEXT sent", [&] { return SendMessageW(receiver, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text)); }},
+      {"WM_SETTEXT posted", [&] { return PostMessageW(receiver, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"x")); }},
+      {"WM_TIMER posted with its callback",
+       [&] { return PostMessageW(receiver, WM_TIMER, 1, reinterpret_cast<LPARAM>(&timer_callback)); }},
+      {"WM_SETTINGCHANGE naming its section",
+       [&] { return PostMessageW(receiver, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(u"intl")); }},
+      {"the calendar's MCM_GETMINREQRECT",
+       [&] { return SendMessageW(receiver, MCM_GETMINREQRECT, 0, reinterpret_cast<LPARAM>(&rect)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(0);
+    EXPECT_EQ(c.call(), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  // Numbers still cross, a program's own messages among them.
+  ASSERT_TRUE(PostMessageW(receiver, WM_USER + 7, 1, 2));
+  ASSERT_TRUE(PostMessageW(receiver, WM_CLOSE, 0, 0));
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(lines_of(output()), std::vector<std::string>{"post " + std::to_string(WM_USER + 7) + " 1 2"});
+}
+
 TEST_F(CrossProcessTest, a_dialog_of_another_process_is_found_by_its_title_and_brought_to_the_front) {
   Child child({"win_receiver", "SkinnerClass_Other", output().string(), "get", "BellwickSettings"});
   ASSERT_EQ(child.read_line(), "ready");

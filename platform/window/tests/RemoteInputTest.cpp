@@ -6,7 +6,7 @@
 
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/TempDevice.h"
-#include "platform/window/MessageServer.h"
+#include "platform/window/RemoteInput.h"
 #include "platform/window/WindowTable.h"
 #include "win32/win32.h"
 

@@ -10,7 +10,7 @@
 
 #include "platform/kernel/Utf.h"
 #include "platform/testing/support/ChildProcess.h"
-#include "platform/window/MessageServer.h"
+#include "platform/window/RemoteScreen.h"
 #include "platform/window/Screen.h"
 #include "platform/window/WindowTable.h"
 #include "platform/window/tests/PaintTestSupport.h"

@@ -34,7 +34,8 @@
 #include "platform/testing/support/Polling.h"
 #include "platform/testing/support/ProgramFigures.h"
 #include "platform/testing/support/TempDevice.h"
-#include "platform/window/MessageServer.h"
+#include "platform/window/RemoteInput.h"
+#include "platform/window/RemoteScreen.h"
 #include "platform/window/WindowTable.h"
 #include "win32/win32.h"
 

@@ -1,0 +1,59 @@
+#include "platform/window/ScreenWatch.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "win32/kernel.h"
+
+namespace platform::window::remote {
+
+ScreenWatch::~ScreenWatch() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ScreenWatch::start(const WindowRecord& target) {
+  fd_ = wire::connect_to(target, true);
+  if (fd_ < 0) return false;
+  const wire::RequestHeader header = wire::request(wire::kind_watch, target.handle);
+  // A new connection has room for a header: it goes out whole or not at all.
+  if (::send(fd_, &header, sizeof(header), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(header))) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  return true;
+}
+
+ScreenWatch::Event ScreenWatch::read() {
+  if (fd_ < 0) return Event::ended;
+  Event seen = Event::nothing;
+  for (;;) {
+    char notices[64];
+    const bool taken_up = got_ == sizeof(reply_);
+    char* into = taken_up ? notices : reinterpret_cast<char*>(&reply_) + got_;
+    const std::size_t size = taken_up ? sizeof(notices) : sizeof(reply_) - got_;
+    ssize_t got = ::recv(fd_, into, size, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return seen;
+    if (got <= 0) return Event::ended;
+    if (!taken_up) {
+      got_ += static_cast<std::size_t>(got);
+      if (got_ < sizeof(reply_)) continue;
+      // Taken up: what comes after it is left for the next read.
+      return reply_.magic == wire::reply_magic && reply_.error == 0 ? Event::changed : Event::ended;
+    }
+    seen = Event::changed;
+  }
+}
+
+int ScreenWatch::release() {
+  if (got_ != sizeof(reply_)) return -1;
+  int fd = fd_;
+  fd_ = -1;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace platform::window::remote
