@@ -101,6 +101,13 @@ void remove_abandoned_folders(const fs::path& base) {
   }
 }
 
+fs::path home_in(const fs::path& folder) { return folder / "home"; }
+
+// Where programs keep their device when no BELLWICK_DEVICE names one.
+fs::path default_device_in(const fs::path& folder) {
+  return home_in(folder) / ".local" / "share" / "bellwick" / "device";
+}
+
 // The folder made for this run; empty when the process runs in one made already.
 std::optional<fs::path> make_folder() {
   if (std::getenv(kFolderVariable)) return fs::path();
@@ -114,7 +121,7 @@ std::optional<fs::path> make_folder() {
                             .string();
   if (!mkdtemp(pattern.data())) return std::nullopt;
   const fs::path folder = pattern;
-  const fs::path home = folder / "home";
+  const fs::path home = home_in(folder);
   if (!fs::create_directory(home, error)) {
     fs::remove_all(folder, error);
     return std::nullopt;
@@ -166,8 +173,7 @@ int main(int argc, char** argv) {
   // Only the process that made the folder, and so the home in it, looks after its device; a
   // death test's child leaves that to its parent.
   if (!folder->empty())
-    ::testing::UnitTest::GetInstance()->listeners().Append(
-        new DefaultDeviceGuard(*folder / "home" / ".local" / "share" / "bellwick" / "device"));
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DefaultDeviceGuard(default_device_in(*folder)));
   const int result = RUN_ALL_TESTS();
   std::error_code ignored;
   if (!folder->empty()) fs::remove_all(*folder, ignored);
