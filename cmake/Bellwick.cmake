@@ -53,18 +53,16 @@ function(bellwick_discover_tests name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS "${labels}")
 endfunction()
 
-# bellwick_library(NAME) collects <dir>/*.cpp and the sources of its family sub-folders
+# bellwick_sources(OUT) collects <dir>/*.cpp and the sources of its family sub-folders
 # (<dir>/<family>/*.cpp; tests, benchmarks, fuzz targets and a program's entry in main/
-# excluded).
+# excluded). The paths are matched relative to <dir>, so a checkout that lies under a folder
+# named tests, bench or fuzz still finds its sources.
 function(bellwick_sources out)
-  file(GLOB sources CONFIGURE_DEPENDS
+  file(GLOB relative_sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/(tests|bench|fuzz)/")
-  file(GLOB entries CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/main/*.cpp)
-  if(entries)
-    list(REMOVE_ITEM sources ${entries})
-  endif()
+  list(FILTER relative_sources EXCLUDE REGEX "^(tests|bench|fuzz|main)/")
+  list(TRANSFORM relative_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 

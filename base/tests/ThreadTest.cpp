@@ -118,6 +118,8 @@ class CarelessThread final : public os::Thread {
 };
 
 TEST(Thread, destroying_a_thread_whose_body_runs_is_a_fatal_error_in_every_build) {
+  // Reporting the fatal error reads the log switch from the device's registry.
+  platform::testing::TempDevice device;
   const std::string previous_style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/DateTime.h"
+#include "base/Thread.h"
 #include "base/Xml.h"
 #include "model/Alarm.h"
 #include "model/tests/ModelTestSupport.h"
@@ -33,8 +34,11 @@ inline Alarm make_alarm(int kind, const os::DateTime& date, int hour, int minute
   return alarm;
 }
 
-// An attribute of an element of the status file, or "(missing)".
+// An attribute of an element of the status file, or "(missing)". Read as the home-screen item
+// reads it, holding the named mutex "BellwickToday" that the clock holds while it writes the
+// file: the clock's replace of a file that a reader holds open fails.
 inline std::u16string status_attribute(std::u16string_view element, std::u16string_view name) {
+  os::NamedMutexLock lock(u"BellwickToday");
   std::u16string value = u"(missing)";
   os::XmlDocument::load(u"\\windows\\marnbellwick.ini").child(u"Status").child(element).attribute(name, value);
   return value;

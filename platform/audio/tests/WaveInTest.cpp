@@ -14,6 +14,7 @@
 #include "platform/audio/WaveInBackend.h"
 #include "platform/audio/WaveInTestHooks.h"
 #include "platform/audio/tests/AudioTestSupport.h"
+#include "platform/testing/support/Polling.h"
 #include "platform/testing/support/TempDevice.h"
 #include "platform/testing/support/WavFile.h"
 #include "win32/audio.h"
@@ -129,29 +130,44 @@ TEST_P(WaveInContract, stop_returns_the_buffer_being_filled_with_what_it_holds_a
   WAVEFORMATEX format = pcm(1, 16, 8000);
   HWAVEIN device = open_device(format);
   std::deque<Buffer> buffers;
-  for (int i = 0; i < 3; ++i) buffers.emplace_back(16000);  // 1 s each
+  // A short buffer whose return shows that capturing runs, then one so long (30 s) that no
+  // pause of a loaded machine fills it, then two of a second each. A host device captures in
+  // blocks of a power of two of frames, so the block that fills the first 1000 frames leaves
+  // some in the second.
+  for (std::size_t size : {2000, 480000, 16000, 16000}) buffers.emplace_back(size);
   for (Buffer& buffer : buffers) add(device, buffer.header);
+  Buffer& first = buffers[0];
+  Buffer& filled = buffers[1];
+  Buffer& next = buffers[2];
 
   Clock::time_point start = Clock::now();
   ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
-  // What is recorded is time itself: let some pass.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_EQ(waveInStop(device), MMSYSERR_NOERROR);
+  expect_data(device, first.header);
+  // What is recorded is time itself: a stop that finds the buffer still empty leaves it
+  // queued, and the device goes on from there when started again.
+  ASSERT_TRUE(platform::testing::wait_until([&] {
+    EXPECT_EQ(waveInStop(device), MMSYSERR_NOERROR);
+    if (filled.header.dwFlags & WHDR_DONE) return true;
+    EXPECT_EQ(filled.header.dwFlags & WHDR_INQUEUE, WHDR_INQUEUE);
+    EXPECT_EQ(waveInStart(device), MMSYSERR_NOERROR);
+    return false;
+  })) << "the device captured nothing after the first buffer";
   double stopped_after = seconds_since(start);
-  expect_data(device, buffers[0].header, 100);
-  EXPECT_GT(buffers[0].header.dwBytesRecorded, 0u);
-  EXPECT_LE(buffers[0].header.dwBytesRecorded, stopped_after * format.nAvgBytesPerSec * GetParam().speed + 2);
-  EXPECT_EQ(buffers[0].header.dwBytesRecorded % 2, 0u) << "a part of a frame was recorded";
+  expect_data(device, filled.header, 0);
+  EXPECT_GT(filled.header.dwBytesRecorded, 0u);
+  EXPECT_LE(first.header.dwBytesRecorded + filled.header.dwBytesRecorded,
+            stopped_after * format.nAvgBytesPerSec * GetParam().speed + 2);
+  EXPECT_EQ(filled.header.dwBytesRecorded % 2, 0u) << "a part of a frame was recorded";
 
   EXPECT_FALSE(next_message(static_cast<DWORD>(1000 * seconds_of(format, 16000)) + 100))
       << "a stopped device went on capturing";
-  EXPECT_EQ(buffers[1].header.dwFlags & WHDR_INQUEUE, WHDR_INQUEUE) << "stop returned an empty buffer";
+  EXPECT_EQ(next.header.dwFlags & WHDR_INQUEUE, WHDR_INQUEUE) << "stop returned an empty buffer";
 
   ASSERT_EQ(waveInStart(device), MMSYSERR_NOERROR);
-  expect_data(device, buffers[1].header);
-  EXPECT_EQ(buffers[1].header.dwBytesRecorded, 16000u);
+  expect_data(device, next.header);
+  EXPECT_EQ(next.header.dwBytesRecorded, 16000u);
   ASSERT_EQ(waveInReset(device), MMSYSERR_NOERROR);
-  expect_data(device, buffers[2].header, 100);
+  expect_data(device, buffers[3].header, 100);
   close(device);
 }
 

@@ -7,6 +7,8 @@
 #include "platform/shell/PopupMenu.h"
 #include "platform/shell/ShellLook.h"
 #include "platform/shell/tests/ShellTestSupport.h"
+#include "platform/testing/support/Polling.h"
+#include "platform/window/Screen.h"
 
 namespace {
 
@@ -200,17 +202,27 @@ TEST_P(PopupMenuWindowTest, the_menu_lies_by_its_alignment_and_stays_on_the_scre
 
 TEST_P(PopupMenuWindowTest, it_draws_a_framed_white_menu_with_a_highlight_bar_over_the_active_owner) {
   HWND window = owner();
-  std::uint32_t lit = 0, plain = 0, corner = 0, grayed_ink = 0xFFFFFF;
-  HWND active = nullptr;
+  std::uint32_t lit = 0, drawn = 0, plain = 0, corner = 0, grayed_ink = 0xFFFFFF;
+  HWND active = nullptr, menu = nullptr, on_top = nullptr;
   track(window, [&](Driver& driver) {
     active = GetActiveWindow();
     press(VK_DOWN);
-    driver.settle();
-    HWND menu = top_menu_window();
+    menu = top_menu_window();
     RECT rect = rect_of(menu);
     POINT first = entry_point(menu, 0, 4), third = entry_point(menu, 2, 4);
-    lit = screen_pixel(rect.left + look::scaled(4), first.y);
-    plain = screen_pixel(rect.left + look::scaled(4), third.y);
+    const int bar_x = rect.left + look::scaled(4);
+    // The bar shows once the loop has taken the key and repainted; each look lets it run on.
+    platform::testing::wait_until(
+        [&] {
+          driver.settle();
+          lit = screen_pixel(bar_x, first.y);
+          return lit == on_screen(look::accent_colour);
+        },
+        std::chrono::seconds(5));
+    drawn = window_pixel(menu, bar_x - rect.left, first.y - rect.top);
+    const std::vector<platform::window::screen::Layer> layers = platform::window::screen::shown_layers();
+    if (!layers.empty()) on_top = layers.back().window->handle;
+    plain = screen_pixel(bar_x, third.y);
     corner = screen_pixel(rect.left, rect.top);
     // The darkest ink of the grayed entry's text.
     POINT second = entry_point(menu, 1, 4);
@@ -220,7 +232,11 @@ TEST_P(PopupMenuWindowTest, it_draws_a_framed_white_menu_with_a_highlight_bar_ov
     press(VK_ESCAPE);
   });
   EXPECT_EQ(active, window);  // the menu takes no activation
-  EXPECT_EQ(lit, on_screen(look::accent_colour));
+  EXPECT_EQ(lit, on_screen(look::accent_colour))
+      << "the menu drew " << std::hex << drawn << " there; the screen shows on top "
+      << (on_top == menu     ? "the menu"
+          : on_top == window ? "the owner"
+                             : "another window");
   EXPECT_EQ(plain, on_screen(look::window_colour));
   EXPECT_EQ(corner, on_screen(look::border_colour));
   // Grey, not black: a grayed entry reads as one.

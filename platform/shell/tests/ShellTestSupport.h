@@ -179,6 +179,14 @@ inline std::uint32_t screen_pixel(int x, int y) {
   return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
 }
 
+// 0x00RRGGBB of what a window drew at a point of its own, shown or not.
+inline std::uint32_t window_pixel(HWND window, int x, int y) {
+  HDC dc = GetDC(window);
+  COLORREF colour = GetPixel(dc, x, y);
+  ReleaseDC(window, dc);
+  return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+}
+
 // The colour a COLORREF takes on the 16-bit screen, as 0x00RRGGBB.
 inline std::uint32_t on_screen(COLORREF colour) {
   std::uint32_t r = GetRValue(colour) >> 3, g = GetGValue(colour) >> 2, b = GetBValue(colour) >> 3;

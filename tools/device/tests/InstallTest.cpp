@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,12 +45,25 @@ TEST(InstallTest, copies_the_data_into_the_program_folder_and_refreshes_it_when_
   EXPECT_EQ(read_file(folder / "data" / "en" / "roughly.script"), read_file(source / "en" / "roughly.script"));
 }
 
-// A host file's last write time, size and content digest, to tell whether anything wrote to it.
+std::string time_text(const timespec& time) { return std::to_string(time.tv_sec) + "." + std::to_string(time.tv_nsec); }
+
+// What tells whether anything wrote to a host file, without reading all of it (a program of
+// the sanitizer build is over 100 MB): the file it is, its size, its last write and last
+// change (which every write, truncation or change of the file's times renews and nothing sets
+// back), and a digest of its first and last blocks.
 std::string fingerprint(const fs::path& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return "missing";
-  return std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec) + " " +
-         std::to_string(status.st_size) + " " + std::to_string(std::hash<std::string>{}(read_file(path)));
+  constexpr std::streamoff kBlock = 64 * 1024;
+  std::ifstream in(path, std::ios::binary);
+  std::string edges(static_cast<std::size_t>(2 * kBlock), '\0');
+  in.read(edges.data(), kBlock);
+  in.clear();
+  in.seekg(std::max<std::streamoff>(status.st_size - kBlock, 0));
+  in.read(edges.data() + kBlock, kBlock);
+  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + " " + std::to_string(status.st_size) +
+         " " + time_text(status.st_mtim) + " " + time_text(status.st_ctim) + " " +
+         std::to_string(std::hash<std::string>{}(edges));
 }
 
 TEST(InstallTest, installing_again_and_writing_onto_an_installed_program_leave_the_linked_host_files_alone) {
