@@ -250,21 +250,16 @@ TEST_F(RunService, a_service_ended_after_the_start_and_before_the_removal_leaves
   EXPECT_EQ(next.stop(SIGTERM), 0);
 }
 
-TEST_F(RunService, a_stop_request_ends_the_service_while_it_is_still_reading_the_store) {
-  // A store that never finishes arriving: a pipe whose writer sends nothing.
+TEST_F(RunService, a_store_that_is_a_pipe_is_reported_unreadable_and_the_service_still_stops_at_once) {
+  // A store that would never finish arriving: a pipe whose writer sends nothing.
   const fs::path store = platform::notify::store_file();
   fs::create_directories(store.parent_path());
   ASSERT_EQ(mkfifo(store.c_str(), 0600), 0);
   ToolProcess service({"run"});
   ASSERT_TRUE(service.started());
-  // The writing end opens only once the service has opened the reading end to read the store.
-  int writer = -1;
-  ASSERT_TRUE(platform::testing::wait_until([&] {
-    writer = open(store.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    return writer >= 0;
-  }));
+  EXPECT_TRUE(service.wait_for_error_line("run: cannot read " + store.string(), std::chrono::seconds(20)))
+      << service.err();
   EXPECT_EQ(service.stop(SIGTERM), 0);
-  close(writer);
 }
 
 // The host's time zone for one scope, in this process and in the programs it starts.
