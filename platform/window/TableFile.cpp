@@ -121,17 +121,8 @@ struct TableFiles {
     return true;
   }
 
-  // The lock of the table, taken anew when its file was removed meanwhile: a process that opens
-  // it from now on locks another file.
   bool take_lock(kernel::LockMode mode) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!kernel::lock_file(lock, mode)) return fail(std::string("cannot lock the table: ") + std::strerror(errno));
-      struct stat status {};
-      if (::fstat(lock, &status) == 0 && status.st_nlink > 0) return true;
-      ::close(lock);
-      if (!open_lock()) return false;
-    }
-    return fail("its lock file keeps being removed");
+    return kernel::lock_file(lock, mode) || fail(std::string("cannot lock the table: ") + std::strerror(errno));
   }
 };
 
@@ -157,7 +148,7 @@ const std::filesystem::path& TableTurn::dir() const { return files_.dir; }
 
 int TableTurn::dir_fd() const { return files_.folder; }
 
-TableTurn::Read TableTurn::read(std::string& text, std::string& damage) {
+TableTurn::Read TableTurn::read(std::string_view& text, std::string& damage) {
   serial_ = offset_ = length_ = file_size_ = 0;
   contents_.clear();
   if (files_.table < 0) {
@@ -194,7 +185,7 @@ TableTurn::Read TableTurn::read(std::string& text, std::string& damage) {
   serial_ = serial;
   offset_ = offset;
   length_ = length;
-  text.assign(contents_, offset, length);
+  text = std::string_view(contents_).substr(offset, length);
   return Read::text;
 }
 

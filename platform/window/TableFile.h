@@ -36,9 +36,9 @@ class TableTurn final {
   bool ok() const { return held_; }
 
   enum class Read { text, missing, damaged };
-  // The current version's text into `text`; when the file holds none, `missing` or `damaged`
-  // with what is wrong in `damage` ("is empty", ...).
-  Read read(std::string& text, std::string& damage);
+  // The current version's text into `text`, valid for the turn; when the file holds none,
+  // `missing` or `damaged` with what is wrong in `damage` ("is empty", ...).
+  Read read(std::string_view& text, std::string& damage);
   // Writes the text as the next version of what was read last.
   bool write(std::string_view text);
   // Makes the file anew (an exclusive turn, after `missing` or `damaged`): the text is its

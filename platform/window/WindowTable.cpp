@@ -21,89 +21,16 @@
 
 #include "platform/device/Device.h"
 #include "platform/kernel/FolderWatch.h"
-#include "platform/kernel/Utf.h"
 #include "platform/window/TableFile.h"
+#include "platform/window/TableText.h"
 
 namespace platform::window {
 namespace {
 
-constexpr std::uintptr_t first_handle = 0x10000;
 constexpr std::uintptr_t handle_step = 4;
 constexpr std::uintptr_t handle_block = 32;
 // How long the device waits for its programs to publish their windows in a table made anew.
 constexpr std::uint64_t republish_wait_ms = 3000;
-
-std::string escape(std::u16string_view text) {
-  std::string out;
-  for (char c : utf16_to_utf8(text)) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || c == '%' || byte == 0x7F) {
-      static const char digits[] = "0123456789ABCDEF";
-      out += '%';
-      out += digits[byte >> 4];
-      out += digits[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::u16string unescape(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return utf8_to_utf16(out);
-}
-
-template <class T>
-bool parse_number(std::string_view text, T& out) {
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return error == std::errc() && end == text.data() + text.size();
-}
-
-std::vector<std::string_view> split(std::string_view line) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t tab = line.find('\t', start);
-    parts.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-    if (tab == std::string_view::npos) break;
-    start = tab + 1;
-  }
-  return parts;
-}
-
-HWND to_handle(std::uintptr_t value) { return reinterpret_cast<HWND>(value); }
-std::uintptr_t to_number(HWND handle) { return reinterpret_cast<std::uintptr_t>(handle); }
-
-// The programs that must publish their windows again in a table made anew, and until when the
-// device waits for them (milliseconds of the host's monotonic clock).
-struct Awaited {
-  std::uint64_t until = 0;
-  std::vector<ProcessId> processes;
-};
-
-struct Table {
-  std::uintptr_t next = first_handle;
-  HWND foreground = nullptr;
-  HWND home = nullptr;
-  Awaited awaited;
-  std::vector<WindowRecord> windows;  // top of the z-order first
-};
 
 std::uint64_t now_ms() {
   timespec now{};
@@ -111,118 +38,11 @@ std::uint64_t now_ms() {
   return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
-// The extended style, the last field, came later: a line without it has none.
-std::optional<WindowRecord> parse_window(const std::vector<std::string_view>& f) {
-  if (f.size() != 11 && f.size() != 12) return std::nullopt;
-  WindowRecord r;
-  std::uintptr_t handle = 0, owner = 0;
-  int visible = 0, enabled = 0;
-  if (!parse_number(f[1], handle) || !parse_number(f[2], r.process.pid) || !parse_number(f[3], r.process.start_time) ||
-      !parse_number(f[4], r.thread_id) || !parse_number(f[5], r.style) || !parse_number(f[6], owner) ||
-      !parse_number(f[7], visible) || !parse_number(f[8], enabled) || handle == 0)
-    return std::nullopt;
-  r.handle = to_handle(handle);
-  r.owner = to_handle(owner);
-  r.visible = visible != 0;
-  r.enabled = enabled != 0;
-  r.class_name = unescape(f[9]);
-  r.title = unescape(f[10]);
-  if (f.size() == 12 && !parse_number(f[11], r.ex_style)) return std::nullopt;
-  return r;
-}
-
-// "awaiting", the moment, then the pid and start time of each program awaited. A moment
-// further ahead than any wait is damage.
-bool parse_awaited(const std::vector<std::string_view>& f, Awaited& awaited) {
-  if (f.size() < 2 || f.size() % 2 != 0 || !parse_number(f[1], awaited.until) ||
-      awaited.until > now_ms() + republish_wait_ms)
-    return false;
-  for (std::size_t i = 2; i < f.size(); i += 2) {
-    ProcessId process;
-    if (!parse_number(f[i], process.pid) || !parse_number(f[i + 1], process.start_time)) return false;
-    awaited.processes.push_back(process);
-  }
-  return true;
-}
-
-// The table of a text as format() writes it; none when any line is not as written there (the
-// file was damaged).
-std::optional<Table> parse(std::string_view text) {
-  Table table;
-  bool next = false, foreground = false, home = false, awaiting = false;
-  // Each of the first lines once.
-  auto first = [](bool& seen) { return !std::exchange(seen, true); };
-  if (text.empty() || text.back() != '\n') return std::nullopt;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    const std::vector<std::string_view> fields = split(line);
-    std::uintptr_t number = 0;
-    const bool pair = fields.size() == 2 && parse_number(fields[1], number);
-    if (fields[0] == "window") {
-      std::optional<WindowRecord> record = parse_window(fields);
-      if (!record) return std::nullopt;
-      table.windows.push_back(std::move(*record));
-    } else if (fields[0] == "next" && pair && first(next)) {
-      table.next = std::max(number, first_handle);
-    } else if (fields[0] == "foreground" && pair && first(foreground)) {
-      table.foreground = to_handle(number);
-    } else if (fields[0] == "home" && pair && first(home)) {
-      table.home = to_handle(number);
-    } else if (!(fields[0] == "awaiting" && first(awaiting) && parse_awaited(fields, table.awaited))) {
-      return std::nullopt;
-    }
-  }
-  if (!next || !foreground || !home) return std::nullopt;
+// The table a text holds, none when it is damaged: a wait further ahead than any is damage too.
+std::optional<Table> parse_checked(std::string_view text) {
+  std::optional<Table> table = parse_table(text);
+  if (table && table->awaited.until > now_ms() + republish_wait_ms) table.reset();
   return table;
-}
-
-template <class T>
-void append_number(std::string& out, T value) {
-  char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
-}
-
-// A tab, then the number in decimal.
-template <class T>
-void append_field(std::string& out, T value) {
-  out += '\t';
-  append_number(out, value);
-}
-
-std::string format(const Table& table) {
-  std::string out = "next";
-  append_field(out, table.next);
-  out += "\nforeground";
-  append_field(out, to_number(table.foreground));
-  out += "\nhome";
-  append_field(out, to_number(table.home));
-  out += '\n';
-  if (!table.awaited.processes.empty()) {
-    out += "awaiting";
-    append_field(out, table.awaited.until);
-    for (const ProcessId& process : table.awaited.processes) {
-      append_field(out, process.pid);
-      append_field(out, process.start_time);
-    }
-    out += '\n';
-  }
-  for (const WindowRecord& r : table.windows) {
-    out += "window";
-    append_field(out, to_number(r.handle));
-    append_field(out, r.process.pid);
-    append_field(out, r.process.start_time);
-    append_field(out, r.thread_id);
-    append_field(out, r.style);
-    append_field(out, to_number(r.owner));
-    append_field(out, r.visible ? 1 : 0);
-    append_field(out, r.enabled ? 1 : 0);
-    out.append("\t").append(escape(r.class_name)).append("\t").append(escape(r.title));
-    append_field(out, r.ex_style);
-    out += '\n';
-  }
-  return out;
 }
 
 bool live(const WindowRecord& record) { return record.process == this_process() || is_alive(record.process); }
@@ -296,22 +116,19 @@ void restore_own(Table& table, bool marks) {
     table.foreground = own.foreground;
 }
 
-// Remembers this process's entries of the table just written.
-void remember_own(const Table& table) {
+// Remembers this process's entries of the table just written, taking them from it.
+void remember_own(Table&& table) {
   OwnWindows& own = own_windows();
   const ProcessId self = this_process();
   std::lock_guard lock(own.mutex);
   own.windows.clear();
-  for (const WindowRecord& record : table.windows)
-    if (record.process == self) own.windows.push_back(record);
-  own.home = has_window(table, table.home) && std::any_of(own.windows.begin(), own.windows.end(),
-                                                          [&](const WindowRecord& r) { return r.handle == table.home; })
-                 ? table.home
-                 : nullptr;
-  own.foreground = std::any_of(own.windows.begin(), own.windows.end(),
-                               [&](const WindowRecord& r) { return r.handle == table.foreground; })
-                       ? table.foreground
-                       : nullptr;
+  own.home = own.foreground = nullptr;
+  for (WindowRecord& record : table.windows) {
+    if (record.process != self) continue;
+    if (record.handle == table.home) own.home = table.home;
+    if (record.handle == table.foreground) own.foreground = table.foreground;
+    own.windows.push_back(std::move(record));
+  }
 }
 
 // The other programs of the device that have published windows and still listen on their
@@ -329,7 +146,9 @@ std::vector<ProcessId> listening_programs(int folder) {
   while (const dirent* entry = ::readdir(entries)) {
     const std::string_view name(entry->d_name);
     int pid = 0;
-    if (!name.ends_with(".sock") || !parse_number(name.substr(0, name.size() - 5), pid)) continue;
+    const std::string_view digits = name.substr(0, name.size() - std::min<std::size_t>(name.size(), 5));
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (!name.ends_with(".sock") || error != std::errc() || end != digits.data() + digits.size()) continue;
     const std::optional<ProcessId> process = kernel::running_process(pid);
     if (!process || *process == this_process()) continue;
     sockaddr_un address{};
@@ -407,11 +226,12 @@ bool change_table(Change&& change, Turn kind = Turn::waits) {
     {
       TableTurn turn(kernel::LockMode::exclusive);
       if (!turn.ok()) return false;
-      std::string before, damage;
+      std::string_view before;
+      std::string damage;
       const TableTurn::Read read = turn.read(before, damage);
       std::optional<Table> table;
       if (read == TableTurn::Read::text) {
-        table = parse(before);
+        table = parse_checked(before);
         if (!table) damage = "has a line that is no entry of the table";
       }
       const bool anew = !table;
@@ -420,17 +240,17 @@ bool change_table(Change&& change, Turn kind = Turn::waits) {
       restore_own(*table, kind == Turn::republishes || awaits_this_process(*table));
       if (kind == Turn::waits && awaits_others(*table)) {
         // The others learn of the table from this version.
-        std::string now = format(*table);
+        std::string now = format_table(*table);
         if (anew ? !turn.write_anew(now) : now != before && !turn.write(now)) return false;
-        remember_own(*table);
         wait_until = table->awaited.until;
+        remember_own(std::move(*table));
         dir = turn.dir();
       } else {
         const bool changed = change(*table);
         keep_home_at_bottom(*table);
-        const std::string after = format(*table);
+        const std::string after = format_table(*table);
         const bool written = anew ? turn.write_anew(after) : after == before || turn.write(after);
-        if (written) remember_own(*table);
+        if (written) remember_own(std::move(*table));
         return changed && written;
       }
     }
@@ -448,10 +268,11 @@ std::optional<Table> read_table(std::string* text = nullptr, std::uint64_t* seri
     {
       TableTurn turn(kernel::LockMode::shared);
       if (!turn.ok()) return std::nullopt;
-      std::string current, damage;
-      if (turn.read(current, damage) == TableTurn::Read::text) table = parse(current);
+      std::string_view current;
+      std::string damage;
+      if (turn.read(current, damage) == TableTurn::Read::text) table = parse_checked(current);
       if (table && !awaits_others(*table) && !awaits_this_process(*table)) {
-        if (text) *text = std::move(current);
+        if (text) text->assign(current);
         if (serial) *serial = turn.serial();
         return table;
       }
@@ -466,15 +287,18 @@ std::optional<Table> read_table(std::string* text = nullptr, std::uint64_t* seri
   }
 }
 
-// Told when the table file was made anew, replaced, removed or written by a process that then
-// closed it: this process's windows go back in when they are missing. A program that has
-// published windows watches, so that it publishes them again even while it sleeps.
-void table_touched() {
-  change_table([](Table&) { return true; }, Turn::republishes);
-}
+void table_touched();
 
+// A program that has published windows watches the table file, so that it publishes them again
+// even while it sleeps: told when the file was made anew, replaced, or written by a process
+// that then closed it, it puts back those of its windows that the table lacks.
 class TableWatch final {
  public:
+  static TableWatch& get() {
+    static auto* watch = new TableWatch;  // never destroyed: its thread runs until the process ends
+    return *watch;
+  }
+
   void watch() {
     std::lock_guard lock(mutex_);
     const unsigned generation = device::generation();
@@ -482,16 +306,24 @@ class TableWatch final {
     if (folder_.watch(windows_dir())) watched_generation_ = generation;
   }
 
+  // Whether the watched table is the current device's: a device left behind (a test's, being
+  // removed) is not changed.
+  bool current() {
+    std::lock_guard lock(mutex_);
+    return watched_generation_ == device::generation();
+  }
+
  private:
   std::mutex mutex_;
   unsigned watched_generation_ = 0;
-  kernel::FolderWatch folder_{"table", IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE, table_touched};
+  kernel::FolderWatch folder_{"table", IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO, table_touched};
 };
 
-void watch_table() {
-  static auto* watch = new TableWatch;  // never destroyed: its thread runs until the process ends
-  watch->watch();
+void table_touched() {
+  if (TableWatch::get().current()) change_table([](Table&) { return true; }, Turn::republishes);
 }
+
+void watch_table() { TableWatch::get().watch(); }
 
 // Takes a window of this process out of the table; the foreground goes with it.
 bool erase_own(Table& table, HWND handle) {
@@ -506,12 +338,13 @@ bool erase_own(Table& table, HWND handle) {
 
 std::filesystem::path windows_dir() {
   std::filesystem::path dir = device::state_dir() / "windows";
-  // Made once per device, as the state folder.
-  static std::mutex made_mutex;
-  static std::string made;
-  std::lock_guard lock(made_mutex);
-  if (dir.native() == made) return dir;
-  if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) made = dir.native();
+  // Made once per device, as the state folder. Never destroyed: a thread may look at the table
+  // while the process exits.
+  static auto* made_mutex = new std::mutex;
+  static auto* made = new std::string;
+  std::lock_guard lock(*made_mutex);
+  if (dir.native() == *made) return dir;
+  if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) *made = dir.native();
   return dir;
 }
 
