@@ -48,18 +48,21 @@ std::optional<ProcessStatus> process_status(int pid) {
   const std::size_t close = text.rfind(')');
   if (close == std::string_view::npos) return std::nullopt;
   text.remove_prefix(close + 1);
-  // Fields from the third on: state, then utime and stime at 14 and 15, starttime at 22.
+  // Fields from the third on: state, the parent, then utime and stime at 14 and 15, starttime
+  // at 22.
   ProcessStatus status;
-  std::uint64_t user = 0, system = 0;
+  std::uint64_t user = 0, system = 0, parent = 0;
   for (int index = 3; index <= 22; ++index) {
     const std::string_view field = next_field(text);
     if (field.empty()) return std::nullopt;
     if (index == 3) status.state = field[0];
-    if ((index == 14 && !number(field, user)) || (index == 15 && !number(field, system)) ||
+    if ((index == 4 && !number(field, parent)) || (index == 14 && !number(field, user)) ||
+        (index == 15 && !number(field, system)) ||
         (index == 22 && !number(field, status.start_time)))
       return std::nullopt;
   }
   status.cpu_ticks = user + system;
+  status.parent = static_cast<int>(parent);
   return status;
 }
 

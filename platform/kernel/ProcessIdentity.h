@@ -18,11 +18,13 @@ struct ProcessId {
 // What /proc/PID/stat says of a process.
 struct ProcessStatus {
   char state = '?';  // 'R', 'S', 'Z' (ended, not yet reaped), ...
+  int parent = 0;
   std::uint64_t start_time = 0;
   std::uint64_t cpu_ticks = 0;  // user and system time, in clock ticks
 };
 
-// None when no process has that id (or /proc cannot be read).
+// None when no process has that id (or /proc cannot be read). A thread's id names the thread
+// as a process's names the process.
 std::optional<ProcessStatus> process_status(int pid);
 
 ProcessId this_process();

@@ -216,10 +216,12 @@ enum class Turn { waits, republishes };
 
 // One read and, unless the change leaves the table as it was, one write of the next version
 // in place. A table the file does not hold is made anew first. While the table awaits other
-// programs, a change waits for them (a moment at most), so that no handle they hold is given
-// out again and no window of theirs is missed; a `republishes` turn does not.
+// programs, a change waits for them (a moment at most, however often the table is made anew
+// meanwhile), so that no handle they hold is given out again and no window of theirs is
+// missed; a `republishes` turn does not.
 template <class Change>
 bool change_table(Change&& change, Turn kind = Turn::waits) {
+  std::uint64_t patience = 0;  // the moment the change stops waiting
   for (;;) {
     std::uint64_t wait_until = 0;
     std::filesystem::path dir;
@@ -238,11 +240,12 @@ bool change_table(Change&& change, Turn kind = Turn::waits) {
       if (anew) table = table_anew(turn, read == TableTurn::Read::missing ? read : TableTurn::Read::damaged, damage);
       clean(*table, turn.dir());
       restore_own(*table, kind == Turn::republishes || awaits_this_process(*table));
-      if (kind == Turn::waits && awaits_others(*table)) {
+      if (kind == Turn::waits && awaits_others(*table) && (patience == 0 || now_ms() < patience)) {
         // The others learn of the table from this version.
         std::string now = format_table(*table);
         if (anew ? !turn.write_anew(now) : now != before && !turn.write(now)) return false;
-        wait_until = table->awaited.until;
+        if (patience == 0) patience = table->awaited.until;
+        wait_until = patience;
         remember_own(std::move(*table));
         dir = turn.dir();
       } else {
@@ -262,7 +265,9 @@ bool change_table(Change&& change, Turn kind = Turn::waits) {
 // programs it awaits have published their windows again (a moment at most). `text` gets its
 // text. None when the device has no usable table.
 std::optional<Table> read_table(std::string* text = nullptr, std::uint64_t* serial = nullptr) {
-  for (;;) {
+  std::uint64_t patience = 0;
+  // A file damaged again and again while it is read is no table.
+  for (int changes = 0; changes < 3;) {
     std::optional<Table> table;
     std::filesystem::path dir;
     {
@@ -271,7 +276,8 @@ std::optional<Table> read_table(std::string* text = nullptr, std::uint64_t* seri
       std::string_view current;
       std::string damage;
       if (turn.read(current, damage) == TableTurn::Read::text) table = parse_checked(current);
-      if (table && !awaits_others(*table) && !awaits_this_process(*table)) {
+      if (table && !awaits_this_process(*table) &&
+          (!awaits_others(*table) || (patience != 0 && now_ms() >= patience))) {
         if (text) text->assign(current);
         if (serial) *serial = turn.serial();
         return table;
@@ -281,10 +287,13 @@ std::optional<Table> read_table(std::string* text = nullptr, std::uint64_t* seri
     // Made anew, or this process's own windows published, by a turn that changes the table.
     if (!table || awaits_this_process(*table)) {
       if (!change_table([](Table&) { return true; }, Turn::republishes)) return std::nullopt;
+      ++changes;
       continue;
     }
-    wait_for_others(dir, table->awaited.until);
+    if (patience == 0) patience = table->awaited.until;
+    wait_for_others(dir, patience);
   }
+  return std::nullopt;
 }
 
 void table_touched();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/ProcessIdentity.h"
 #include "platform/kernel/StateFile.h"
 #include "platform/notify/NotifyStore.h"
 #include "platform/testing/support/Polling.h"
@@ -163,13 +165,11 @@ TEST_F(RunService, a_passed_moment_fires_at_once_and_the_started_program_is_reap
   auto children = [&] {
     int count = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-      std::ifstream stat(entry.path() / "stat");
-      std::string text;
-      if (!std::getline(stat, text)) continue;
-      std::istringstream fields(text.substr(text.rfind(')') + 2));
-      std::string state;
-      pid_t parent = 0;
-      if (fields >> state >> parent && parent == service.pid()) ++count;
+      int pid = 0;
+      const std::string name = entry.path().filename().string();
+      if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc()) continue;
+      const std::optional<platform::kernel::ProcessStatus> status = platform::kernel::process_status(pid);
+      if (status && status->parent == service.pid()) ++count;
     }
     return count;
   };
@@ -295,11 +295,9 @@ bool asleep(pid_t pid) {
   while (std::chrono::steady_clock::now() < deadline) {
     bool sleeping = true;
     for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-      std::ifstream stat(task.path() / "stat");
-      std::string text;
-      std::getline(stat, text);
-      std::size_t close = text.rfind(") ");
-      sleeping = sleeping && close != std::string::npos && text[close + 2] == 'S';
+      const std::optional<platform::kernel::ProcessStatus> status =
+          platform::kernel::process_status(std::stoi(task.path().filename().string()));
+      sleeping = sleeping && status && status->state == 'S';
     }
     if (sleeping) return true;
     std::this_thread::sleep_for(2ms);
