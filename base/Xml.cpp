@@ -4,7 +4,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -15,9 +14,8 @@
 
 #include "base/File.h"
 #include "base/Path.h"
-#include "base/Text.h"
+#include "platform/kernel/Temporaries.h"
 #include "platform/kernel/Utf.h"
-#include "platform/window/WindowTable.h"
 #include "win32/win32.h"
 
 namespace os {
@@ -111,73 +109,32 @@ void drop_blank_text(xmlNode* parent) {
   }
 }
 
-std::u16string decimal(unsigned value) {
-  const std::string text = liba::int_to_text(static_cast<int>(value));
-  return std::u16string(text.begin(), text.end());
-}
-
-constexpr std::u16string_view kTemporaryEnd = u".tmp";
-
-// Beside the target, so the final rename stays on one file system; named after the writing
-// process (its pid and start time, which no later process with the same pid shares) and a
-// serial number, so two writers never share one and a later save can tell whether its writer
-// still runs.
+// Beside the target, so the final rename stays on one file system, and named as every
+// temporary of the device is (platform/kernel/Temporaries.h): after the file, the writing
+// process and a serial number, so two writers never share one and a later save can tell
+// whether its writer still runs.
 std::u16string temporary_path(const std::u16string& target) {
-  static std::atomic<unsigned> count{0};
-  const platform::window::ProcessId writer = platform::window::this_process();
-  const std::string start = std::to_string(writer.start_time);
-  return target + u"." + decimal(static_cast<unsigned>(writer.pid)) + u"-" +
-         std::u16string(start.begin(), start.end()) + u"-" + decimal(count++ & INT_MAX) + std::u16string(kTemporaryEnd);
-}
-
-// The numbers of a temporary's middle part, "pid-start-serial" or "pid-serial" (as saves named
-// them before they carried the start time); none for any other name.
-std::optional<std::vector<std::uint64_t>> temporary_numbers(std::u16string_view middle) {
-  std::vector<std::uint64_t> numbers;
-  while (true) {
-    std::uint64_t number = 0;
-    std::size_t digits = 0;
-    for (; digits < middle.size() && middle[digits] >= u'0' && middle[digits] <= u'9'; ++digits) {
-      if (digits == 19) return std::nullopt;
-      number = number * 10 + static_cast<std::uint64_t>(middle[digits] - u'0');
-    }
-    if (digits == 0) return std::nullopt;
-    numbers.push_back(number);
-    middle.remove_prefix(digits);
-    if (middle.empty()) break;
-    if (middle.front() != u'-') return std::nullopt;
-    middle.remove_prefix(1);
-  }
-  if (numbers.size() != 2 && numbers.size() != 3) return std::nullopt;
-  return numbers;
-}
-
-// Whether the process that wrote a temporary with these numbers has ended: nothing will ever
-// rename its file. A name without the start time counts as ended only when no process at all
-// runs with its pid.
-bool writer_ended(const std::vector<std::uint64_t>& numbers) {
-  if (numbers[0] == 0 || numbers[0] > INT_MAX) return true;
-  const int pid = static_cast<int>(numbers[0]);
-  if (numbers.size() == 2) return !platform::window::running_process(pid);
-  return !platform::window::is_alive({pid, numbers[1]});
+  return path_directory(target) +
+         platform::utf8_to_utf16(platform::kernel::temporary_name(platform::utf16_to_utf8(path_file_name(target))));
 }
 
 // Removes the temporaries of saves to `target` whose writers ended before renaming them (a
-// killed program, a power cut). The temporaries of saves still running are left alone.
+// killed program, a power cut). The temporaries of saves still running, and every file not
+// named as a temporary, are left alone.
 void remove_stale_temporaries(const std::u16string& target) {
   const std::u16string folder = path_directory(target);
   const std::u16string name = path_file_name(target);
+  const std::u16string marker = platform::utf8_to_utf16(platform::kernel::temporary_marker);
   WIN32_FIND_DATAW found{};
-  HANDLE find = FindFirstFileW((target + u".*" + std::u16string(kTemporaryEnd)).c_str(), &found);
+  HANDLE find = FindFirstFileW((target + marker + u"*").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
-    // The device matched the name ignoring case, and case changes no length.
-    const std::u16string_view file(found.cFileName);
-    if (file.size() <= name.size() + 1 + kTemporaryEnd.size()) continue;
-    const std::u16string_view middle =
-        file.substr(name.size() + 1, file.size() - name.size() - 1 - kTemporaryEnd.size());
-    const std::optional<std::vector<std::uint64_t>> numbers = temporary_numbers(middle);
-    if (numbers && writer_ended(*numbers)) DeleteFileW((folder + std::u16string(file)).c_str());
+    const std::string file = platform::utf16_to_utf8(found.cFileName);
+    const std::optional<platform::kernel::TemporaryName> temporary = platform::kernel::parse_temporary_name(file);
+    // The device matched the name ignoring case, and case changes no length: a temporary of
+    // another file whose name begins as this one's does is longer.
+    if (!temporary || platform::utf8_to_utf16(temporary->file_name).size() != name.size()) continue;
+    if (platform::kernel::is_leftover_temporary(file)) DeleteFileW((folder + found.cFileName).c_str());
   } while (FindNextFileW(find, &found));
   FindClose(find);
 }

@@ -14,9 +14,10 @@
 
 #include "base/Xml.h"
 #include "platform/kernel/Module.h"
+#include "platform/kernel/ProcessIdentity.h"
+#include "platform/kernel/Temporaries.h"
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/TempDevice.h"
-#include "platform/window/WindowTable.h"
 
 namespace {
 
@@ -422,47 +423,54 @@ TEST_F(XmlTest, a_failed_save_keeps_the_previous_file) {
   EXPECT_EQ(XmlDocument::load(u"\\Test\\alarms.ini").find_child(u"Alarms").child_count(), 2000);
 }
 
-std::string temporary_name(const std::string& target, const platform::window::ProcessId& writer, int serial) {
-  return target + "." + std::to_string(writer.pid) + "-" + std::to_string(writer.start_time) + "-" +
-         std::to_string(serial) + ".tmp";
+std::string temporary_name(const std::string& target, const platform::kernel::ProcessId& writer, int serial) {
+  return target + std::string(platform::kernel::temporary_marker) + std::to_string(writer.pid) + "-" +
+         std::to_string(writer.start_time) + "-" + std::to_string(serial);
 }
 
 // A process that stays until its input is closed, as another program still saving would.
 struct Writer {
   platform::testing::ChildProcess process{{"/bin/cat"}};
-  platform::window::ProcessId identity() {
-    std::optional<platform::window::ProcessId> running = platform::window::running_process(process.pid());
+  platform::kernel::ProcessId identity() {
+    std::optional<platform::kernel::ProcessId> running = platform::kernel::running_process(process.pid());
     EXPECT_TRUE(running.has_value());
-    return running.value_or(platform::window::ProcessId{});
+    return running.value_or(platform::kernel::ProcessId{});
   }
 };
 
-TEST_F(XmlTest, a_save_removes_the_temporaries_its_kind_of_save_left_when_its_writer_ended) {
+TEST_F(XmlTest, a_save_removes_only_the_temporaries_that_saves_of_its_file_left_when_their_writer_ended) {
   Writer live;
   Writer killed;
-  const platform::window::ProcessId live_writer = live.identity();
-  const platform::window::ProcessId killed_writer = killed.identity();
+  const platform::kernel::ProcessId live_writer = live.identity();
+  const platform::kernel::ProcessId killed_writer = killed.identity();
   killed.process.kill();
   ASSERT_TRUE(killed.process.wait_exit());
-  const platform::window::ProcessId self = platform::window::this_process();
-  const platform::window::ProcessId earlier_with_a_pid_now_reused{live_writer.pid, live_writer.start_time - 1};
+  const platform::kernel::ProcessId self = platform::kernel::this_process();
+  const platform::kernel::ProcessId earlier_with_a_pid_now_reused{live_writer.pid, live_writer.start_time - 1};
 
   const std::set<std::string> stale = {
       temporary_name("alarms.ini", killed_writer, 0),
       temporary_name("ALARMS.INI", killed_writer, 1),
       temporary_name("alarms.ini", earlier_with_a_pid_now_reused, 0),
-      // As saves named them before the start time was part of the name.
-      "alarms.ini." + std::to_string(killed_writer.pid) + "-7.tmp",
+      temporary_name("settings.ini", killed_writer, 2),
   };
   const std::set<std::string> kept = {
       temporary_name("alarms.ini", live_writer, 0),
-      "alarms.ini." + std::to_string(live_writer.pid) + "-3.tmp",
       temporary_name("alarms.ini", self, 9999),
       temporary_name("local.ini", killed_writer, 0),
+      temporary_name("alarms.ini.old", killed_writer, 0),
+      // Names a person gives files: whatever numbers they hold, no save made them.
+      "alarms.ini.2024-01-01.tmp",
+      "alarms.ini." + std::to_string(killed_writer.pid) + "-7.tmp",
+      "alarms.ini." + std::to_string(killed_writer.pid) + "-" + std::to_string(killed_writer.start_time) + "-0.tmp",
+      "settings.ini.99999-5.tmp",
+      "settings.ini.1-2-3.tmp",
       "alarms.ini.backup.tmp",
-      "alarms.ini.12x-3.tmp",
       "alarms.ini.tmp",
-      "alarms.ini.1-2-3-4.tmp",
+      "x.tmp",
+      "alarms.ini" + std::string(platform::kernel::temporary_marker) + "notes",
+      "alarms.ini" + std::string(platform::kernel::temporary_marker) + "1-2",
+      "alarms.ini" + std::string(platform::kernel::temporary_marker) + "01-2-3",
   };
   for (const std::string& name : stale) write_file(name, "<Alarms><Al");
   for (const std::string& name : kept) write_file(name, "<Alarms><Al");
@@ -470,8 +478,10 @@ TEST_F(XmlTest, a_save_removes_the_temporaries_its_kind_of_save_left_when_its_wr
   XmlNode document = XmlDocument::create();
   document.add_child(u"Alarms");
   ASSERT_TRUE(XmlDocument::save(document, u"\\Test\\alarms.ini"));
+  ASSERT_TRUE(XmlDocument::save(document, u"\\Test\\settings.ini"));
   std::set<std::string> expected = kept;
   expected.insert("alarms.ini");
+  expected.insert("settings.ini");
   const std::vector<std::string> left = files();
   EXPECT_EQ(std::set<std::string>(left.begin(), left.end()), expected);
 }

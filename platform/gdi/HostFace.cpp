@@ -5,18 +5,23 @@
 //
 // Loading fontconfig's configuration costs a program more than the rest of its start, so its
 // answers are kept: for the process, and in the device's state/font-matches for the programs
-// that follow. That file starts with a stamp of the host's font configuration and caches (their
-// folders' times): when fonts are installed or the configuration changes, the answers kept are
-// dropped and fontconfig asked again; so is an answer whose file has gone.
+// that follow. That file starts with a stamp of every place fontconfig reads (its configuration,
+// the font folders and the caches, the user's own among them, with their times) and of the
+// variables that point it elsewhere: when fonts are installed or the configuration changes, the
+// answers kept are dropped and fontconfig asked again; so is an answer whose file opens as no
+// font. The file is read only as a bounded regular file: it may have been damaged.
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -109,23 +114,123 @@ std::optional<Match> ask_fontconfig(const std::string& family, bool bold, bool i
   return answer;
 }
 
-// The modification times of the host's font configuration and of fontconfig's caches, which
-// fc-cache renews when fonts come or go.
-std::string font_stamp() {
-  std::vector<std::string> folders = {"/etc/fonts", "/etc/fonts/conf.d", "/var/cache/fontconfig"};
-  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache)
-    folders.push_back(std::string(cache) + "/fontconfig");
-  else if (const char* home = std::getenv("HOME"); home && *home)
-    folders.push_back(std::string(home) + "/.cache/fontconfig");
-  std::string stamp;
-  for (const std::string& folder : folders) {
-    struct stat status {};
-    if (::stat(folder.c_str(), &status) == 0)
-      stamp += std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec) + " ";
-    else
-      stamp += "- ";
+// The variables that choose what fontconfig reads.
+constexpr const char* stamp_variables[] = {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME",
+                                           "XDG_CONFIG_HOME", "XDG_DATA_HOME",   "XDG_CACHE_HOME"};
+
+std::string variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The places fontconfig reads whatever its configuration says (the configuration itself, the
+// user's own configuration and font folders, the caches), also those that do not exist yet:
+// one made later changes what fontconfig finds.
+std::vector<std::string> fixed_places() {
+  std::vector<std::string> places = {"/etc/fonts", "/etc/fonts/fonts.conf", "/etc/fonts/conf.d",
+                                     "/var/cache/fontconfig"};
+  const std::string home = variable("HOME");
+  auto beneath = [](const std::string& base, const char* fallback_base, const std::string& home_folder,
+                    const char* rest) -> std::string {
+    if (!base.empty()) return base + rest;
+    if (!home_folder.empty()) return home_folder + fallback_base + rest;
+    return {};
+  };
+  for (const std::string& place :
+       {beneath(variable("XDG_CACHE_HOME"), "/.cache", home, "/fontconfig"),
+        beneath(variable("XDG_CONFIG_HOME"), "/.config", home, "/fontconfig"),
+        beneath(variable("XDG_CONFIG_HOME"), "/.config", home, "/fontconfig/fonts.conf"),
+        beneath(variable("XDG_CONFIG_HOME"), "/.config", home, "/fontconfig/conf.d"),
+        beneath(variable("XDG_DATA_HOME"), "/.local/share", home, "/fonts"),
+        home.empty() ? std::string() : home + "/.fonts", home.empty() ? std::string() : home + "/.fonts.conf",
+        home.empty() ? std::string() : home + "/.fonts.conf.d"})
+    if (!place.empty()) places.push_back(place);
+  std::string path = variable("FONTCONFIG_PATH");
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) places.push_back(path.substr(start, end - start));
+    start = end + 1;
   }
-  return stamp;
+  if (const std::string file = variable("FONTCONFIG_FILE"); !file.empty()) places.push_back(file);
+  return places;
+}
+
+// The files and folders fontconfig has read: its configuration files and folders, its font
+// folders (with the folders below them) and its caches.
+std::vector<std::string> places_read(FcConfig* config) {
+  std::vector<std::string> places;
+  for (FcStrList* list : {FcConfigGetConfigFiles(config), FcConfigGetConfigDirs(config), FcConfigGetFontDirs(config),
+                          FcConfigGetCacheDirs(config)}) {
+    if (!list) continue;
+    while (FcChar8* place = FcStrListNext(list)) places.push_back(reinterpret_cast<const char*>(place));
+    FcStrListDone(list);
+  }
+  return places;
+}
+
+// The stamp of the host's fonts as fontconfig sees them: the variables above, then each place
+// with its modification time ("-" while it does not exist). When fonts are installed or the
+// configuration changes, one of them changes. Empty when a place cannot be written on one line.
+std::string font_stamp(const std::vector<std::string>& places) {
+  std::string stamp = "stamp 2";
+  for (const char* name : stamp_variables) stamp += std::string("\t") + name + "=" + variable(name);
+  for (const std::string& place : places) {
+    struct stat status {};
+    if (::stat(place.c_str(), &status) == 0)
+      stamp += "\t" + std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
+    else
+      stamp += "\t-";
+    stamp += " " + place;
+  }
+  return stamp.find('\n') == std::string::npos ? stamp : std::string();
+}
+
+// The places a stamp names, in its order: the fields that begin with a time or "-" (the
+// variables' begin with their names).
+std::vector<std::string> places_of(std::string_view stamp) {
+  std::vector<std::string> places;
+  for (std::size_t start = stamp.find('\t'); start != std::string_view::npos;) {
+    const std::size_t end = stamp.find('\t', start + 1);
+    const std::string_view field = stamp.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
+    const std::size_t blank = field.find(' ');
+    if (!field.empty() && (field[0] == '-' || (field[0] >= '0' && field[0] <= '9')) && blank != std::string_view::npos)
+      places.emplace_back(field.substr(blank + 1));
+    start = end;
+  }
+  return places;
+}
+
+// A kept stamp still holds when it names every fixed place and nothing it names has changed.
+bool stamp_holds(const std::string& stamp) {
+  const std::vector<std::string> places = places_of(stamp);
+  for (const std::string& place : fixed_places())
+    if (std::find(places.begin(), places.end(), place) == places.end()) return false;
+  return font_stamp(places) == stamp;
+}
+
+// A whole decimal number, no sign.
+bool parse_index(const std::string& text, int& out) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty() && text[0] != '-';
+}
+
+// The face of an answer, or null when its file is no font (a folder, a FIFO, a device file,
+// any file FreeType cannot read as a font) or has no face at its index. The file is checked
+// through the same open file that FreeType then reads, so that nothing put in its place
+// meanwhile can stall the process.
+FT_Face open_face(FT_Library library, const Match& found) {
+  if (found.index < 0) return nullptr;
+  const int file = ::open(found.file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) return nullptr;
+  struct stat status {};
+  FT_Face face = nullptr;
+  if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    const std::string opened = "/proc/self/fd/" + std::to_string(file);
+    if (FT_New_Face(library, opened.c_str(), found.index, &face) != 0) face = nullptr;
+  }
+  ::close(file);
+  return face;
 }
 
 // fontconfig's answers: a family (lower case), weight and slant to its file, or to none when
@@ -137,19 +242,18 @@ class Matches final {
     return *instance;
   }
 
-  std::optional<Match> match(const std::string& family, bool bold, bool italic) {
+  // `fresh` asks fontconfig whatever is kept.
+  std::optional<Match> match(const std::string& family, bool bold, bool italic, bool fresh) {
     std::lock_guard lock(mutex_);
     const Key key{lower(family), bold, italic};
     if (loaded_generation_ != device::generation()) load();
-    if (auto known = known_.find(key); known != known_.end()) {
-      if (!known->second || file_exists(known->second->file)) {
-        std::optional<Match> answer = known->second;
-        if (answer) answer->family = family;
-        return answer;
-      }
-      known_.erase(known);
+    if (auto known = known_.find(key); known != known_.end() && !fresh) {
+      std::optional<Match> answer = known->second;
+      if (answer) answer->family = family;
+      return answer;
     }
     std::optional<Match> answer = ask_fontconfig(family, bold, italic);
+    if (stamp_.empty()) stamp_ = current_stamp();
     known_[key] = answer;
     save();
     return answer;
@@ -158,23 +262,31 @@ class Matches final {
  private:
   using Key = std::tuple<std::string, bool, bool>;
 
-  static bool file_exists(const std::string& file) {
-    struct stat status {};
-    return ::stat(file.c_str(), &status) == 0;
-  }
   static std::filesystem::path path() { return device::state_dir() / "font-matches"; }
+  // The kept answers are a few lines for each face a program uses.
+  static constexpr off_t file_limit = 1024 * 1024;
+
+  // Once fontconfig was loaded, the places it read as well as the fixed ones.
+  static std::string current_stamp() {
+    std::vector<std::string> places = fixed_places();
+    if (FcConfig* config = fontconfig())
+      for (std::string& place : places_read(config))
+        if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(std::move(place));
+    return font_stamp(places);
+  }
 
   // Lines after the stamp: family, bold, italic, then the file (empty for none), its index and
   // whether that face is bold and italic itself, separated by tabs. Each device keeps its own.
   void load() {
     loaded_generation_ = device::generation();
     known_.clear();
-    stamp_ = font_stamp();
+    stamp_.clear();
     std::string text;
-    if (kernel::read_file(path(), text) != kernel::ReadResult::read) return;
+    if (kernel::read_file(path(), text, file_limit) != kernel::ReadResult::read) return;
     std::istringstream lines(text);
     std::string line;
-    if (!std::getline(lines, line) || line != "stamp " + stamp_) return;
+    if (!std::getline(lines, line) || !stamp_holds(line)) return;
+    stamp_ = line;
     while (std::getline(lines, line)) {
       std::vector<std::string> fields;
       std::istringstream parts(line);
@@ -184,7 +296,7 @@ class Matches final {
       if (!fields[3].empty()) {
         Match m;
         m.file = fields[3];
-        m.index = std::atoi(fields[4].c_str());
+        if (!parse_index(fields[4], m.index)) continue;
         m.bold = fields[5] == "1";
         m.italic = fields[6] == "1";
         answer = m;
@@ -194,7 +306,8 @@ class Matches final {
   }
 
   void save() const {
-    std::string text = "stamp " + stamp_ + "\n";
+    if (stamp_.empty()) return;
+    std::string text = stamp_ + "\n";
     for (const auto& [key, answer] : known_) {
       const auto& [family, bold, italic] = key;
       if (family.find_first_of("\t\n") != std::string::npos) continue;
@@ -214,11 +327,25 @@ class Matches final {
   std::mutex mutex_;
   std::map<Key, std::optional<Match>> known_;
   std::optional<unsigned> loaded_generation_;
-  std::string stamp_;
+  std::string stamp_;  // empty until known
 };
 
-std::optional<Match> match(const std::string& family, bool bold, bool italic) {
-  return Matches::get().match(family, bold, italic);
+// The face fontconfig names for the family: a kept answer whose font does not open is dropped
+// and fontconfig asked again, and so is a kept answer that the family has no face of its own
+// when it `must_exist`. Null when the family has no face of its own, or its file opens as no
+// font.
+FT_Face find_face(FT_Library library, const std::string& family, bool bold, bool italic, bool must_exist,
+                  Match& found) {
+  for (bool fresh : {false, true}) {
+    std::optional<Match> answer = Matches::get().match(family, bold, italic, fresh);
+    if (!answer && !must_exist) return nullptr;
+    if (!answer) continue;
+    if (FT_Face face = open_face(library, *answer)) {
+      found = *answer;
+      return face;
+    }
+  }
+  return nullptr;
 }
 
 int scaled(long units, int pixels, int units_per_em) {
@@ -303,12 +430,11 @@ std::shared_ptr<FontFace> make_host_face(const LOGFONTW& font) {
   std::string family = utf16_to_utf8(name);
   if (family.empty() || lower(family) == "tahoma") family = fallback_family;
   bool bold = font.lfWeight >= 600, italic = font.lfItalic != 0;
-  std::optional<Match> found = match(family, bold, italic);
-  if (!found) found = match(fallback_family, bold, italic);
-  if (!found) return nullptr;
-  FT_Face face = nullptr;
-  if (FT_New_Face(library, found->file.c_str(), found->index, &face) != 0) return nullptr;
-  return std::make_shared<HostFace>(face, *found, font);
+  Match found;
+  FT_Face face = find_face(library, family, bold, italic, family == fallback_family, found);
+  if (!face && family != fallback_family) face = find_face(library, fallback_family, bold, italic, true, found);
+  if (!face) return nullptr;
+  return std::make_shared<HostFace>(face, found, font);
 }
 
 }  // namespace platform::gdi

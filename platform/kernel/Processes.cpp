@@ -44,6 +44,7 @@
 #include "platform/kernel/DeviceFiles.h"
 #include "platform/kernel/DevicePath.h"
 #include "platform/kernel/Handles.h"
+#include "platform/kernel/ProcessIdentity.h"
 #include "platform/kernel/Utf.h"
 #include "platform/testing/LaunchRecorder.h"
 #include "platform/window/WindowTable.h"
@@ -187,9 +188,9 @@ std::shared_ptr<ProcessObject> child_with_id(pid_t pid) {
 // A live process of the device with that id that is not a child: this process, or one with a
 // window in the device's window table.
 std::shared_ptr<ForeignProcessObject> open_foreign(pid_t pid) {
-  std::optional<window::ProcessId> identity;
+  std::optional<ProcessId> identity;
   if (pid == getpid()) {
-    identity = window::this_process();
+    identity = this_process();
   } else {
     for (const window::WindowRecord& record : window::table::list())
       if (record.process.pid == pid) identity = record.process;
@@ -199,7 +200,7 @@ std::shared_ptr<ForeignProcessObject> open_foreign(pid_t pid) {
   if (pidfd.get() < 0) return nullptr;
   // Checked after the pidfd was taken: a process that ended and left its id to another
   // is refused rather than watched in place of the one the caller meant.
-  if (pid != getpid() && !window::is_alive(*identity)) return nullptr;
+  if (pid != getpid() && !is_alive(*identity)) return nullptr;
   return std::make_shared<ForeignProcessObject>(std::move(pidfd));
 }
 

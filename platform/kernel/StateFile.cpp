@@ -6,36 +6,59 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <utility>
+
+#include "platform/kernel/Temporaries.h"
 
 namespace platform::kernel {
 namespace {
 
-std::filesystem::path temporary_for(const std::filesystem::path& file, const StateLock* writer_lock) {
-  std::filesystem::path temporary = file;
-  if (writer_lock && writer_lock->held() && writer_lock->mode() == LockMode::exclusive) {
-    temporary += ".tmp";
-  } else {
-    static std::atomic<unsigned> serial{0};
-    temporary += "." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1)) + ".tmp";
-  }
-  return temporary;
-}
-
 // Writes and renames; the written file stays open for the caller (-1 on failure).
-int write_and_rename(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock) {
-  std::filesystem::path temporary = temporary_for(file, writer_lock);
-  int written = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (written < 0) return -1;
-  if (write_at(written, text, 0) && ::rename(temporary.c_str(), file.c_str()) == 0) return written;
-  ::close(written);
-  ::unlink(temporary.c_str());
-  return -1;
+int write_and_rename(const std::filesystem::path& file, std::string_view text) {
+  const std::filesystem::path temporary = temporary_beside(file);
+  int written = open_state_file(temporary, O_RDWR | O_CREAT | O_EXCL, 0644);
+  if (written >= 0 && (!write_at(written, text, 0) || ::rename(temporary.c_str(), file.c_str()) != 0)) {
+    ::close(written);
+    ::unlink(temporary.c_str());
+    written = -1;
+  }
+  remove_leftover_temporaries(file);
+  return written;
 }
 
 }  // namespace
+
+int open_state_file_at(int folder, const char* name, int flags, mode_t mode) {
+  // Not blocking, so that a FIFO in the file's place cannot hold the open up.
+  int file;
+  while ((file = ::openat(folder, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode)) < 0 && errno == EINTR) {
+  }
+  if (file < 0) return -1;
+  struct stat status {};
+  if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+    const int error = S_ISDIR(status.st_mode) ? EISDIR : ENXIO;
+    ::close(file);
+    errno = error;
+    return -1;
+  }
+  ::fcntl(file, F_SETFL, ::fcntl(file, F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
+int open_state_file(const std::filesystem::path& file, int flags, mode_t mode) {
+  return open_state_file_at(AT_FDCWD, file.c_str(), flags, mode);
+}
+
+std::string kind_of_entry(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return {};
+  if (S_ISLNK(status.st_mode)) return "a symbolic link";
+  if (S_ISDIR(status.st_mode)) return "a folder";
+  if (S_ISFIFO(status.st_mode)) return "a FIFO";
+  if (S_ISSOCK(status.st_mode)) return "a socket";
+  return "a device file";
+}
 
 bool lock_file(int file, LockMode mode) {
   int result;
@@ -55,13 +78,26 @@ bool write_at(int file, std::string_view text, off_t offset) {
   return true;
 }
 
-bool read_whole(int file, std::string& contents) {
+bool read_at(int file, std::string& contents, std::size_t size, off_t offset) {
+  contents.resize(size);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t got = ::pread(file, contents.data() + done, size - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool read_whole(int file, std::string& contents, off_t limit) {
   contents.clear();
   char buffer[16384];
   for (;;) {
     ssize_t got = ::pread(file, buffer, sizeof buffer, static_cast<off_t>(contents.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
+    if (static_cast<off_t>(contents.size()) + got > limit) return false;
     contents.append(buffer, static_cast<std::size_t>(got));
     // A regular file reads short only at its end.
     if (static_cast<std::size_t>(got) < sizeof buffer) return true;
@@ -69,7 +105,7 @@ bool read_whole(int file, std::string& contents) {
 }
 
 StateLock::StateLock(const std::filesystem::path& lock_file_path, LockMode mode) : mode_(mode) {
-  int file = ::open(lock_file_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int file = open_state_file(lock_file_path, O_RDWR | O_CREAT, 0600);
   if (file < 0) return;
   if (!lock_file(file, mode)) {
     ::close(file);
@@ -82,19 +118,19 @@ StateLock::~StateLock() {
   if (file_ >= 0) ::close(file_);
 }
 
-ReadResult read_file(const std::filesystem::path& file, std::string& text) {
-  int opened = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+ReadResult read_file(const std::filesystem::path& file, std::string& text, off_t limit) {
+  int opened = open_state_file(file, O_RDONLY);
   if (opened < 0) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
   std::string contents;
-  bool complete = read_whole(opened, contents);
+  bool complete = read_whole(opened, contents, limit);
   ::close(opened);
   if (!complete) return ReadResult::failed;
   text = std::move(contents);
   return ReadResult::read;
 }
 
-bool replace_file(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock) {
-  int written = write_and_rename(file, text, writer_lock);
+bool replace_file(const std::filesystem::path& file, std::string_view text) {
+  int written = write_and_rename(file, text);
   if (written < 0) return false;
   ::close(written);
   return true;
@@ -141,7 +177,7 @@ void StateFile::forget() {
 
 StateFile::Look StateFile::refresh(std::string& text) {
   struct stat status {};
-  if (::stat(path_.c_str(), &status) != 0) {
+  if (::lstat(path_.c_str(), &status) != 0) {
     if (errno != ENOENT) {
       forget();
       return Look::failed;
@@ -155,7 +191,7 @@ StateFile::Look StateFile::refresh(std::string& text) {
 
   // Identity and text come from the same open file, so a replacement racing with this read is
   // noticed at the next look.
-  int opened = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  int opened = open_state_file(path_, O_RDONLY);
   if (opened < 0 && errno == ENOENT) {
     hold(-1, std::nullopt);
     looked_ = true;
@@ -173,8 +209,8 @@ StateFile::Look StateFile::refresh(std::string& text) {
   return Look::read;
 }
 
-bool StateFile::replace(std::string_view text, const StateLock* writer_lock) {
-  int written = write_and_rename(path_, text, writer_lock);
+bool StateFile::replace(std::string_view text) {
+  int written = write_and_rename(path_, text);
   struct stat status {};
   if (written < 0 || ::fstat(written, &status) != 0) {
     if (written >= 0) ::close(written);

@@ -1,11 +1,15 @@
 // The files of the device's state/ folder that several processes share (the registry, the
-// device clock, the window table, the run-at-time store, the device volume): a lock held for
-// a scope, whole-file reads, replacement through a temporary file renamed over the old one (a
-// reader sees the old version or the new one, never a part), telling whether a file is still
-// the version read last, and the plain locks, reads and writes of open files they are made of.
+// device clock, the run-at-time store, the device volume, the clipboard, the kept font
+// answers): a lock held for a scope, whole-file reads, replacement through a temporary file
+// renamed over the old one (a reader sees the old version or the new one, never a part),
+// telling whether a file is still the version read last, and the plain opens, locks, reads and
+// writes of open files they are made of. Any of these files may have been damaged or replaced
+// by something else: none is opened through a symbolic link, and only a regular file of bounded
+// size is read.
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
@@ -16,7 +20,22 @@ namespace platform::kernel {
 
 enum class LockMode { shared, exclusive };
 
-// Holds a lock file's flock for its scope (the file is made, owner-only, when missing). Every
+// No state file is read past this size: a larger one is damaged.
+inline constexpr off_t state_file_limit = 16 * 1024 * 1024;
+
+// Opens a state file with `flags` (O_CREAT too), never through a symbolic link at its end, and
+// only when it is a regular file: a FIFO does not hold the open up, and a folder or a device
+// file is refused (errno ELOOP for a link, EISDIR for a folder, ENXIO for anything else).
+// O_CLOEXEC is added; -1 on failure.
+int open_state_file(const std::filesystem::path& file, int flags, mode_t mode = 0600);
+// The same beneath an open folder.
+int open_state_file_at(int folder, const char* name, int flags, mode_t mode = 0600);
+// What the entry at the path is when it is no regular file ("a symbolic link", "a folder",
+// ...), for a message; empty for a regular file or none.
+std::string kind_of_entry(const std::filesystem::path& path);
+
+// Holds a lock file's flock for its scope (the file is made, owner-only, when missing; a lock
+// file that is a link or no regular file is not held). Every
 // lock opens the file anew, so it is a lock of its own: two threads of one process exclude each
 // other as two processes do, and a process that dies lets go.
 class StateLock final {
@@ -36,23 +55,25 @@ class StateLock final {
 
 enum class ReadResult { read, missing, failed };
 
-// The whole file into `text` (left alone unless `read`).
-ReadResult read_file(const std::filesystem::path& file, std::string& text);
+// The whole file into `text` (left alone unless `read`); a file that is no regular file, or
+// larger than `limit`, is `failed`.
+ReadResult read_file(const std::filesystem::path& file, std::string& text, off_t limit = state_file_limit);
 
-// Writes `text` to a temporary file beside `file` and renames it over `file`; the temporary is
-// removed when anything fails. A writer holding the file's lock exclusively passes it: the
-// temporary is then `file`.tmp, which a writer that died half-way leaves to the next one to
-// reuse. Otherwise writers may overlap, and each names its temporary after its process and a
-// serial number.
-bool replace_file(const std::filesystem::path& file, std::string_view text, const StateLock* writer_lock = nullptr);
+// Writes `text` to a temporary file beside `file` (Temporaries.h) and renames it over `file`;
+// the temporary is removed when anything fails, and so are the file's temporaries left by
+// writers that ended half-way. Writers may overlap: each has temporaries of its own.
+bool replace_file(const std::filesystem::path& file, std::string_view text);
 
 // The plain steps on an open file that the above are made of, each retried when a signal
 // interrupts it. The flock of a lock file, waited for; false when it cannot be had.
 bool lock_file(int file, LockMode mode);
 // All of `text` written at `offset`, whatever the file's position.
 bool write_at(int file, std::string_view text, off_t offset);
-// The whole of a regular file, read from its start whatever its position.
-bool read_whole(int file, std::string& contents);
+// `size` bytes at `offset` into `contents` (replacing them); false when the file holds fewer.
+bool read_at(int file, std::string& contents, std::size_t size, off_t offset);
+// The whole of a regular file, read from its start whatever its position; false when it holds
+// more than `limit` bytes.
+bool read_whole(int file, std::string& contents, off_t limit = state_file_limit);
 
 // One state file that other processes replace, followed by a reader who keeps what it read:
 // the file is read again only when it is no longer the version seen last here.
@@ -68,10 +89,11 @@ class StateFile final {
   const std::filesystem::path& path() const { return path_; }
 
   // `read` (with the text), `missing`, or `unchanged` since the last look, read or replace. A
-  // file that cannot be read gives `failed` and is read again at the next look.
+  // file that cannot be read (no regular file, too large) gives `failed` and is read again at
+  // the next look.
   Look refresh(std::string& text);
   // replace_file(); the version written becomes the one seen.
-  bool replace(std::string_view text, const StateLock* writer_lock = nullptr);
+  bool replace(std::string_view text);
   // The next refresh reads the file whatever it looks like.
   void forget();
 

@@ -164,7 +164,7 @@ bool modify(const std::function<bool(Registrations&)>& change) {
   Registrations registrations;
   if (!read_store(folder / kFileName, registrations)) return false;
   if (!change(registrations)) return true;
-  return kernel::replace_file(folder / kFileName, serialize(registrations), &lock);
+  return kernel::replace_file(folder / kFileName, serialize(registrations));
 }
 
 }  // namespace platform::notify

@@ -17,6 +17,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/gdi/Region.h"
+#include "platform/kernel/StateFile.h"
 #include "platform/shell/MenuBar.h"
 #include "platform/shell/Tray.h"
 
@@ -161,7 +162,7 @@ DeviceScreen::~DeviceScreen() {
 
 bool DeviceScreen::start(std::function<void()> changed, std::string& error) {
   const std::filesystem::path folder = window::windows_dir();
-  lock_ = ::open((folder / "screen.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  lock_ = kernel::open_state_file(folder / "screen.lock", O_RDWR | O_CREAT);
   if (lock_ < 0) {
     error = "cannot open " + (folder / "screen.lock").string() + ": " + std::strerror(errno);
     return false;

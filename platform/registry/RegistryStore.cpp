@@ -429,7 +429,7 @@ bool RegistryStore::refresh() {
   return false;
 }
 
-bool RegistryStore::store(const kernel::StateLock& lock) { return file_.replace(serialize(tree_), &lock); }
+bool RegistryStore::store() { return file_.replace(serialize(tree_)); }
 
 LONG RegistryStore::read(const std::function<LONG(const RegistryTree&)>& reader) {
   std::lock_guard lock(mutex_);
@@ -450,7 +450,7 @@ LONG RegistryStore::modify(const std::function<LONG(RegistryTree&, bool& changed
   if (!device_lock.held() || !refresh()) return ERROR_REGISTRY_IO_FAILED;
   bool changed = false;
   LONG result = change(tree_, changed);
-  if (changed && !store(device_lock)) {
+  if (changed && !store()) {
     forget();  // the change never reached the file, so it must not be seen either
     result = ERROR_REGISTRY_IO_FAILED;
   }

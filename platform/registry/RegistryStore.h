@@ -94,7 +94,7 @@ class RegistryStore final {
   RegistryStore() = default;
   void follow_device();
   bool refresh();
-  bool store(const kernel::StateLock& lock);
+  bool store();  // with the device's registry lock held
   void forget();
 
   std::mutex mutex_;

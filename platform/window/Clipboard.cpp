@@ -162,7 +162,7 @@ class Access final {
     return parse(text).value_or(Store{});
   }
 
-  bool write(const Store& store) const { return kernel::replace_file(dir_ / "clipboard", format(store), &lock_); }
+  bool write(const Store& store) const { return kernel::replace_file(dir_ / "clipboard", format(store)); }
 
  private:
   std::filesystem::path dir_;

@@ -1,345 +1,59 @@
 #include "platform/window/WindowTable.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
-#include <sstream>
 #include <string_view>
+#include <utility>
 
 #include "platform/device/Device.h"
-#include "platform/kernel/StateFile.h"
-#include "platform/kernel/Utf.h"
+#include "platform/kernel/FolderWatch.h"
+#include "platform/window/TableFile.h"
+#include "platform/window/TableText.h"
 
 namespace platform::window {
 namespace {
 
-constexpr std::uintptr_t first_handle = 0x10000;
 constexpr std::uintptr_t handle_step = 4;
 constexpr std::uintptr_t handle_block = 32;
+// How long the device waits for its programs to publish their windows in a table made anew.
+constexpr std::uint64_t republish_wait_ms = 3000;
 
-std::optional<std::uint64_t> read_start_time(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!in || !std::getline(in, text)) return std::nullopt;
-  // The command name in parentheses may hold blanks; the fields after it do not.
-  std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(text.substr(close + 1));
-  std::string state;
-  fields >> state;
-  if (state == "Z" || state == "X" || state == "x") return std::nullopt;  // ended, not yet reaped
-  std::string field;
-  for (int index = 4; index < 22 && fields >> field; ++index) {
-  }
-  std::uint64_t start = 0;
-  if (!(fields >> start)) return std::nullopt;
-  return start;
+std::uint64_t now_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
-std::string escape(std::u16string_view text) {
-  std::string out;
-  for (char c : utf16_to_utf8(text)) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || c == '%' || byte == 0x7F) {
-      static const char digits[] = "0123456789ABCDEF";
-      out += '%';
-      out += digits[byte >> 4];
-      out += digits[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::u16string unescape(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return utf8_to_utf16(out);
-}
-
-template <class T>
-bool parse_number(std::string_view text, T& out) {
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return error == std::errc() && end == text.data() + text.size();
-}
-
-std::vector<std::string_view> split(std::string_view line) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t tab = line.find('\t', start);
-    parts.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-    if (tab == std::string_view::npos) break;
-    start = tab + 1;
-  }
-  return parts;
-}
-
-HWND to_handle(std::uintptr_t value) { return reinterpret_cast<HWND>(value); }
-std::uintptr_t to_number(HWND handle) { return reinterpret_cast<std::uintptr_t>(handle); }
-
-struct Table {
-  std::uintptr_t next = first_handle;
-  HWND foreground = nullptr;
-  HWND home = nullptr;
-  std::vector<WindowRecord> windows;  // top of the z-order first
-};
-
-// The extended style, the last field, came later: a line without it has none.
-std::optional<WindowRecord> parse_window(const std::vector<std::string_view>& f) {
-  if (f.size() != 11 && f.size() != 12) return std::nullopt;
-  WindowRecord r;
-  std::uintptr_t handle = 0, owner = 0;
-  int visible = 0, enabled = 0;
-  if (!parse_number(f[1], handle) || !parse_number(f[2], r.process.pid) || !parse_number(f[3], r.process.start_time) ||
-      !parse_number(f[4], r.thread_id) || !parse_number(f[5], r.style) || !parse_number(f[6], owner) ||
-      !parse_number(f[7], visible) || !parse_number(f[8], enabled) || handle == 0)
-    return std::nullopt;
-  r.handle = to_handle(handle);
-  r.owner = to_handle(owner);
-  r.visible = visible != 0;
-  r.enabled = enabled != 0;
-  r.class_name = unescape(f[9]);
-  r.title = unescape(f[10]);
-  if (f.size() == 12 && !parse_number(f[11], r.ex_style)) return std::nullopt;
-  return r;
-}
-
-Table parse(std::string_view text) {
-  Table table;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    std::vector<std::string_view> fields = split(line);
-    std::uintptr_t number = 0;
-    if (fields[0] == "next" && fields.size() == 2 && parse_number(fields[1], number)) {
-      table.next = std::max(number, first_handle);
-    } else if (fields[0] == "foreground" && fields.size() == 2 && parse_number(fields[1], number)) {
-      table.foreground = to_handle(number);
-    } else if (fields[0] == "home" && fields.size() == 2 && parse_number(fields[1], number)) {
-      table.home = to_handle(number);
-    } else if (fields[0] == "window") {
-      if (auto record = parse_window(fields)) table.windows.push_back(std::move(*record));
-    }
-  }
+// The table a text holds, none when it is damaged: a wait further ahead than any is damage too.
+std::optional<Table> parse_checked(std::string_view text) {
+  std::optional<Table> table = parse_table(text);
+  if (table && table->awaited.until > now_ms() + republish_wait_ms) table.reset();
   return table;
 }
 
-template <class T>
-void append_number(std::string& out, T value) {
-  char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
-}
-
-// A tab, then the number in decimal.
-template <class T>
-void append_field(std::string& out, T value) {
-  out += '\t';
-  append_number(out, value);
-}
-
-std::string format(const Table& table) {
-  std::string out = "next";
-  append_field(out, table.next);
-  out += "\nforeground";
-  append_field(out, to_number(table.foreground));
-  out += "\nhome";
-  append_field(out, to_number(table.home));
-  out += '\n';
-  for (const WindowRecord& r : table.windows) {
-    out += "window";
-    append_field(out, to_number(r.handle));
-    append_field(out, r.process.pid);
-    append_field(out, r.process.start_time);
-    append_field(out, r.thread_id);
-    append_field(out, r.style);
-    append_field(out, to_number(r.owner));
-    append_field(out, r.visible ? 1 : 0);
-    append_field(out, r.enabled ? 1 : 0);
-    out.append("\t").append(escape(r.class_name)).append("\t").append(escape(r.title));
-    append_field(out, r.ex_style);
-    out += '\n';
-  }
-  return out;
-}
-
-// The table file: a header line of fixed width naming the place of the current version's
-// text, then the texts. A change writes its text where no reader looks yet (before the current
-// text when it fits there, else after it) and then rewrites the header, so that the table is
-// whole at every moment, also when a writer dies half-way, and no change makes, renames or
-// removes a file. A file without the header is a table of text alone.
-constexpr std::string_view header_word = "bellwick-windows ";
-constexpr std::size_t serial_width = 20;
-constexpr std::size_t place_width = 10;
-constexpr std::size_t header_size = header_word.size() + serial_width + 1 + place_width + 1 + place_width + 1;
-// A file grown past this (texts written after others) is cut back once a text is written first.
-constexpr std::uint64_t file_size_kept = 64 * 1024;
-
-// Where the current version lies in the table file.
-struct Version {
-  std::uint64_t serial = 0;  // the number of changes written so far
-  std::uint64_t offset = 0;
-  std::uint64_t length = 0;
-  std::uint64_t file_size = 0;
-};
-
-// The number in decimal, with leading zeros to the width.
-void append_padded(std::string& out, std::uint64_t value, std::size_t width) {
-  std::string digits;
-  append_number(digits, value);
-  out.append(width - std::min(width, digits.size()), '0').append(digits);
-}
-
-std::string header_of(std::uint64_t serial, std::uint64_t offset, std::uint64_t length) {
-  std::string header(header_word);
-  append_padded(header, serial, serial_width);
-  header += ' ';
-  append_padded(header, offset, place_width);
-  header += ' ';
-  append_padded(header, length, place_width);
-  header += '\n';
-  return header;
-}
-
-// The current text of the file's contents; a header that names no text within the file gives
-// an empty table.
-std::string_view current_text(std::string_view contents, Version& version) {
-  version = {};
-  version.file_size = contents.size();
-  if (!contents.starts_with(header_word)) return contents;
-  if (contents.size() < header_size || contents[header_size - 1] != '\n') return {};
-  const std::string_view fields = contents.substr(header_word.size(), header_size - 1 - header_word.size());
-  std::uint64_t serial = 0, offset = 0, length = 0;
-  if (!parse_number(fields.substr(0, serial_width), serial) ||
-      !parse_number(fields.substr(serial_width + 1, place_width), offset) ||
-      !parse_number(fields.substr(serial_width + 1 + place_width + 1, place_width), length) || offset < header_size ||
-      offset > contents.size() || length > contents.size() - offset)
-    return {};
-  version.serial = serial;
-  version.offset = offset;
-  version.length = length;
-  return contents.substr(offset, length);
-}
-
-// The table's lock file and table file on one device, kept open by the process: opening them
-// for every look would cost more than the rest of the look. The threads of the process take
-// turns at them through `turn`; the process takes its turn among the device's processes by
-// locking the lock file.
-struct TableFiles {
-  std::mutex turn;
-  unsigned generation = 0;
-  std::filesystem::path dir;
-  int lock = -1;
-  int table = -1;
-
-  void close_files() {
-    if (lock >= 0) ::close(lock);
-    if (table >= 0) ::close(table);
-    lock = table = -1;
-  }
-
-  // Opens the files of the current device, again when the device changed or the table file
-  // was removed; false when the device has no room for them.
-  bool open_files() {
-    const unsigned current = device::generation();
-    struct stat status {};
-    if (current == generation && table >= 0 && lock >= 0 && ::fstat(table, &status) == 0 && status.st_nlink > 0)
-      return true;
-    close_files();
-    generation = current;
-    dir = windows_dir();
-    lock = ::open((dir / "table.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    table = ::open((dir / "table").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (lock >= 0 && table >= 0) return true;
-    close_files();
-    return false;
-  }
-};
-
-TableFiles& table_files() {
-  // Never destroyed: a thread may still look at the table while the process exits.
-  static auto* files = new TableFiles;
-  return *files;
-}
-
-// Holds the table's lock for one read or one read-change-write.
-class TableLock final {
- public:
-  explicit TableLock(kernel::LockMode mode) : files_(table_files()), turn_(files_.turn) {
-    held_ = files_.open_files() && kernel::lock_file(files_.lock, mode);
-  }
-  ~TableLock() {
-    if (held_) ::flock(files_.lock, LOCK_UN);
-  }
-  TableLock(const TableLock&) = delete;
-  TableLock& operator=(const TableLock&) = delete;
-
-  bool ok() const { return held_; }
-
-  // The table, and its text as read (empty when there is none).
-  Table read(std::string* read_text = nullptr) {
-    if (!kernel::read_whole(files_.table, contents_)) {
-      version_ = {};
-      return {};
-    }
-    const std::string_view text = current_text(contents_, version_);
-    Table table = parse(text);
-    if (read_text) read_text->assign(text);
-    return table;
-  }
-
-  // Writes the text as the next version of what was read last.
-  bool write(std::string_view text) {
-    std::uint64_t offset = header_size;
-    if (!contents_.starts_with(header_word))
-      offset = std::max<std::uint64_t>(header_size, version_.file_size);
-    else if (version_.offset < header_size + text.size())
-      offset = std::max<std::uint64_t>(header_size, version_.offset + version_.length);
-    if (!kernel::write_at(files_.table, text, static_cast<off_t>(offset)) ||
-        !kernel::write_at(files_.table, header_of(version_.serial + 1, offset, text.size()), 0))
-      return false;
-    if (offset == header_size && version_.file_size > file_size_kept)
-      static_cast<void>(::ftruncate(files_.table, static_cast<off_t>(offset + text.size())));
-    return true;
-  }
-
-  std::uint64_t serial() const { return version_.serial; }
-  const std::filesystem::path& dir() const { return files_.dir; }
-
- private:
-  TableFiles& files_;
-  std::lock_guard<std::mutex> turn_;
-  bool held_ = false;
-  std::string contents_;
-  Version version_;
-};
-
 bool live(const WindowRecord& record) { return record.process == this_process() || is_alive(record.process); }
 
-// Drops the entries of dead processes, and their sockets, before a change is written.
+bool has_window(const Table& table, HWND handle) {
+  return handle && std::any_of(table.windows.begin(), table.windows.end(),
+                               [&](const WindowRecord& r) { return r.handle == handle; });
+}
+
+// Drops the entries of dead processes, and their sockets, before a change is written; and the
+// wait for programs that ended or that the device waited for long enough.
 void clean(Table& table, const std::filesystem::path& dir) {
   auto dead = std::stable_partition(table.windows.begin(), table.windows.end(), live);
   for (auto it = dead; it != table.windows.end(); ++it) {
@@ -347,6 +61,144 @@ void clean(Table& table, const std::filesystem::path& dir) {
     std::filesystem::remove(dir / (std::to_string(it->process.pid) + ".sock"), ignored);
   }
   table.windows.erase(dead, table.windows.end());
+  std::erase_if(table.awaited.processes, [](const ProcessId& process) { return !is_alive(process); });
+  if (now_ms() >= table.awaited.until) table.awaited.processes.clear();
+}
+
+// Whether the table still waits for a program other than this one to publish its windows.
+bool awaits_others(const Table& table) {
+  if (table.awaited.processes.empty() || now_ms() >= table.awaited.until) return false;
+  return std::any_of(table.awaited.processes.begin(), table.awaited.processes.end(),
+                     [](const ProcessId& process) { return process != this_process() && is_alive(process); });
+}
+
+bool awaits_this_process(const Table& table) {
+  return std::count(table.awaited.processes.begin(), table.awaited.processes.end(), this_process()) > 0;
+}
+
+// What this process has published, as the table held it after the process's last change: a
+// table made anew, or one whose entries of this process were lost, gets them back from here.
+struct OwnWindows {
+  std::mutex mutex;
+  unsigned generation = 0;
+  std::vector<WindowRecord> windows;  // top of the z-order first
+  HWND home = nullptr;
+  HWND foreground = nullptr;
+};
+
+OwnWindows& own_windows() {
+  static auto* own = new OwnWindows;  // never destroyed: a thread may change the table at exit
+  return *own;
+}
+
+// Puts back the windows of this process that the table lacks, above the others, and raises the
+// next handle above them; with `marks`, also the home screen and the foreground window when the
+// table has none (it was made anew). The process no longer awaited. A window this process
+// removed is no longer its own, so nothing comes back that was meant to go.
+void restore_own(Table& table, bool marks) {
+  OwnWindows& own = own_windows();
+  std::lock_guard lock(own.mutex);
+  if (own.generation != device::generation()) {
+    own.generation = device::generation();
+    own.windows.clear();
+    own.home = own.foreground = nullptr;
+  }
+  std::erase(table.awaited.processes, this_process());
+  std::vector<WindowRecord> missing;
+  for (const WindowRecord& record : own.windows) {
+    if (!has_window(table, record.handle)) missing.push_back(record);
+    table.next = std::max(table.next, to_number(record.handle) + handle_step);
+  }
+  table.windows.insert(table.windows.begin(), missing.begin(), missing.end());
+  if (!marks) return;
+  if (own.home && !has_window(table, table.home) && has_window(table, own.home)) table.home = own.home;
+  if (own.foreground && !has_window(table, table.foreground) && has_window(table, own.foreground))
+    table.foreground = own.foreground;
+}
+
+// Remembers this process's entries of the table just written, taking them from it.
+void remember_own(Table&& table) {
+  OwnWindows& own = own_windows();
+  const ProcessId self = this_process();
+  std::lock_guard lock(own.mutex);
+  own.windows.clear();
+  own.home = own.foreground = nullptr;
+  for (WindowRecord& record : table.windows) {
+    if (record.process != self) continue;
+    if (record.handle == table.home) own.home = table.home;
+    if (record.handle == table.foreground) own.foreground = table.foreground;
+    own.windows.push_back(std::move(record));
+  }
+}
+
+// The other programs of the device that have published windows and still listen on their
+// sockets (a socket left by an ended program, or one whose pid another process took since,
+// refuses the connection).
+std::vector<ProcessId> listening_programs(int folder) {
+  std::vector<ProcessId> programs;
+  const int listed = ::dup(folder);
+  DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (!entries) {
+    if (listed >= 0) ::close(listed);
+    return programs;
+  }
+  ::rewinddir(entries);
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name(entry->d_name);
+    int pid = 0;
+    const std::string_view digits = name.substr(0, name.size() - std::min<std::size_t>(name.size(), 5));
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (!name.ends_with(".sock") || error != std::errc() || end != digits.data() + digits.size()) continue;
+    const std::optional<ProcessId> process = kernel::running_process(pid);
+    if (!process || *process == this_process()) continue;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // Through the open folder, whose path may be too long for an address.
+    const std::string path = "/proc/self/fd/" + std::to_string(folder) + "/" + std::string(name);
+    if (path.size() >= sizeof address.sun_path) continue;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0) continue;
+    const int result = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (result == 0 || errno == EAGAIN || errno == EINPROGRESS) programs.push_back(*process);
+    ::close(probe);
+  }
+  ::closedir(entries);
+  return programs;
+}
+
+// The table that replaces one the file does not hold (`damage` says why): this process's own
+// windows, and the other programs that listen awaited, which publish theirs on being told.
+// Said once, by the process that makes it, unless nothing was lost (a new device).
+Table table_anew(const TableTurn& turn, TableTurn::Read read, const std::string& damage) {
+  Table table;
+  table.awaited.until = now_ms() + republish_wait_ms;
+  table.awaited.processes = listening_programs(turn.dir_fd());
+  restore_own(table, true);
+  if (read == TableTurn::Read::damaged || !table.awaited.processes.empty() || !table.windows.empty())
+    std::fprintf(stderr,
+                 "bellwick: the device's window table %s %s: it is made anew, and the running programs publish their "
+                 "windows again\n",
+                 (turn.dir() / "table").c_str(), damage.c_str());
+  return table;
+}
+
+// Waits a moment for the programs the table awaits: until something in the table's folder
+// changes, or a short while (an awaited program may end without a word), never past `until`.
+void wait_for_others(const std::filesystem::path& dir, std::uint64_t until) {
+  const std::uint64_t now = now_ms();
+  if (now >= until) return;
+  const int timeout = static_cast<int>(std::min<std::uint64_t>(until - now, 20));
+  const int notices = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (notices >= 0 && ::inotify_add_watch(notices, dir.c_str(),
+                                          IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_DELETE |
+                                              IN_ONLYDIR | IN_DONT_FOLLOW) >= 0) {
+    pollfd wait{notices, POLLIN, 0};
+    ::poll(&wait, 1, timeout);
+  } else {
+    ::usleep(static_cast<useconds_t>(timeout) * 1000);
+  }
+  if (notices >= 0) ::close(notices);
 }
 
 // The home screen's window goes to the bottom, after whatever change raised it.
@@ -360,20 +212,127 @@ void keep_home_at_bottom(Table& table) {
   std::rotate(home, home + 1, table.windows.end());
 }
 
-// One read and, unless the change leaves the table as it was, one write: every write replaces
-// the shared file, which every process of the device then reads again.
+enum class Turn { waits, republishes };
+
+// One read and, unless the change leaves the table as it was, one write of the next version
+// in place. A table the file does not hold is made anew first. While the table awaits other
+// programs, a change waits for them (a moment at most, however often the table is made anew
+// meanwhile), so that no handle they hold is given out again and no window of theirs is
+// missed; a `republishes` turn does not.
 template <class Change>
-bool change_table(Change&& change) {
-  TableLock lock(kernel::LockMode::exclusive);
-  if (!lock.ok()) return false;
-  std::string before;
-  Table table = lock.read(&before);
-  clean(table, lock.dir());
-  if (!change(table)) return false;
-  keep_home_at_bottom(table);
-  const std::string after = format(table);
-  return after == before || lock.write(after);
+bool change_table(Change&& change, Turn kind = Turn::waits) {
+  std::uint64_t patience = 0;  // the moment the change stops waiting
+  for (;;) {
+    std::uint64_t wait_until = 0;
+    std::filesystem::path dir;
+    {
+      TableTurn turn(kernel::LockMode::exclusive);
+      if (!turn.ok()) return false;
+      std::string_view before;
+      std::string damage;
+      const TableTurn::Read read = turn.read(before, damage);
+      std::optional<Table> table;
+      if (read == TableTurn::Read::text) {
+        table = parse_checked(before);
+        if (!table) damage = "has a line that is no entry of the table";
+      }
+      const bool anew = !table;
+      if (anew) table = table_anew(turn, read == TableTurn::Read::missing ? read : TableTurn::Read::damaged, damage);
+      clean(*table, turn.dir());
+      restore_own(*table, kind == Turn::republishes || awaits_this_process(*table));
+      if (kind == Turn::waits && awaits_others(*table) && (patience == 0 || now_ms() < patience)) {
+        // The others learn of the table from this version.
+        std::string now = format_table(*table);
+        if (anew ? !turn.write_anew(now) : now != before && !turn.write(now)) return false;
+        if (patience == 0) patience = table->awaited.until;
+        wait_until = patience;
+        remember_own(std::move(*table));
+        dir = turn.dir();
+      } else {
+        const bool changed = change(*table);
+        keep_home_at_bottom(*table);
+        const std::string after = format_table(*table);
+        const bool written = anew ? turn.write_anew(after) : after == before || turn.write(after);
+        if (written) remember_own(std::move(*table));
+        return changed && written;
+      }
+    }
+    wait_for_others(dir, wait_until);
+  }
 }
+
+// The table for a look: made anew first when the file does not hold one, and once the
+// programs it awaits have published their windows again (a moment at most). `text` gets its
+// text. None when the device has no usable table.
+std::optional<Table> read_table(std::string* text = nullptr, std::uint64_t* serial = nullptr) {
+  std::uint64_t patience = 0;
+  // A file damaged again and again while it is read is no table.
+  for (int changes = 0; changes < 3;) {
+    std::optional<Table> table;
+    std::filesystem::path dir;
+    {
+      TableTurn turn(kernel::LockMode::shared);
+      if (!turn.ok()) return std::nullopt;
+      std::string_view current;
+      std::string damage;
+      if (turn.read(current, damage) == TableTurn::Read::text) table = parse_checked(current);
+      if (table && !awaits_this_process(*table) &&
+          (!awaits_others(*table) || (patience != 0 && now_ms() >= patience))) {
+        if (text) text->assign(current);
+        if (serial) *serial = turn.serial();
+        return table;
+      }
+      dir = turn.dir();
+    }
+    // Made anew, or this process's own windows published, by a turn that changes the table.
+    if (!table || awaits_this_process(*table)) {
+      if (!change_table([](Table&) { return true; }, Turn::republishes)) return std::nullopt;
+      ++changes;
+      continue;
+    }
+    if (patience == 0) patience = table->awaited.until;
+    wait_for_others(dir, patience);
+  }
+  return std::nullopt;
+}
+
+void table_touched();
+
+// A program that has published windows watches the table file, so that it publishes them again
+// even while it sleeps: told when the file was made anew, replaced, or written by a process
+// that then closed it, it puts back those of its windows that the table lacks.
+class TableWatch final {
+ public:
+  static TableWatch& get() {
+    static auto* watch = new TableWatch;  // never destroyed: its thread runs until the process ends
+    return *watch;
+  }
+
+  void watch() {
+    std::lock_guard lock(mutex_);
+    const unsigned generation = device::generation();
+    if (generation == watched_generation_) return;
+    if (folder_.watch(windows_dir())) watched_generation_ = generation;
+  }
+
+  // Whether the watched table is the current device's: a device left behind (a test's, being
+  // removed) is not changed.
+  bool current() {
+    std::lock_guard lock(mutex_);
+    return watched_generation_ == device::generation();
+  }
+
+ private:
+  std::mutex mutex_;
+  unsigned watched_generation_ = 0;
+  kernel::FolderWatch folder_{"table", IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO, table_touched};
+};
+
+void table_touched() {
+  if (TableWatch::get().current()) change_table([](Table&) { return true; }, Turn::republishes);
+}
+
+void watch_table() { TableWatch::get().watch(); }
 
 // Takes a window of this process out of the table; the foreground goes with it.
 bool erase_own(Table& table, HWND handle) {
@@ -386,32 +345,15 @@ bool erase_own(Table& table, HWND handle) {
 
 }  // namespace
 
-ProcessId this_process() {
-  static const ProcessId self{static_cast<int>(::getpid()), read_start_time(::getpid()).value_or(0)};
-  return self;
-}
-
-bool is_alive(const ProcessId& process) {
-  if (process.pid <= 0) return false;
-  std::optional<std::uint64_t> start = read_start_time(process.pid);
-  return start && *start == process.start_time;
-}
-
-std::optional<ProcessId> running_process(int pid) {
-  if (pid <= 0) return std::nullopt;
-  std::optional<std::uint64_t> start = read_start_time(pid);
-  if (!start) return std::nullopt;
-  return ProcessId{pid, *start};
-}
-
 std::filesystem::path windows_dir() {
   std::filesystem::path dir = device::state_dir() / "windows";
-  // Made once per device, as the state folder.
-  static std::mutex made_mutex;
-  static std::string made;
-  std::lock_guard lock(made_mutex);
-  if (dir.native() == made) return dir;
-  if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) made = dir.native();
+  // Made once per device, as the state folder. Never destroyed: a thread may look at the table
+  // while the process exits.
+  static auto* made_mutex = new std::mutex;
+  static auto* made = new std::string;
+  std::lock_guard lock(*made_mutex);
+  if (dir.native() == *made) return dir;
+  if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) *made = dir.native();
   return dir;
 }
 
@@ -449,6 +391,7 @@ HWND allocate_handle(std::uintptr_t floor) {
 }
 
 bool publish(const WindowRecord& record, bool make_foreground, HWND* previous_foreground) {
+  watch_table();
   return change_table([&](Table& table) {
     std::erase_if(table.windows, [&](const WindowRecord& r) { return r.handle == record.handle; });
     table.windows.insert(table.windows.begin(), record);
@@ -529,32 +472,29 @@ void purge() {
 }
 
 std::string text() {
-  TableLock lock(kernel::LockMode::shared);
   std::string current;
-  if (lock.ok()) lock.read(&current);
+  read_table(&current);
   return current;
 }
 
 std::uint64_t version() {
-  TableLock lock(kernel::LockMode::shared);
-  if (!lock.ok()) return 0;
-  lock.read();
-  return lock.serial();
+  std::uint64_t serial = 0;
+  read_table(nullptr, &serial);
+  return serial;
 }
 
 std::vector<WindowRecord> list() {
-  TableLock lock(kernel::LockMode::shared);
-  if (!lock.ok()) return {};
-  std::vector<WindowRecord> windows = lock.read().windows;
-  std::erase_if(windows, [](const WindowRecord& r) { return !live(r); });
-  return windows;
+  std::optional<Table> table = read_table();
+  if (!table) return {};
+  std::erase_if(table->windows, [](const WindowRecord& r) { return !live(r); });
+  return std::move(table->windows);
 }
 
 std::optional<WindowRecord> find(HWND handle) {
   if (!handle) return std::nullopt;
-  TableLock lock(kernel::LockMode::shared);
-  if (!lock.ok()) return std::nullopt;
-  for (WindowRecord& r : lock.read().windows) {
+  std::optional<Table> table = read_table();
+  if (!table) return std::nullopt;
+  for (WindowRecord& r : table->windows) {
     if (r.handle == handle) {
       if (!live(r)) return std::nullopt;
       return std::move(r);
@@ -564,32 +504,32 @@ std::optional<WindowRecord> find(HWND handle) {
 }
 
 HWND foreground() {
-  TableLock lock(kernel::LockMode::shared);
-  if (!lock.ok()) return nullptr;
-  Table table = lock.read();
-  for (const WindowRecord& r : table.windows)
-    if (r.handle == table.foreground) return live(r) ? r.handle : nullptr;
+  std::optional<Table> table = read_table();
+  if (!table) return nullptr;
+  for (const WindowRecord& r : table->windows)
+    if (r.handle == table->foreground) return live(r) ? r.handle : nullptr;
   return nullptr;
 }
 
 HWND home_screen() {
-  TableLock lock(kernel::LockMode::shared);
-  if (!lock.ok()) return nullptr;
-  Table table = lock.read();
-  for (const WindowRecord& r : table.windows)
-    if (r.handle == table.home) return live(r) ? r.handle : nullptr;
+  std::optional<Table> table = read_table();
+  if (!table) return nullptr;
+  for (const WindowRecord& r : table->windows)
+    if (r.handle == table->home) return live(r) ? r.handle : nullptr;
   return nullptr;
 }
 
 std::vector<HWND> own_order() {
-  TableLock lock(kernel::LockMode::shared);
-  if (!lock.ok()) return {};
+  std::optional<Table> table = read_table();
+  if (!table) return {};
   const ProcessId self = this_process();
   std::vector<HWND> order;
-  for (const WindowRecord& r : lock.read().windows)
+  for (const WindowRecord& r : table->windows)
     if (r.process == self) order.push_back(r.handle);
   return order;
 }
+
+std::string problem() { return table_problem(); }
 
 }  // namespace table
 }  // namespace platform::window

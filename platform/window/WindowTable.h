@@ -1,11 +1,15 @@
 // The device's table of top-level windows, shared by every process of the device:
-// state/windows/table, one line per window, the top of the z-order first, read and
-// changed under a file lock (state/windows/table.lock); a change that leaves it as it was
-// does not write it. The file keeps the text of the current version at the place its first
-// line names, beside the text of the version before. Entries of processes that
-// have died are skipped when read and dropped at the next change. The window of the
-// device's home screen, once named, lies at the bottom of the z-order whatever is raised,
-// as the device's desktop does.
+// state/windows/table (TableFile.h), one line per window, the top of the z-order first, read
+// and changed under a file lock; a change that leaves it as it was does not write it. Entries
+// of processes that have died are skipped when read and dropped at the next change. The window
+// of the device's home screen, once named, lies at the bottom of the z-order whatever is
+// raised, as the device's desktop does.
+// A table the file does not hold (emptied, overwritten, removed) is noticed by the first
+// process that reads or changes it, said once on its standard error, and made anew with that
+// process's windows; every other program that has published windows watches the file, is told,
+// and publishes its windows again, and until they have (a moment at most) the device waits for
+// them, so that a starting program still finds the one that runs. Each process remembers the
+// entries it wrote, and puts back any of them that a table lacks.
 #pragma once
 
 #include <cstdint>
@@ -15,23 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/ProcessIdentity.h"
 #include "win32/window.h"
 
 namespace platform::window {
 
-// A process of the device. The start time tells a process apart from a later one that
-// got the same pid.
-struct ProcessId {
-  int pid = 0;
-  std::uint64_t start_time = 0;
-
-  bool operator==(const ProcessId&) const = default;
-};
-
-ProcessId this_process();
-bool is_alive(const ProcessId& process);
-// The process that runs with that pid now (one that has ended but is not yet reaped does not).
-std::optional<ProcessId> running_process(int pid);
+// The processes of the device are told apart as the kernel tells them.
+using kernel::is_alive;
+using kernel::ProcessId;
+using kernel::this_process;
 
 struct WindowRecord {
   HWND handle = nullptr;
@@ -79,6 +75,9 @@ void purge();
 std::string text();
 // The number of changes the table has had; each change advances it by one.
 std::uint64_t version();
+// Why the device has no usable table (its file or lock file is a link, a folder, a FIFO...),
+// empty while it has one: every look then finds no window.
+std::string problem();
 
 // Every live window, the top of the z-order first.
 std::vector<WindowRecord> list();

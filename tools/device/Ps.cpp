@@ -62,6 +62,8 @@ int ps_command(const Arguments& arguments) {
       return fail(kBadInput, "ps: unknown option '" + argument + "' (see bellwick-device ps --help)");
     return fail(kBadInput, "ps: unexpected argument '" + argument + "'");
   }
+  if (const std::string problem = platform::window::table::problem(); !problem.empty())
+    return fail(kFailed, "ps: the device's window table cannot be read: " + problem);
   std::vector<WindowRecord> windows = platform::window::table::list();
   HWND foreground = platform::window::table::foreground();
   std::vector<std::vector<std::string>> rows{{"HANDLE", "PID", "CLASS", "TITLE", "VISIBLE", "FOREGROUND"}};

@@ -47,7 +47,7 @@ struct KeySnapshot {
 };
 
 struct RunningProcess {
-  platform::window::ProcessId id;
+  platform::kernel::ProcessId id;
   std::string program;  // the device path, or the window class when it cannot be told
 };
 
@@ -125,22 +125,12 @@ std::string module_of(int pid) {
   return {};
 }
 
-// An ended process is no longer running even while its parent has yet to collect it.
-bool running(const platform::window::ProcessId& process) {
-  if (!platform::window::is_alive(process)) return false;
-  std::ifstream in("/proc/" + std::to_string(process.pid) + "/stat");
-  std::string stat;
-  std::getline(in, stat);
-  const std::size_t name_end = stat.rfind(')');
-  return name_end == std::string::npos || name_end + 2 >= stat.size() || stat[name_end + 2] != 'Z';
-}
-
 std::vector<RunningProcess> observe_processes() {
   std::vector<RunningProcess> processes;
   for (const platform::window::WindowRecord& window : platform::window::table::list()) {
     bool known = false;
     for (const RunningProcess& process : processes) known = known || process.id == window.process;
-    if (known || window.process == platform::window::this_process()) continue;
+    if (known || window.process == platform::kernel::this_process()) continue;
     std::string program = module_of(window.process.pid);
     if (program.empty()) program = "window class " + utf16_to_utf8(window.class_name);
     processes.push_back({window.process, program});
@@ -296,7 +286,7 @@ int run_hook(std::string_view name, const std::function<int()>& hook) {
 
   std::vector<std::string> lines;
   for (const RunningProcess& process : before.processes)
-    if (!running(process.id))
+    if (!platform::kernel::is_alive(process.id))
       lines.push_back("closed process " + std::to_string(process.id.pid) + " \"" + process.program + "\"");
   registry_differences(before.keys, after.keys, lines);
   registration_differences(before.registrations, after.registrations, lines);
@@ -316,7 +306,7 @@ std::vector<std::string> programs_running_from(std::u16string_view folder) {
   const std::string prefix = lower(utf16_to_utf8(folder) + "\\");
   std::vector<std::string> found;
   for (const RunningProcess& process : observe_processes())
-    if (lower(process.program).starts_with(prefix) && running(process.id))
+    if (lower(process.program).starts_with(prefix) && platform::kernel::is_alive(process.id))
       found.push_back("process " + std::to_string(process.id.pid) + " \"" + process.program + "\"");
   return found;
 }

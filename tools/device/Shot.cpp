@@ -113,6 +113,8 @@ int shot_command(const Arguments& arguments) {
   if (pid && title) return fail(kBadInput, "shot: give --pid or --title, not both");
   if (!output) return fail(kBadInput, "shot: missing the PNG file to write (see bellwick-device shot --help)");
 
+  if (const std::string problem = platform::window::table::problem(); !problem.empty())
+    return fail(kFailed, "shot: the device's window table cannot be read: " + problem);
   if (!pid && !title) {
     std::optional<ScreenImage> image = platform::present::compose_device_screen();
     if (!image) return fail(kFailed, "shot: no program shows a window on this device");

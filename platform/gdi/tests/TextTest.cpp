@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -6,13 +8,17 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/device/Device.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/FontFace.h"
 #include "platform/gdi/tests/GdiTestSupport.h"
+#include "platform/testing/support/ScopedVariable.h"
 
 namespace {
 
@@ -296,6 +302,129 @@ TEST(HostFaceText, the_answers_of_fontconfig_are_kept_for_the_devices_next_progr
       EXPECT_NE(kept_matches().find("dejavu sans\t0\t0\t" + sans_file), std::string::npos) << c.what;
     }
   }
+}
+
+// The stamp line a device keeps now, and the file fontconfig names for DejaVu Sans.
+std::pair<std::string, std::string> kept_stamp_and_sans_file() {
+  Device device;
+  platform::gdi::FontFace::realize(logfont(fresh_height(), u"DejaVu Sans"));
+  const std::string kept = kept_matches();
+  const std::size_t entry = kept.find("\ndejavu sans\t0\t0\t");
+  if (!kept.starts_with("stamp ") || entry == std::string::npos) return {};
+  const std::size_t file = entry + std::string("\ndejavu sans\t0\t0\t").size();
+  return {kept.substr(0, kept.find('\n') + 1), kept.substr(file, kept.find('\t', file) - file)};
+}
+
+// Whether the face draws the letters as DejaVu Sans does, not as boxes or nothing at all.
+bool draws_dejavu_sans(LONG height) {
+  std::shared_ptr<platform::gdi::FontFace> made = platform::gdi::FontFace::realize(logfont(height, u"DejaVu Sans"));
+  if (made->family() != "DejaVu Sans") return false;
+  const platform::gdi::Glyph& glyph = made->glyph(U'a');
+  return glyph.advance > 0 && std::any_of(glyph.coverage.begin(), glyph.coverage.end(), [](auto c) { return c > 0; });
+}
+
+TEST(HostFaceText, a_kept_answer_whose_font_does_not_open_is_asked_again_and_text_still_draws) {
+  std::lock_guard lock(platform::gdi::gdi_mutex());
+  const auto [stamp, sans_file] = kept_stamp_and_sans_file();
+  ASSERT_FALSE(stamp.empty());
+  const std::filesystem::path here =
+      std::filesystem::temp_directory_path() / ("font-answers-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(here / "folder");
+  ASSERT_EQ(::mkfifo((here / "fifo").c_str(), 0600), 0);
+  std::ofstream(here / "empty.ttf");
+  auto answer = [&](const std::string& file, const std::string& index) {
+    return stamp + "dejavu sans\t0\t0\t" + file + "\t" + index + "\t0\t0\n";
+  };
+  struct Case {
+    const char* what;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"a file that is no font", answer("/etc/passwd", "0")},
+      {"a folder", answer((here / "folder").string(), "0")},
+      {"an empty file", answer((here / "empty.ttf").string(), "0")},
+      {"a device file", answer("/dev/zero", "0")},
+      {"a FIFO", answer((here / "fifo").string(), "0")},
+      {"a face index beyond the file's faces", answer(sans_file, "5")},
+      {"a negative face index", answer(sans_file, "-1")},
+      {"a face index that is no number", answer(sans_file, "x")},
+      {"a kept answer that the fallback family has no face", stamp + "dejavu sans\t0\t0\t\t0\t0\t0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Device device;
+    keep_matches(c.kept);
+    EXPECT_TRUE(draws_dejavu_sans(fresh_height()));
+    EXPECT_NE(kept_matches().find("dejavu sans\t0\t0\t" + sans_file + "\t0\t"), std::string::npos) << kept_matches();
+  }
+  std::filesystem::remove_all(here);
+}
+
+TEST(HostFaceText, kept_answers_are_read_only_from_a_regular_file_of_bounded_size) {
+  std::lock_guard lock(platform::gdi::gdi_mutex());
+  const auto [stamp, sans_file] = kept_stamp_and_sans_file();
+  ASSERT_FALSE(stamp.empty());
+  struct Case {
+    const char* what;
+    void (*make)(const std::filesystem::path& file);
+  };
+  const Case cases[] = {
+      {"a link to a device file that never ends",
+       [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); }},
+      {"a FIFO no one writes", [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"a folder", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); }},
+      {"2 MB of answers",
+       [](const std::filesystem::path& file) { std::filesystem::resize_file(file, 2 * 1024 * 1024); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Device device;
+    const std::filesystem::path file = platform::device::state_dir() / "font-matches";
+    keep_matches(stamp);
+    if (!std::string_view(c.what).starts_with("2 MB")) std::filesystem::remove(file);
+    c.make(file);
+    EXPECT_TRUE(draws_dejavu_sans(fresh_height()));
+  }
+}
+
+// Each place fontconfig reads and each variable that points it elsewhere is part of the stamp:
+// the answers kept are dropped once one of them changes.
+TEST(HostFaceText, answers_are_asked_again_once_the_users_fonts_or_font_configuration_change) {
+  std::lock_guard lock(platform::gdi::gdi_mutex());
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("font-home-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home);
+  const platform::testing::ScopedVariable home_variable("HOME", home.c_str());
+  const platform::testing::ScopedVariable no_config_home("XDG_CONFIG_HOME", "");
+  const platform::testing::ScopedVariable no_data_home("XDG_DATA_HOME", "");
+  const auto [stamp, sans_file] = kept_stamp_and_sans_file();
+  ASSERT_FALSE(stamp.empty());
+  const std::string serif_file = sans_file.substr(0, sans_file.rfind('/') + 1) + "DejaVuSerif.ttf";
+  struct Case {
+    const char* what;
+    const char* folder;    // made beneath the home folder
+    const char* variable;  // set to the home folder
+  };
+  const Case cases[] = {
+      {"nothing changed", nullptr, nullptr},
+      {"a font folder of the user's made", ".local/share/fonts", nullptr},
+      {"the old font folder of the user's made", ".fonts", nullptr},
+      {"the user's configuration made", ".config/fontconfig/conf.d", nullptr},
+      {"FONTCONFIG_FILE set", nullptr, "FONTCONFIG_FILE"},
+      {"FONTCONFIG_PATH set", nullptr, "FONTCONFIG_PATH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Device device;
+    keep_matches(stamp + "dejavu sans\t0\t0\t" + serif_file + "\t0\t0\t0\n");
+    if (c.folder) std::filesystem::create_directories(home / c.folder);
+    std::optional<platform::testing::ScopedVariable> variable;
+    if (c.variable) variable.emplace(c.variable, home.c_str());
+    const LONG height = fresh_height();
+    EXPECT_EQ(ink(u"DejaVu Sans", height) == ink(u"DejaVu Serif", height), !c.folder && !c.variable);
+    if (c.folder) std::filesystem::remove_all(home / std::filesystem::path(c.folder).begin()->string());
+  }
+  std::filesystem::remove_all(home);
 }
 
 TEST(HostFaceText, text_renders_anti_aliased_inside_its_rectangle) {

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/kernel/ProcessIdentity.h"
 #include "platform/present/DeviceScreen.h"
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/testing/support/Polling.h"
@@ -193,11 +193,8 @@ TEST(DeviceScreenTest, the_shown_screen_follows_a_program_from_its_start_to_its_
 
 // The process is stopped (by a signal), not merely waiting.
 bool stopped(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t state = line.rfind(')');
-  return state != std::string::npos && state + 2 < line.size() && line[state + 2] == 'T';
+  const std::optional<platform::kernel::ProcessStatus> status = platform::kernel::process_status(pid);
+  return status && status->state == 'T';
 }
 
 TEST(DeviceScreenTest, a_stopped_program_keeps_its_last_screen_holds_up_no_other_and_comes_back_when_it_goes_on) {

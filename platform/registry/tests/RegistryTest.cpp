@@ -15,6 +15,7 @@
 #include "platform/device/Device.h"
 #include "platform/kernel/Utf.h"
 #include "platform/testing/support/ChildProcess.h"
+#include "platform/testing/support/HostDiskFull.h"
 #include "platform/testing/support/TempDevice.h"
 #include "win32/kernel.h"
 #include "win32/registry.h"
@@ -556,17 +557,18 @@ TEST_F(Registry, a_file_cut_off_anywhere_never_gives_a_wrong_value) {
 TEST_F(Registry, a_failed_write_is_reported_and_not_pretended) {
   Key marn = create(u"Software\\Marn");
   set_dword(marn.get(), u"Log", 1);
-  // A folder where the temporary file goes makes every write fail, even for root.
-  std::filesystem::create_directory(device.state() / "registry.txt.tmp");
   DWORD two = 2;
-  EXPECT_EQ(RegSetValueExW(marn.get(), u"Log", 0, REG_DWORD, reinterpret_cast<BYTE*>(&two), 4),
-            ERROR_REGISTRY_IO_FAILED);
-  EXPECT_EQ(RegSetValueExW(marn.get(), u"Flicker", 0, REG_DWORD, reinterpret_cast<BYTE*>(&two), 4),
-            ERROR_REGISTRY_IO_FAILED);
+  {
+    // A full disk makes every write fail, even for root.
+    const platform::testing::HostDiskFull full;
+    EXPECT_EQ(RegSetValueExW(marn.get(), u"Log", 0, REG_DWORD, reinterpret_cast<BYTE*>(&two), 4),
+              ERROR_REGISTRY_IO_FAILED);
+    EXPECT_EQ(RegSetValueExW(marn.get(), u"Flicker", 0, REG_DWORD, reinterpret_cast<BYTE*>(&two), 4),
+              ERROR_REGISTRY_IO_FAILED);
+  }
   EXPECT_EQ(dword(marn.get(), u"Log"), 1u);
   EXPECT_EQ(dword(marn.get(), u"Flicker"), std::nullopt);
 
-  std::filesystem::remove(device.state() / "registry.txt.tmp");
   set_dword(marn.get(), u"Log", 2);
   EXPECT_EQ(dword(marn.get(), u"Log"), 2u);
 }

@@ -18,13 +18,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "platform/kernel/ProcessIdentity.h"
 
 namespace {
 
@@ -33,26 +33,6 @@ namespace fs = std::filesystem;
 constexpr char kFolderVariable[] = "BELLWICK_TEST_FOLDER";
 constexpr std::string_view kFolderPrefix = "bellwick-tests-";
 constexpr std::size_t kUniqueLength = 6;  // the XXXXXX of mkdtemp
-
-// The start time of a running process in clock ticks after boot; nothing for one that ended,
-// even if it waits to be reaped.
-std::optional<unsigned long long> start_time(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(in, text)) return std::nullopt;
-  // The command name in parentheses may hold blanks; the fields after it do not.
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(text.substr(close + 1));
-  std::string state;
-  fields >> state;
-  if (state == "Z" || state == "X" || state == "x") return std::nullopt;
-  std::string skipped;
-  for (int field = 4; field < 22; ++field) fields >> skipped;
-  unsigned long long start = 0;
-  if (!(fields >> start)) return std::nullopt;
-  return start;
-}
 
 struct Owner {
   pid_t pid = 0;
@@ -94,7 +74,7 @@ void remove_abandoned_folders(const fs::path& base) {
     struct stat status {};
     if (::lstat(entry->path().c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
       continue;
-    if (start_time(owner->pid) == owner->start) continue;
+    if (platform::kernel::is_alive({owner->pid, owner->start})) continue;
     // Another run may be removing it too.
     std::error_code ignored;
     fs::remove_all(entry->path(), ignored);
@@ -113,11 +93,11 @@ std::optional<fs::path> make_folder() {
   if (std::getenv(kFolderVariable)) return fs::path();
   std::error_code error;
   const fs::path base = fs::temp_directory_path(error);
-  const std::optional<unsigned long long> started = start_time(::getpid());
-  if (error || !started) return std::nullopt;
+  const platform::kernel::ProcessId self = platform::kernel::this_process();
+  if (error || self.start_time == 0) return std::nullopt;
   remove_abandoned_folders(base);
   std::string pattern = (base / (std::string(kFolderPrefix) + std::to_string(::getpid()) + "-" +
-                                 std::to_string(*started) + "-" + std::string(kUniqueLength, 'X')))
+                                 std::to_string(self.start_time) + "-" + std::string(kUniqueLength, 'X')))
                             .string();
   if (!mkdtemp(pattern.data())) return std::nullopt;
   const fs::path folder = pattern;

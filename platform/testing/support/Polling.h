@@ -5,10 +5,10 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <string>
 #include <thread>
+
+#include "platform/kernel/ProcessIdentity.h"
 
 namespace platform::testing {
 
@@ -26,12 +26,6 @@ inline bool wait_until(const std::function<bool()>& done,
 }
 
 // Whether the process runs: there, and not a zombie waiting to be reaped.
-inline bool process_alive(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const std::size_t state = line.rfind(')');
-  return state != std::string::npos && state + 2 < line.size() && line[state + 2] != 'Z';
-}
+inline bool process_alive(pid_t pid) { return kernel::running_process(static_cast<int>(pid)).has_value(); }
 
 }  // namespace platform::testing

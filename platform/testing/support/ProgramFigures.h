@@ -15,11 +15,11 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/kernel/ProcessIdentity.h"
 #include "platform/window/RemoteScreen.h"
 #include "platform/window/WindowTable.h"
 
@@ -70,15 +70,8 @@ inline std::optional<window::screen::ScreenImage> visible_screen(pid_t pid) {
 
 // utime + stime of the process, in clock ticks.
 inline long cpu_ticks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(in, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  for (int index = 3; fields >> field && index <= 15; ++index)
-    if (index >= 14) ticks += std::stol(field);
-  return ticks;
+  const std::optional<kernel::ProcessStatus> status = kernel::process_status(static_cast<int>(pid));
+  return status ? static_cast<long>(status->cpu_ticks) : 0;
 }
 
 // Context switches of each thread of the process by its id and name: each one is a wake-up

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -6,10 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <set>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "platform/testing/support/HostDiskFull.h"
 #include "platform/window/WindowTable.h"
@@ -187,34 +189,154 @@ TEST_F(WindowTest, enum_windows_lists_hidden_windows_newest_on_top_until_one_is_
   EXPECT_EQ(GetForegroundWindow(), nullptr);
 }
 
-TEST_F(WindowTest, a_damaged_window_table_is_read_past) {
-  HWND before = window();
-  const std::filesystem::path table = platform::window::windows_dir() / "table";
-  const std::string current = platform::window::table::text();
-  // A table of text alone (the header gone), its lines damaged here and there.
-  {
-    std::ofstream out(table, std::ios::trunc);
-    out << current << "window\tnot a number\n\twindow\n"
-        << "window\t1\t2\n"
-        << "next\t-5\n"
-        << "window\t99999\t1\t1\t1\t0\t0\t1\t1\t%ZZbroken%\tx\n"  // a process that does not exist
-        << std::string(300, '\x01') << "\n";
-  }
-  EXPECT_EQ(all_windows(), (std::vector<HWND>{before}));
-  HWND after = window();
-  EXPECT_GT(after, before);
-  EXPECT_EQ(all_windows(), (std::vector<HWND>{after, before}));
+// Ways the device's table file is found damaged, each as another program leaves it, and the
+// words said of it. Each file is put in place at once (renamed over the table), so that the
+// process's own watch never sees a half-made damage.
+struct Damage {
+  const char* what;
+  void (*apply)(std::string& contents);  // the table's contents, to damage; none: removed
+  const char* said;
+};
 
-  // A header that names no text within the file leaves an empty table, which the next change
-  // fills again.
-  {
-    std::fstream out(table, std::ios::in | std::ios::out);
-    out.seekp(30);
-    out << "garbled";
+const Damage table_damages[] = {
+    {"emptied", [](std::string& contents) { contents.clear(); }, "is empty"},
+    {"overwritten with garbage", [](std::string& contents) { contents.assign(300, '\x01'); }, "has no header"},
+    {"a header naming a text beyond the file", [](std::string& contents) { contents.replace(38, 10, "9999999999"); },
+     "has a header that names no text within the file"},
+    {"a header naming a length beyond the file", [](std::string& contents) { contents.replace(49, 10, "9999999999"); },
+     "has a header that names no text within the file"},
+    {"a line of the current text garbled",
+     [](std::string& contents) {
+       // The header names the current text: its offset is the second number.
+       const std::size_t text = std::stoul(contents.substr(38, 10));
+       contents.replace(contents.find("\nwindow\t", text) + 3, 2, "\x01\x01");
+     },
+     "has a line that is no entry of the table"},
+    {"grown to 100 MB of garbage",
+     [](std::string& contents) {
+       contents.assign(4096, '\x7f');
+       contents.resize(100 * 1024 * 1024);  // the rest is a hole in the file
+     },
+     "is 104857600 bytes long"},
+    {"removed", nullptr, "is missing"},
+    {"a table of text alone, as once written", [](std::string& contents) { contents = "next\t65536\n"; },
+     "has no header"},
+};
+
+void put_damaged(const std::filesystem::path& table, const Damage& damage) {
+  if (!damage.apply) {
+    std::filesystem::remove(table);
+    return;
   }
-  EXPECT_TRUE(all_windows().empty());
-  HWND third = window();
-  EXPECT_EQ(all_windows(), (std::vector<HWND>{third}));
+  std::string contents;
+  {
+    std::ifstream in(table, std::ios::binary);
+    contents.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  damage.apply(contents);
+  const std::filesystem::path made = table.parent_path() / "damaged";
+  {
+    std::ofstream out(made, std::ios::binary | std::ios::trunc);
+    const std::size_t data = std::min(contents.find_last_not_of('\0') + 1, contents.size());
+    out.write(contents.data(), static_cast<std::streamsize>(data));
+  }
+  std::filesystem::resize_file(made, contents.size());
+  std::filesystem::rename(made, table);
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(WindowTest, a_damaged_window_table_is_made_anew_with_the_windows_of_this_process_and_said_once) {
+  HWND hidden = window(WS_POPUP, nullptr, u"hidden");
+  HWND front = window(WS_POPUP | WS_VISIBLE, nullptr, u"front");
+  ASSERT_EQ(GetForegroundWindow(), front);
+  const std::vector<HWND> before = all_windows();
+  ASSERT_EQ(before, (std::vector<HWND>{front, hidden}));
+  const std::filesystem::path table = platform::window::windows_dir() / "table";
+  for (const Damage& damage : table_damages) {
+    SCOPED_TRACE(damage.what);
+    ::testing::internal::CaptureStderr();
+    put_damaged(table, damage);
+    EXPECT_EQ(all_windows(), before);
+    EXPECT_EQ(GetForegroundWindow(), front);
+    EXPECT_EQ(title_of(front), u"front");
+    EXPECT_EQ(all_windows(), before);
+    // A window made now takes a handle no window had.
+    HWND after = window_test::make_window();
+    EXPECT_GT(after, front);
+    EXPECT_EQ(all_windows().front(), after);
+    DestroyWindow(after);
+    EXPECT_EQ(all_windows(), before);
+    EXPECT_LT(std::filesystem::file_size(table), 64u * 1024);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(said, "made anew"), 1u) << said;
+    EXPECT_NE(said.find(table.string() + " " + damage.said), std::string::npos) << said;
+  }
+}
+
+// A table or lock file that is a link, a folder or a FIFO leaves the device without a table,
+// which is said, and nothing a link leads to is opened, made or changed.
+TEST_F(WindowTest, a_table_or_lock_file_that_is_no_regular_file_is_refused_and_no_link_is_followed) {
+  const std::filesystem::path outside = device_.root().parent_path() / "outside";
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside / "file") << "someone's file\n";
+  struct Case {
+    const char* what;
+    const char* name;
+    void (*make)(const std::filesystem::path& entry, const std::filesystem::path& outside);
+    const char* said;
+  };
+  const Case cases[] = {
+      {"the table a folder", "table",
+       [](const std::filesystem::path& entry, const std::filesystem::path&) {
+         std::filesystem::create_directory(entry);
+       },
+       "table is a folder, not a regular file"},
+      {"the table a FIFO", "table",
+       [](const std::filesystem::path& entry, const std::filesystem::path&) {
+         ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
+       },
+       "table is a FIFO, not a regular file"},
+      {"the table a link to a file", "table",
+       [](const std::filesystem::path& entry, const std::filesystem::path& outside) {
+         std::filesystem::create_symlink(outside / "file", entry);
+       },
+       "table is a symbolic link, not a regular file"},
+      {"the table a link to nothing", "table",
+       [](const std::filesystem::path& entry, const std::filesystem::path& outside) {
+         std::filesystem::create_symlink(outside / "made-table", entry);
+       },
+       "table is a symbolic link, not a regular file"},
+      {"the lock a link to nothing", "table.lock",
+       [](const std::filesystem::path& entry, const std::filesystem::path& outside) {
+         std::filesystem::create_symlink(outside / "made-lock", entry);
+       },
+       "table.lock is a symbolic link, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::testing::TempDevice device;
+    const std::filesystem::path entry = platform::window::windows_dir() / c.name;
+    c.make(entry, outside);
+    EXPECT_NE(platform::window::table::problem().find(entry.parent_path().string() + "/" + c.said), std::string::npos)
+        << platform::window::table::problem();
+    EXPECT_TRUE(platform::window::table::list().empty());
+    SetLastError(0);
+    EXPECT_EQ(window_test::make_window(), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    // Left as it was, not replaced.
+    EXPECT_NE(std::filesystem::symlink_status(entry).type(), std::filesystem::file_type::regular);
+  }
+  std::vector<std::string> beyond;
+  for (const auto& found : std::filesystem::directory_iterator(outside)) beyond.push_back(found.path().filename());
+  EXPECT_EQ(beyond, std::vector<std::string>{"file"});
+  std::ifstream in(outside / "file");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone's file\n");
+  std::filesystem::remove_all(outside);
 }
 
 // Each change writes its text beside the current one: across changes that lengthen and shorten
@@ -242,7 +364,8 @@ TEST_F(WindowTest, the_window_table_stays_exact_and_bounded_across_changes_of_ev
   EXPECT_LT(largest_file, 2 * 40 * (200 + 100) + 100);
 }
 
-// Other processes, of other builds too, read the table: its lines keep their form.
+// Each window is one line of tab-separated fields in this order, its texts escaped: the form
+// every process of the device reads.
 TEST_F(WindowTest, the_window_table_writes_each_window_as_one_tab_separated_line) {
   platform::window::WindowRecord record;
   record.handle = reinterpret_cast<HWND>(std::uintptr_t{0xFFFFFFF0});

@@ -10,10 +10,12 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/ProcessIdentity.h"
 #include "platform/testing/support/ScopedVariable.h"
 #include "platform/testing/support/TempDevice.h"
 #include "win32/win32.h"
@@ -132,11 +134,10 @@ inline long voluntary_switches(DWORD thread_id) {
 inline bool asleep(DWORD thread_id) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(thread_id) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    std::size_t close = text.rfind(") ");
-    if (close != std::string::npos && text[close + 2] == 'S') return true;
+    // A thread's id names it as a process's does.
+    const std::optional<platform::kernel::ProcessStatus> status =
+        platform::kernel::process_status(static_cast<int>(thread_id));
+    if (status && status->state == 'S') return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;

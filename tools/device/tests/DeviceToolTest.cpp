@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "platform/device/Device.h"
 #include "platform/kernel/Clock.h"
 #include "platform/testing/support/Polling.h"
+#include "platform/testing/support/ScopedVariable.h"
 #include "platform/testing/support/TempDevice.h"
 #include "win32/registry.h"
 #include "win32/window.h"
@@ -300,6 +302,86 @@ TEST_F(DeviceTool, the_device_option_wins_over_the_environment) {
   EXPECT_EQ(query(HKEY_CURRENT_USER, u"Software\\Marn", u"Log"), std::nullopt);
   EXPECT_EQ(run_tool({"reg", "get", kMarn, "Log"}).status, 1);
   EXPECT_EQ(run_tool({"--device", device.root().string(), "reg", "get", kMarn, "Log"}).out, "7\n");
+}
+
+// The window table, its lock and the screen's lock as links, folders or FIFOs: the tools say
+// what is wrong and fail, and nothing a link leads to is made or changed.
+TEST_F(DeviceTool, a_window_table_or_lock_that_is_no_regular_file_is_an_error_and_no_link_is_followed) {
+  const std::filesystem::path windows = device.state() / "windows";
+  const std::filesystem::path outside = device.root().parent_path() / "outside";
+  std::filesystem::create_directories(windows);
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside / "file") << "someone's file\n";
+  const platform::testing::ScopedVariable display("BELLWICK_DISPLAY", "headless");
+  struct Case {
+    const char* what;
+    const char* name;
+    void (*make)(const std::filesystem::path& entry, const std::filesystem::path& outside);
+    std::vector<std::string> command;
+    std::string said;
+  };
+  const std::string table = (windows / "table").string();
+  const Case cases[] = {
+      {"the table a folder",
+       "table",
+       [](const std::filesystem::path& entry, const std::filesystem::path&) {
+         std::filesystem::create_directory(entry);
+       },
+       {"ps"},
+       "ps: the device's window table cannot be read: " + table + " is a folder, not a regular file"},
+      {"the table a FIFO",
+       "table",
+       [](const std::filesystem::path& entry, const std::filesystem::path&) {
+         ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0);
+       },
+       {"ps"},
+       "ps: the device's window table cannot be read: " + table + " is a FIFO, not a regular file"},
+      {"the table a link",
+       "table",
+       [](const std::filesystem::path& entry, const std::filesystem::path& outside) {
+         std::filesystem::create_symlink(outside / "file", entry);
+       },
+       {"ps"},
+       "ps: the device's window table cannot be read: " + table + " is a symbolic link, not a regular file"},
+      {"the table a link, for a shot",
+       "table",
+       [](const std::filesystem::path& entry, const std::filesystem::path& outside) {
+         std::filesystem::create_symlink(outside / "file", entry);
+       },
+       {"shot", (device.root() / "shot.png").string()},
+       "shot: the device's window table cannot be read: " + table + " is a symbolic link, not a regular file"},
+      {"the table's lock a link",
+       "table.lock",
+       [](const std::filesystem::path& entry, const std::filesystem::path& outside) {
+         std::filesystem::create_symlink(outside / "made", entry);
+       },
+       {"ps"},
+       "ps: the device's window table cannot be read: " + table + ".lock is a symbolic link, not a regular file"},
+      {"the screen's lock a link",
+       "screen.lock",
+       [](const std::filesystem::path& entry, const std::filesystem::path& outside) {
+         std::filesystem::create_symlink(outside / "made", entry);
+       },
+       {"screen"},
+       "screen: cannot open " + (windows / "screen.lock").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path entry = windows / c.name;
+    std::filesystem::remove(entry);  // a lock a tool made before
+    c.make(entry, outside);
+    const Outcome outcome = run_tool(c.command);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err.rfind("bellwick-device: " + c.said, 0), 0u) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    std::filesystem::remove(entry);
+  }
+  std::vector<std::string> beyond;
+  for (const auto& found : std::filesystem::directory_iterator(outside)) beyond.push_back(found.path().filename());
+  EXPECT_EQ(beyond, std::vector<std::string>{"file"});
+  EXPECT_EQ(read_file(outside / "file"), "someone's file\n");
+  EXPECT_FALSE(std::filesystem::exists(device.root() / "shot.png"));
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(DeviceTool, bad_input_gives_one_line_on_stderr_and_a_non_zero_status) {

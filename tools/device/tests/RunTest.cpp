@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/ProcessIdentity.h"
 #include "platform/kernel/StateFile.h"
 #include "platform/notify/NotifyStore.h"
 #include "platform/testing/support/Polling.h"
@@ -167,13 +169,11 @@ TEST_F(RunService, a_passed_moment_fires_at_once_and_the_started_program_is_reap
   auto children = [&] {
     int count = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-      std::ifstream stat(entry.path() / "stat");
-      std::string text;
-      if (!std::getline(stat, text)) continue;
-      std::istringstream fields(text.substr(text.rfind(')') + 2));
-      std::string state;
-      pid_t parent = 0;
-      if (fields >> state >> parent && parent == service.pid()) ++count;
+      int pid = 0;
+      const std::string name = entry.path().filename().string();
+      if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc()) continue;
+      const std::optional<platform::kernel::ProcessStatus> status = platform::kernel::process_status(pid);
+      if (status && status->parent == service.pid()) ++count;
     }
     return count;
   };
@@ -287,21 +287,16 @@ TEST_F(RunService, a_service_ended_after_the_start_and_before_the_removal_leaves
   EXPECT_EQ(next.stop(SIGTERM), 0);
 }
 
-TEST_F(RunService, a_stop_request_ends_the_service_while_it_is_still_reading_the_store) {
-  // A store that never finishes arriving: a pipe whose writer sends nothing.
+TEST_F(RunService, a_store_that_is_a_pipe_is_reported_unreadable_and_the_service_still_stops_at_once) {
+  // A store that would never finish arriving: a pipe whose writer sends nothing.
   const fs::path store = platform::notify::store_file();
   fs::create_directories(store.parent_path());
   ASSERT_EQ(mkfifo(store.c_str(), 0600), 0);
   ToolProcess service({"run"});
   ASSERT_TRUE(service.started());
-  // The writing end opens only once the service has opened the reading end to read the store.
-  int writer = -1;
-  ASSERT_TRUE(platform::testing::wait_until([&] {
-    writer = open(store.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    return writer >= 0;
-  }));
+  EXPECT_TRUE(service.wait_for_error_line("run: cannot read " + store.string(), std::chrono::seconds(20)))
+      << service.err();
   EXPECT_EQ(service.stop(SIGTERM), 0);
-  close(writer);
 }
 
 // The host's time zone for one scope, in this process and in the programs it starts.
@@ -337,11 +332,9 @@ bool asleep(pid_t pid) {
   while (std::chrono::steady_clock::now() < deadline) {
     bool sleeping = true;
     for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-      std::ifstream stat(task.path() / "stat");
-      std::string text;
-      std::getline(stat, text);
-      std::size_t close = text.rfind(") ");
-      sleeping = sleeping && close != std::string::npos && text[close + 2] == 'S';
+      const std::optional<platform::kernel::ProcessStatus> status =
+          platform::kernel::process_status(std::stoi(task.path().filename().string()));
+      sleeping = sleeping && status && status->state == 'S';
     }
     if (sleeping) return true;
     std::this_thread::sleep_for(2ms);

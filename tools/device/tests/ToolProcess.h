@@ -82,6 +82,16 @@ class ToolProcess final {
     }
   }
 
+  // The same for a line of stderr.
+  bool wait_for_error_line(const std::string& text, std::chrono::milliseconds limit) {
+    auto deadline = Clock::now() + limit;
+    for (;;) {
+      for (std::size_t start = 0, end; (end = err_text_.find('\n', start)) != std::string::npos; start = end + 1)
+        if (err_text_.substr(start, end - start).find(text) != std::string::npos) return true;
+      if (!step(deadline, false)) return false;
+    }
+  }
+
   // Waits for the end; the exit status, or -1 when it did not end in time or ended by a signal.
   int wait(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     auto deadline = Clock::now() + limit;
