@@ -38,6 +38,19 @@ RequestHeader request(Kind kind, HWND window) {
       request_magic, kind, reinterpret_cast<std::uintptr_t>(window), 0, parameters_numbers, 0, 0, 0, 0, 0};
 }
 
+int send_bare_request(const WindowRecord& target, Kind kind) {
+  const int fd = connect_to(target, true);
+  if (fd < 0) return -1;
+  const RequestHeader header = request(kind, target.handle);
+  // A new connection has room for a header: it goes out whole or not at all.
+  if (::send(fd, &header, sizeof(header), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(header))) {
+    ::close(fd);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return -1;
+  }
+  return fd;
+}
+
 bool write_request(int fd, const RequestHeader& header, const void* bytes) {
   iovec pieces[2] = {{const_cast<RequestHeader*>(&header), sizeof(header)},
                      {const_cast<void*>(bytes), bytes ? header.byte_count : 0}};

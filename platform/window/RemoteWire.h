@@ -109,6 +109,10 @@ int connect_to(const WindowRecord& target, bool non_blocking = false);
 // A request header of the kind for the window, the rest zero.
 RequestHeader request(Kind kind, HWND window);
 
+// A non-blocking connection to the window's process that has sent a request of the kind with
+// no bytes, or -1 (GetLastError set) when the process cannot be reached.
+int send_bare_request(const WindowRecord& target, Kind kind);
+
 // Whole writes and reads on a blocking connection; false on its end, an error or a timeout.
 // A request goes out with its bytes (header.byte_count of them) in one write where it fits.
 bool write_request(int fd, const RequestHeader& header, const void* bytes);

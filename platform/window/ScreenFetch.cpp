@@ -14,15 +14,8 @@ ScreenFetch::~ScreenFetch() {
 }
 
 bool ScreenFetch::start(const WindowRecord& target) {
-  fd_ = wire::connect_to(target, true);
-  if (fd_ < 0) return false;
-  const wire::RequestHeader header = wire::request(wire::kind_screen, target.handle);
-  // A new connection has room for a header: it goes out whole or not at all.
-  if (::send(fd_, &header, sizeof(header), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(header))) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return false;
-  }
-  return true;
+  fd_ = wire::send_bare_request(target, wire::kind_screen);
+  return fd_ >= 0;
 }
 
 bool ScreenFetch::next_stage() {

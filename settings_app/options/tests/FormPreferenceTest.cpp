@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "audio/PlayerPCM.h"
-#include "platform/kernel/StorageTestHooks.h"
 #include "settings_app/options/FormPreference.h"
 #include "settings_app/options/tests/OptionsTestSupport.h"
 
@@ -116,14 +115,8 @@ TEST_F(FormPreferenceOnSmartphone, done_on_a_full_device_says_the_choice_was_not
   form.show_box().set_focus();
   press(VK_RETURN);
   ASSERT_TRUE(form.show_box().is_checked());
-  ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
-  press(VK_F1);
-  ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
-
-  const auto boxes = platform::shell::testing::shown_message_boxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, u"Settings not saved");
-  EXPECT_FALSE(form.end_requested()) << "the form stays";
+  options_test::press_done_on_a_full_device();
+  EXPECT_TRUE(options_test::said_not_saved_and_stayed(form));
   EXPECT_FALSE(form.show_box().is_checked()) << "the pop-up as stored";
   EXPECT_TRUE(form.tell_box().is_checked());
   EXPECT_FALSE(settings().get_popup());

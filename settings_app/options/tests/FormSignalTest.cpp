@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/kernel/StorageTestHooks.h"
 #include "settings_app/options/FormSignal.h"
 #include "settings_app/options/tests/OptionsTestSupport.h"
 
@@ -105,14 +104,8 @@ TEST_F(FormSignalOnSmartphone, a_sound_the_full_device_cannot_save_is_reported_a
   options_test::run_modal(form, [&] {
     press(VK_UP);
     ASSERT_EQ(current(form), "a.wav");
-    ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
-    press(VK_F1);
-    ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
-
-    const auto boxes = platform::shell::testing::shown_message_boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, u"Settings not saved");
-    EXPECT_FALSE(form.end_requested()) << "the form stays";
+    options_test::press_done_on_a_full_device();
+    EXPECT_TRUE(options_test::said_not_saved_and_stayed(form));
     EXPECT_EQ(current(form), "b.wav") << "the sound as stored";
     EXPECT_EQ(options_test::narrow(form.file_frame().text()), "b");
     EXPECT_EQ(form.preview(), nullptr) << "selecting it again plays nothing";

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "base/Path.h"
-#include "platform/kernel/StorageTestHooks.h"
 #include "settings_app/options/FormPreference.h"
 #include "settings_app/options/FormSkin.h"
 #include "settings_app/options/tests/OptionsTestSupport.h"
@@ -141,14 +140,8 @@ TEST_F(FormSkinOnSmartphone, a_skin_and_language_the_full_device_cannot_save_are
   options_test::run_modal(form, [&] {
     form.skin_combo().on_current_changed(2);
     form.language_combo().on_current_changed(1);
-    ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
-    press(VK_F1);
-    ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
-
-    const auto boxes = platform::shell::testing::shown_message_boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, u"Settings not saved");
-    EXPECT_FALSE(form.end_requested()) << "the form stays";
+    options_test::press_done_on_a_full_device();
+    EXPECT_TRUE(options_test::said_not_saved_and_stayed(form));
     EXPECT_EQ(narrow(form.skin_combo().frame().text()), "plain") << "the skin as stored";
     EXPECT_EQ(narrow(form.language_combo().frame().text()), "English") << "the language as stored";
     EXPECT_EQ(narrow(label(form).text()), "Skin") << "the program keeps its language";

@@ -5,7 +5,6 @@
 
 #include "base/DateTime.h"
 #include "base/Path.h"
-#include "platform/kernel/StorageTestHooks.h"
 #include "platform/testing/support/Times.h"
 #include "settings_app/options/FormTime.h"
 #include "settings_app/options/tests/OptionsTestSupport.h"
@@ -232,14 +231,8 @@ TEST_F(FormTimeOnSmartphone, done_on_a_full_device_says_the_announcements_were_n
     panel.announce().set_focus();
     press(VK_RETURN);
     ASSERT_TRUE(panel.announce().is_checked());
-    ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
-    press(VK_F1);
-    ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
-
-    const auto boxes = platform::shell::testing::shown_message_boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, u"Settings not saved");
-    EXPECT_FALSE(form.end_requested()) << "the form stays";
+    options_test::press_done_on_a_full_device();
+    EXPECT_TRUE(options_test::said_not_saved_and_stayed(form));
     EXPECT_FALSE(panel.announce().is_checked()) << "the announcements as stored";
     EXPECT_EQ(dependents_enabled(panel), (std::vector<bool>{false, false, false, false}));
     EXPECT_FALSE(settings().get_enabled());

@@ -26,6 +26,7 @@
 #include "model/AppModel.h"
 #include "platform/device/Device.h"
 #include "platform/kernel/Module.h"
+#include "platform/kernel/StorageTestHooks.h"
 #include "platform/shell/ShellTestHooks.h"
 #include "platform/testing/LaunchRecorder.h"
 #include "platform/testing/support/ScopedVariable.h"
@@ -283,6 +284,23 @@ inline void press(UINT virtual_key) {
   pump();
   input::key(virtual_key, false);
   pump();
+}
+
+// Done pressed while the device's storage is full; the storage has room again afterwards.
+inline void press_done_on_a_full_device() {
+  ASSERT_TRUE(platform::kernel::testing::set_storage_full(true));
+  press(VK_F1);
+  ASSERT_TRUE(platform::kernel::testing::set_storage_full(false));
+}
+
+// The form told, in one box, that the settings were not saved, and stayed open.
+inline ::testing::AssertionResult said_not_saved_and_stayed(const skinner::Form& form) {
+  const auto boxes = platform::shell::testing::shown_message_boxes();
+  if (boxes.size() != 1) return ::testing::AssertionFailure() << boxes.size() << " boxes shown, not one";
+  if (boxes[0].caption != u"Settings not saved")
+    return ::testing::AssertionFailure() << "the box is not the one that says the settings were not saved";
+  if (form.end_requested()) return ::testing::AssertionFailure() << "the form ended";
+  return ::testing::AssertionSuccess();
 }
 
 // The pen put down and lifted at a point of the form's client area.
