@@ -106,6 +106,12 @@ class BmpDecoder final : public PictureDecoder {
       const std::uint8_t* row =
           bytes.data() + pixels_at + stride * static_cast<std::size_t>(top_down ? y : height - 1 - y);
       Rgb* out = picture.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+      if (bits == 24) {
+        // The commonest kind, and its masks are always the whole bytes B, G, R: read as they lie.
+        for (int x = 0; x < width; ++x)
+          out[x] = static_cast<Rgb>(row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16));
+        continue;
+      }
       for (int x = 0; x < width; ++x) {
         std::uint32_t value = 0;
         switch (bits) {

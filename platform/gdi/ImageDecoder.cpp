@@ -79,6 +79,12 @@ std::shared_ptr<Surface> surface_of(const Picture& picture, PixelFormat format) 
   if (is_indexed(format)) palette = table_for(picture, bits_of(format));
   std::shared_ptr<Surface> surface = Surface::create({picture.width, picture.height, format, false, 4}, palette);
   if (!surface) return nullptr;
+  if (!is_indexed(format)) {
+    for (int y = 0; y < picture.height; ++y)
+      surface->set_row_from_rgb(y, picture.pixels.data() + static_cast<std::size_t>(y) * picture.width);
+    return surface;
+  }
+  // The nearest colour-table entry is searched once per colour.
   std::unordered_map<Rgb, std::uint32_t> values;
   for (int y = 0; y < picture.height; ++y)
     for (int x = 0; x < picture.width; ++x) {

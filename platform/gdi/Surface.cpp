@@ -697,6 +697,57 @@ std::uint32_t Surface::from_rgb(Rgb rgb) const {
   return 0;
 }
 
+void Surface::set_row_from_rgb(int y, const Rgb* colours) {
+  std::uint8_t* p = row(y);
+  switch (format_) {
+    case PixelFormat::Rgb555:
+      convert_words<Rgb, std::uint16_t>(reinterpret_cast<const std::uint8_t*>(colours), p, width_,
+                                        [](Rgb rgb) { return narrow555(rgb); });
+      return;
+    case PixelFormat::Rgb565:
+      convert_words<Rgb, std::uint16_t>(reinterpret_cast<const std::uint8_t*>(colours), p, width_,
+                                        [](Rgb rgb) { return narrow565(rgb); });
+      return;
+    case PixelFormat::Rgb24:
+      for (int x = 0; x < width_; ++x, p += 3) {
+        p[0] = static_cast<std::uint8_t>(colours[x]);
+        p[1] = static_cast<std::uint8_t>(colours[x] >> 8);
+        p[2] = static_cast<std::uint8_t>(colours[x] >> 16);
+      }
+      return;
+    case PixelFormat::Rgb32:
+      convert_words<Rgb, std::uint32_t>(reinterpret_cast<const std::uint8_t*>(colours), p, width_,
+                                        [](Rgb rgb) { return rgb & 0xFFFFFF; });
+      return;
+    default:
+      for (int x = 0; x < width_; ++x) set_pixel(x, y, from_rgb(colours[x]));
+      return;
+  }
+}
+
+void Surface::row_to_rgb(int y, Rgb* colours) const {
+  const std::uint8_t* p = row(y);
+  auto* out = reinterpret_cast<std::uint8_t*>(colours);
+  switch (format_) {
+    case PixelFormat::Rgb555:
+      convert_words<std::uint16_t, Rgb>(p, out, width_, [](std::uint32_t v) { return widen555(v); });
+      return;
+    case PixelFormat::Rgb565:
+      convert_words<std::uint16_t, Rgb>(p, out, width_, [](std::uint32_t v) { return widen565(v); });
+      return;
+    case PixelFormat::Rgb24:
+      for (int x = 0; x < width_; ++x, p += 3)
+        colours[x] = static_cast<Rgb>(p[0]) | (static_cast<Rgb>(p[1]) << 8) | (static_cast<Rgb>(p[2]) << 16);
+      return;
+    case PixelFormat::Rgb32:
+      convert_words<std::uint32_t, Rgb>(p, out, width_, [](std::uint32_t v) { return v & 0xFFFFFF; });
+      return;
+    default:
+      for (int x = 0; x < width_; ++x) colours[x] = to_rgb(pixel(x, y));
+      return;
+  }
+}
+
 void blit_per_pixel(Surface& target, const RECT& target_rect, const Surface& source, const RECT& source_rect,
                     RasterOp op, const Region& clip, const RECT& source_limit) {
   int width = target_rect.right - target_rect.left, height = target_rect.bottom - target_rect.top;

@@ -74,6 +74,10 @@ class Surface final {
   // Truncates to 16 bits; the nearest colour-table entry for indexed formats; top byte 0
   // for 32 bits.
   std::uint32_t from_rgb(Rgb rgb) const;
+  // Row y set from `width()` colours, each stored as from_rgb gives it.
+  void set_row_from_rgb(int y, const Rgb* colours);
+  // The `width()` colours of row y, each as to_rgb gives it.
+  void row_to_rgb(int y, Rgb* colours) const;
 
  private:
   Surface() = default;
