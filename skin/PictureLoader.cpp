@@ -84,7 +84,7 @@ struct ListedArchive {
 
 struct ArchiveListing::Lists {
   std::map<std::u16string, std::unique_ptr<ListedArchive>, std::less<>> archives;
-  // Each folder's files by their paths as paths compare.
+  // Each folder's files by their names in lower case, as paths compare.
   std::map<std::u16string, std::set<std::u16string, std::less<>>, std::less<>> folders;
 };
 
@@ -113,7 +113,7 @@ class FileNames final : public os::FindFilesListener {
  public:
   explicit FileNames(std::set<std::u16string, std::less<>>& names) : names_(names) {}
   bool on_file(const std::u16string& path) override {
-    names_.insert(os::path_normalise(path));
+    names_.insert(liba::to_lower(os::path_file_name(path)));
     return true;
   }
 
@@ -121,9 +121,11 @@ class FileNames final : public os::FindFilesListener {
   std::set<std::u16string, std::less<>>& names_;
 };
 
-// Whether a loose file may be there: while a listing lives, a file missing from its folder's
-// list is not looked for; most pictures have no mask, no alpha picture and no loose copy.
-bool may_exist(std::u16string_view folder, const std::u16string& path) {
+// Whether a loose file of that name may be in the folder: while a listing lives, a file missing
+// from its folder's list is not looked for; most pictures have no mask, no alpha picture and no
+// loose copy. The names are compared without the folder, whose macros would otherwise be
+// expanded at every look-up; a name that reaches into another folder is not in the list.
+bool may_exist(std::u16string_view folder, std::u16string_view file_name) {
   if (listed == nullptr) return true;
   auto names = listed->folders.find(folder);
   if (names == listed->folders.end()) {
@@ -131,7 +133,7 @@ bool may_exist(std::u16string_view folder, const std::u16string& path) {
     FileNames collector(names->second);
     os::find_files(collector, folder, u"*", u"", false);
   }
-  return names->second.contains(os::path_normalise(path));
+  return names->second.contains(liba::to_lower(file_name));
 }
 
 }  // namespace
@@ -172,17 +174,17 @@ HBITMAP load_picture(std::u16string_view name, std::u16string_view folder, std::
       }
     }
   }
-  if (const std::u16string path = os::path_join(folder, base + u".png"); may_exist(folder, path)) {
-    os::File png(path, 0);
+  if (const std::u16string png_name = base + u".png"; may_exist(folder, png_name)) {
+    os::File png(os::path_join(folder, png_name), 0);
     if (png.is_open()) {
       decode_png(png, bitmap);
       return bitmap;
     }
   }
   for (const std::u16string_view extension : {u".bmp", u".gif", u".jpg"}) {
-    const std::u16string path = os::path_join(folder, base + std::u16string(extension));
-    if (!may_exist(folder, path)) continue;
-    os::File file(path, 0);
+    const std::u16string file_name = base + std::u16string(extension);
+    if (!may_exist(folder, file_name)) continue;
+    os::File file(os::path_join(folder, file_name), 0);
     if (file.is_open() && decode(file, bits, bitmap) == Decoded::bitmap) return bitmap;
   }
   return nullptr;
