@@ -26,11 +26,13 @@ DWORD read_picture_bytes(LPSTR buffer, DWORD buffer_max, LPARAM reader) {
 }
 
 Decoded decode(liba::ResourceReader& reader, int bits, HBITMAP& bitmap) {
-  std::vector<BYTE> buffer(4096);
+  constexpr DWORD kBufferSize = 4096;
+  // Left as it comes: the decoder only reads what each pull wrote.
+  const auto buffer = std::make_unique_for_overwrite<BYTE[]>(kBufferSize);
   DecompressImageInfo info{};
   info.dwSize = 60;
-  info.pbBuffer = buffer.data();
-  info.dwBufferMax = static_cast<DWORD>(buffer.size());
+  info.pbBuffer = buffer.get();
+  info.dwBufferMax = kBufferSize;
   info.phBM = &bitmap;
   info.iBitDepth = bits != 0 ? bits : screen_bits();
   info.lParam = reinterpret_cast<LPARAM>(&reader);

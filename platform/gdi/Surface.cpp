@@ -421,6 +421,29 @@ void narrow565_row(const std::uint8_t* from, std::uint8_t* to, int count) {
   convert_words<std::uint32_t, std::uint16_t>(from, to, count, [](Rgb rgb) { return narrow565(rgb); });
 }
 
+// Colours to and from the bytes B, G, R of a 24-bit row, for decoded pictures and screens read
+// out. Four bytes are read for every pixel but the last, whose fourth byte may lie past the row.
+BELLWICK_CPU_CLONES
+void pack24_row(const Rgb* from, std::uint8_t* to, int count) {
+  for (int i = 0; i < count; ++i) {
+    to[3 * i] = static_cast<std::uint8_t>(from[i]);
+    to[3 * i + 1] = static_cast<std::uint8_t>(from[i] >> 8);
+    to[3 * i + 2] = static_cast<std::uint8_t>(from[i] >> 16);
+  }
+}
+
+BELLWICK_CPU_CLONES
+void unpack24_row(const std::uint8_t* from, Rgb* to, int count) {
+  if (count <= 0) return;
+  for (int i = 0; i < count - 1; ++i) {
+    std::uint32_t value;
+    std::memcpy(&value, from + 3 * static_cast<std::ptrdiff_t>(i), 4);
+    to[i] = value & 0xFFFFFF;
+  }
+  const std::uint8_t* last = from + 3 * static_cast<std::ptrdiff_t>(count - 1);
+  to[count - 1] = static_cast<Rgb>(last[0]) | (static_cast<Rgb>(last[1]) << 8) | (static_cast<Rgb>(last[2]) << 16);
+}
+
 // An unstretched copy between the 16- and 32-bit formats in one pass: the conversions of a
 // 16-bit screen and the 32-bit surfaces that pictures are blended in. False for other pairs.
 bool copy_converted_row(const std::uint8_t* from, PixelFormat from_format, std::uint8_t* to, PixelFormat to_format,
@@ -699,25 +722,19 @@ std::uint32_t Surface::from_rgb(Rgb rgb) const {
 
 void Surface::set_row_from_rgb(int y, const Rgb* colours) {
   std::uint8_t* p = row(y);
+  const auto* from = reinterpret_cast<const std::uint8_t*>(colours);
   switch (format_) {
     case PixelFormat::Rgb555:
-      convert_words<Rgb, std::uint16_t>(reinterpret_cast<const std::uint8_t*>(colours), p, width_,
-                                        [](Rgb rgb) { return narrow555(rgb); });
+      convert_words<Rgb, std::uint16_t>(from, p, width_, [](Rgb rgb) { return narrow555(rgb); });
       return;
     case PixelFormat::Rgb565:
-      convert_words<Rgb, std::uint16_t>(reinterpret_cast<const std::uint8_t*>(colours), p, width_,
-                                        [](Rgb rgb) { return narrow565(rgb); });
+      narrow565_row(from, p, width_);
       return;
     case PixelFormat::Rgb24:
-      for (int x = 0; x < width_; ++x, p += 3) {
-        p[0] = static_cast<std::uint8_t>(colours[x]);
-        p[1] = static_cast<std::uint8_t>(colours[x] >> 8);
-        p[2] = static_cast<std::uint8_t>(colours[x] >> 16);
-      }
+      pack24_row(colours, p, width_);
       return;
     case PixelFormat::Rgb32:
-      convert_words<Rgb, std::uint32_t>(reinterpret_cast<const std::uint8_t*>(colours), p, width_,
-                                        [](Rgb rgb) { return rgb & 0xFFFFFF; });
+      convert_words<Rgb, std::uint32_t>(from, p, width_, [](Rgb rgb) { return rgb & 0xFFFFFF; });
       return;
     default:
       for (int x = 0; x < width_; ++x) set_pixel(x, y, from_rgb(colours[x]));
@@ -733,11 +750,10 @@ void Surface::row_to_rgb(int y, Rgb* colours) const {
       convert_words<std::uint16_t, Rgb>(p, out, width_, [](std::uint32_t v) { return widen555(v); });
       return;
     case PixelFormat::Rgb565:
-      convert_words<std::uint16_t, Rgb>(p, out, width_, [](std::uint32_t v) { return widen565(v); });
+      widen565_row(p, out, width_);
       return;
     case PixelFormat::Rgb24:
-      for (int x = 0; x < width_; ++x, p += 3)
-        colours[x] = static_cast<Rgb>(p[0]) | (static_cast<Rgb>(p[1]) << 8) | (static_cast<Rgb>(p[2]) << 16);
+      unpack24_row(p, colours, width_);
       return;
     case PixelFormat::Rgb32:
       convert_words<std::uint32_t, Rgb>(p, out, width_, [](std::uint32_t v) { return v & 0xFFFFFF; });
