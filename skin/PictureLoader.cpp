@@ -1,5 +1,6 @@
 #include "skin/PictureLoader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "base/Path.h"
 #include "base/ZipFile.h"
 #include "base/png/KaRawPngDecoder.h"
+#include "platform/gdi/PictureProbe.h"
 #include "skin/BmpReader.h"
 #include "win32/imgdecmp.h"
 
@@ -74,11 +76,12 @@ Decoded decode_png(os::File& file, HBITMAP& bitmap) {
 // An archive opened once, with its members by their names as paths compare (the first of
 // each name, as a walk finds it).
 struct ListedArchive {
-  explicit ListedArchive(std::u16string_view path) : zip(path) {
-    if (zip.has_error()) return;
-    for (liba::ZipFile::Member& member : zip.members()) members.emplace(os::path_normalise(member.name), member);
+  explicit ListedArchive(std::u16string_view path) : zip(std::make_shared<liba::ZipFile>(path)) {
+    if (zip->has_error()) return;
+    for (liba::ZipFile::Member& member : zip->members()) members.emplace(os::path_normalise(member.name), member);
   }
-  liba::ZipFile zip;
+  // Shared with the pictures left pending in it.
+  std::shared_ptr<liba::ZipFile> zip;
   std::map<std::u16string, liba::ZipFile::Member, std::less<>> members;
 };
 
@@ -157,22 +160,44 @@ int screen_bits() {
   return bits;
 }
 
-HBITMAP load_picture(std::u16string_view name, std::u16string_view folder, std::u16string_view archive, int bits) {
+namespace {
+
+// The bytes of a picture's start that hold every header field a decoder is told from.
+constexpr std::uint32_t kPictureHead = 128;
+
+// The selected member left pending when the decoder is certain to decode it; the member is read
+// from its start again either way.
+std::optional<PendingPicture> pending_member(const std::shared_ptr<liba::ZipFile>& zip, int bits) {
+  const int depth = bits != 0 ? bits : screen_bits();
+  std::vector<std::uint8_t> head(std::min(zip->entry_size(), kPictureHead));
+  head.resize(zip->read(head.data(), static_cast<std::uint32_t>(head.size())));
+  zip->seek(0);
+  const std::optional<std::pair<int, int>> size =
+      platform::gdi::certain_picture_size(head, zip->entry_size(), depth, kMaxPictureSide, kMaxPictureSide);
+  if (!size) return std::nullopt;
+  return PendingPicture{zip, {u"", zip->entry_offset(), zip->entry_size()}, depth, size->first, size->second};
+}
+
+FoundPicture find(std::u16string_view name, std::u16string_view folder, std::u16string_view archive, int bits,
+                  bool may_leave_pending) {
   const std::u16string base(name);
   HBITMAP bitmap = nullptr;
   {
     ListedArchive* listed_zip = listed_archive(archive);
     std::optional<liba::ZipFile> own_zip;
-    liba::ZipFile& zip = listed_zip ? listed_zip->zip : own_zip.emplace(archive);
+    liba::ZipFile& zip = listed_zip ? *listed_zip->zip : own_zip.emplace(archive);
     if (!zip.has_error()) {
       if (select_member(zip, listed_zip, base + u".gif")) {
         const Decoded result = decode(zip, bits, bitmap);
-        if (result != Decoded::not_taken) return bitmap;
+        if (result != Decoded::not_taken) return {bitmap, std::nullopt};
       }
       if (select_member(zip, listed_zip, base + u".bmp")) {
+        if (may_leave_pending && listed_zip)
+          if (std::optional<PendingPicture> pending = pending_member(listed_zip->zip, bits))
+            return {nullptr, std::move(pending)};
         const Decoded result = decode(zip, bits, bitmap);
-        if (result != Decoded::not_taken) return bitmap;
-        if ((bitmap = read_bmp(zip, base + u".bmp"))) return bitmap;
+        if (result != Decoded::not_taken) return {bitmap, std::nullopt};
+        if ((bitmap = read_bmp(zip, base + u".bmp"))) return {bitmap, std::nullopt};
       }
     }
   }
@@ -180,16 +205,32 @@ HBITMAP load_picture(std::u16string_view name, std::u16string_view folder, std::
     os::File png(os::path_join(folder, png_name), 0);
     if (png.is_open()) {
       decode_png(png, bitmap);
-      return bitmap;
+      return {bitmap, std::nullopt};
     }
   }
   for (const std::u16string_view extension : {u".bmp", u".gif", u".jpg"}) {
     const std::u16string file_name = base + std::u16string(extension);
     if (!may_exist(folder, file_name)) continue;
     os::File file(os::path_join(folder, file_name), 0);
-    if (file.is_open() && decode(file, bits, bitmap) == Decoded::bitmap) return bitmap;
+    if (file.is_open() && decode(file, bits, bitmap) == Decoded::bitmap) return {bitmap, std::nullopt};
   }
-  return nullptr;
+  return {};
+}
+
+}  // namespace
+
+HBITMAP load_picture(std::u16string_view name, std::u16string_view folder, std::u16string_view archive, int bits) {
+  return find(name, folder, archive, bits, false).bitmap;
+}
+
+FoundPicture find_picture(std::u16string_view name, std::u16string_view folder, std::u16string_view archive, int bits) {
+  return find(name, folder, archive, bits, true);
+}
+
+HBITMAP decode_pending(const PendingPicture& picture) {
+  HBITMAP bitmap = nullptr;
+  if (picture.archive && picture.archive->select(picture.member)) decode(*picture.archive, picture.bits, bitmap);
+  return bitmap;
 }
 
 }  // namespace skinner

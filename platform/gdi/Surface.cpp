@@ -593,13 +593,25 @@ bool is_indexed(PixelFormat format) {
   return format == PixelFormat::Index1 || format == PixelFormat::Index4 || format == PixelFormat::Index8;
 }
 
-std::shared_ptr<Surface> Surface::create(const Layout& layout, std::vector<Rgb> palette) {
-  if (layout.width <= 0 || layout.height <= 0 || layout.row_alignment <= 0) return nullptr;
+namespace {
+
+// The bytes of a row of the layout; 0 when the layout cannot be held.
+std::size_t row_bytes_of(const Surface::Layout& layout) {
+  if (layout.width <= 0 || layout.height <= 0 || layout.row_alignment <= 0) return 0;
   std::size_t bits = static_cast<std::size_t>(bits_of(layout.format));
   std::size_t alignment_bits = static_cast<std::size_t>(layout.row_alignment) * 8;
   std::size_t row_bytes = (static_cast<std::size_t>(layout.width) * bits + alignment_bits - 1) / alignment_bits *
                           static_cast<std::size_t>(layout.row_alignment);
-  if (row_bytes > largest_surface / static_cast<std::size_t>(layout.height)) return nullptr;
+  return row_bytes > largest_surface / static_cast<std::size_t>(layout.height) ? 0 : row_bytes;
+}
+
+}  // namespace
+
+bool Surface::fits(const Layout& layout) { return row_bytes_of(layout) != 0; }
+
+std::shared_ptr<Surface> Surface::create(const Layout& layout, std::vector<Rgb> palette) {
+  const std::size_t row_bytes = row_bytes_of(layout);
+  if (row_bytes == 0) return nullptr;
   std::shared_ptr<Surface> surface(new Surface, [](Surface* gone) {
     spare_storage().keep(std::move(gone->storage_));
     delete gone;
@@ -617,7 +629,7 @@ std::shared_ptr<Surface> Surface::create(const Layout& layout, std::vector<Rgb> 
     return nullptr;
   }
   if (is_indexed(layout.format)) {
-    palette.resize(std::size_t{1} << bits, 0);
+    palette.resize(std::size_t{1} << bits_of(layout.format), 0);
     surface->palette_ = std::move(palette);
   }
   return surface;

@@ -48,6 +48,8 @@ class Surface final {
   // Null when the size is not positive or too large to hold. Indexed formats take their
   // colour table from `palette` (padded with black to 2^bits entries).
   static std::shared_ptr<Surface> create(const Layout& layout, std::vector<Rgb> palette = {});
+  // Whether create() takes the layout: a positive size not too large to hold.
+  static bool fits(const Layout& layout);
 
   int width() const { return width_; }
   int height() const { return height_; }
