@@ -31,7 +31,7 @@ void read_language(const os::XmlNode& appearance, std::u16string& language) {
   std::u16string read;
   read_text_attribute(appearance, u"language", read);
   if (read.empty()) read = language;
-  if (names_file(read) && !liba::StringTranslator().load(read)) read = kDefaultLanguage;
+  if (names_file(read) && !liba::StringTranslator::is_language_file(read)) read = kDefaultLanguage;
   language = Settings::validate_path(u"%app_path%/languages/", read, u"*.lng", false);
 }
 
