@@ -46,6 +46,7 @@
 #include "platform/window/WindowTable.h"
 #include "settings_app/FormMain.h"
 #include "skin/FormImpl.h"
+#include "skin/Picture.h"
 #include "skin/Properties.h"
 #include "skin/PropertiesImpl.h"
 #include "win32/gdi.h"
@@ -358,8 +359,11 @@ int steps(const char* self, int runs) {
   const skinner::PropertiesImpl store(kSkin, skinner::FormImpl::get_screen_size(),
                                       skinner::FormImpl::get_work_area(false).second);
   platform::kernel::set_module_path_for_testing(std::nullopt);
+  const auto decoded = std::count_if(store.pictures().begin(), store.pictures().end(),
+                                     [](const skinner::Picture& picture) { return !picture.rep()->pending(); });
   std::printf("members of the skin's archive      %d\n", members);
-  std::printf("pictures the skin loads            %zu\n", store.pictures().size());
+  std::printf("pictures the skin loads            %zu, %td of them decoded at the load, the rest when first drawn\n",
+              store.pictures().size(), decoded);
   return 0;
 }
 
