@@ -8,7 +8,7 @@
 //                                          clock, beside /bin/true: the time and the processor
 //                                          time (user and system) of each
 //   clock_program_bench idle [SECONDS]     CPU and wake-ups of a shown face and of a hidden one,
-//                                          each over a span in whose middle the minute turns
+//                                          each over a span (60 s) in whose middle the minute turns
 // Whole-process figures: the processes are the built ones, started as the device starts them.
 // Run it pinned (taskset -c N) so that the yardstick and the programs share one processor. The
 // processor times hold on a busy machine too; the times and their ratios need a quiet one.
@@ -556,7 +556,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "startup") return startup(count > 0 ? count : 20);
-  if (mode == "idle") return idle(count > 0 ? count : 30);
+  // A minute by default: the span then holds as many turns of the minute as a minute does.
+  if (mode == "idle") return idle(count > 0 ? count : 60);
   std::fprintf(stderr, "usage: clock_program_bench latency [ALARMS] | startup [RUNS] | idle [SECONDS]\n");
   return 2;
 }
