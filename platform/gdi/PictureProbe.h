@@ -15,7 +15,7 @@ namespace platform::gdi {
 // 8, 16, 24 or 32) and within the largest sides, of the picture of `size` bytes that begins with
 // `head`, when that call is certain to succeed: an uncompressed BMP whose headers hold. None when
 // only decoding can tell (other formats, or headers the decoder refuses), and for any other depth.
-std::optional<std::pair<int, int>> certain_picture_size(std::span<const std::uint8_t> head, std::size_t size,
-                                                        int bits, int max_width, int max_height);
+std::optional<std::pair<int, int>> certain_picture_size(std::span<const std::uint8_t> head, std::size_t size, int bits,
+                                                        int max_width, int max_height);
 
 }  // namespace platform::gdi
