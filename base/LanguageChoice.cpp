@@ -32,11 +32,10 @@ class FirstLanguageListener final : public FindFilesListener {
 }  // namespace
 
 bool is_language_file(std::u16string_view path) {
-  liba::StringTranslator language;
-  if (!language.load(path)) return false;
-  const liba::StringTranslator::Table& entries = language.entries();
-  return std::any_of(std::begin(kEnglishKeys), std::end(kEnglishKeys),
-                     [&](std::u16string_view key) { return entries.find(key) != entries.end(); });
+  // A language's first entries are texts the programs show, so the walk ends at once.
+  return liba::StringTranslator::is_language_file(path, [](std::u16string_view key) {
+    return std::find(std::begin(kEnglishKeys), std::end(kEnglishKeys), key) != std::end(kEnglishKeys);
+  });
 }
 
 std::u16string choose_language_file(std::u16string_view path, std::u16string_view folder) {

@@ -1,5 +1,6 @@
 #include "base/Path.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -167,7 +168,21 @@ std::u16string path_join(std::u16string_view folder, std::u16string_view name) {
   return result;
 }
 
-std::u16string path_normalise(std::u16string_view path) { return lower_case(without_separator(expand_path(path))); }
+std::u16string path_normalise(std::u16string_view path) {
+  // A plain ASCII name without a macro, as nearly every name compared is, is lowered here as the
+  // device's case mapping lowers ASCII, without the copies of the general way.
+  const bool plain = (path.empty() || path.front() != u'%') &&
+                     std::all_of(path.begin(), path.end(), [](char16_t c) { return c < 0x80; });
+  if (!plain) return lower_case(without_separator(expand_path(path)));
+  std::u16string result(without_separator(path));
+  for (char16_t& c : result) {
+    if (c == u'/')
+      c = u'\\';
+    else if (c >= u'A' && c <= u'Z')
+      c = static_cast<char16_t>(c + (u'a' - u'A'));
+  }
+  return result;
+}
 
 bool path_equal(std::u16string_view a, std::u16string_view b) { return path_normalise(a) == path_normalise(b); }
 

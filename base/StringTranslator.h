@@ -24,6 +24,10 @@ class StringTranslator {
   // opened or is no language file (a text without a single entry, or one holding a NUL
   // character, as a picture or a program does); the table and the path are then unchanged.
   bool load(std::u16string_view path);
+  // Whether load() would take the file and it holds an entry whose key `counts` (any key when
+  // none is given), told without building its table.
+  static bool is_language_file(std::u16string_view path,
+                               const std::function<bool(std::u16string_view key)>& counts = {});
   // The text stored for the key (exact, case-sensitive), else the default.
   std::u16string translate(std::u16string_view key, std::u16string_view default_text) const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "base/Path.h"
@@ -12,6 +13,8 @@ namespace {
 
 constexpr std::uint32_t kLocalHeaderSignature = 0x04034b50;
 constexpr std::uint32_t kLocalHeaderSize = 30;
+// A few of a skin's members with their headers.
+constexpr std::uint32_t kWindowSize = 16 * 1024;
 
 std::uint32_t read_u16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
 std::uint32_t read_u32(const std::uint8_t* p) {
@@ -27,6 +30,27 @@ ZipFile::ZipFile(std::u16string_view path) : file_(path, 0) {
     file_size_ = file_.size();
 }
 
+std::uint32_t ZipFile::read_at(std::uint64_t offset, void* buffer, std::uint32_t count) {
+  if (count == 0 || offset >= file_size_) return 0;
+  count = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, file_size_ - offset));
+  const std::uint64_t window_end = window_offset_ + window_.size();
+  if (offset < window_offset_ || offset + count > window_end) {
+    if (count >= kWindowSize) {
+      window_.clear();
+      return file_.seek(static_cast<std::uint32_t>(offset)) ? file_.read(buffer, count) : 0;
+    }
+    window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindowSize, file_size_ - offset)));
+    const std::uint32_t got = file_.seek(static_cast<std::uint32_t>(offset))
+                                  ? file_.read(window_.data(), static_cast<std::uint32_t>(window_.size()))
+                                  : 0;
+    window_.resize(got);
+    window_offset_ = offset;
+    count = std::min(count, got);
+  }
+  std::memcpy(buffer, window_.data() + (offset - window_offset_), count);
+  return count;
+}
+
 void ZipFile::deselect() {
   position_ = 0;
   entry_offset_ = 0;
@@ -39,9 +63,9 @@ std::u16string ZipFile::next_entry() {
   // All sums in 64 bits: a 32-bit sum of a hostile size could wrap back to an earlier
   // header and walk the archive for ever.
   const std::uint64_t header = next_header_;
-  if (header + kLocalHeaderSize > file_size_ || !file_.seek(next_header_)) return {};
+  if (header + kLocalHeaderSize > file_size_) return {};
   std::array<std::uint8_t, kLocalHeaderSize> fields;
-  if (file_.read(fields.data(), kLocalHeaderSize) != kLocalHeaderSize) return {};
+  if (read_at(header, fields.data(), kLocalHeaderSize) != kLocalHeaderSize) return {};
   if (read_u32(&fields[0]) != kLocalHeaderSignature) return {};
   const std::uint32_t compressed_size = read_u32(&fields[18]);
   const std::uint32_t size = read_u32(&fields[22]);
@@ -51,12 +75,11 @@ std::u16string ZipFile::next_entry() {
   if (data + size > file_size_) return {};
 
   std::string narrow(name_length, '\0');
-  if (file_.read(narrow.data(), name_length) != name_length) return {};
+  if (read_at(header + kLocalHeaderSize, narrow.data(), name_length) != name_length) return {};
   std::u16string name;
   if (!narrow_to_wide(narrow, name) || name.empty()) return {};
   // Only stored members are readable: a compressed one ends the walk.
   if (compressed_size != size) return {};
-  if (!file_.seek(static_cast<std::uint32_t>(data))) return {};
 
   entry_offset_ = static_cast<std::uint32_t>(data);
   entry_size_ = size;
@@ -93,8 +116,7 @@ bool ZipFile::select(const Member& member) {
 std::uint32_t ZipFile::read(void* buffer, std::uint32_t count) {
   if (has_error()) return 0;
   count = std::min(count, entry_size_ - position_);
-  if (count == 0 || !file_.seek(entry_offset_ + position_)) return 0;
-  const std::uint32_t done = file_.read(buffer, count);
+  const std::uint32_t done = read_at(std::uint64_t{entry_offset_} + position_, buffer, count);
   position_ += done;
   return done;
 }

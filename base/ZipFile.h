@@ -3,7 +3,8 @@
 // read) and then reads the selected member as if it were a file of its own, so picture
 // decoders and the skin loader take it wherever they take a file. Archives are
 // user-installable: every header field is checked against the file, reads never leave
-// the member, and a walk over a damaged archive always ends.
+// the member, and a walk over a damaged archive always ends. The archive must not change
+// while it is open.
 #pragma once
 
 #include <cstdint>
@@ -59,9 +60,15 @@ class ZipFile final : public ResourceReader {
 
  private:
   void deselect();
+  // Up to `count` bytes of the archive from `offset`; the count that arrived. Short reads are
+  // served from a window of the file read ahead, since a walk reads every member's header and
+  // a skin's pictures are read one member after the next.
+  std::uint32_t read_at(std::uint64_t offset, void* buffer, std::uint32_t count);
 
   os::File file_;
   std::uint32_t file_size_ = 0;
+  std::vector<std::uint8_t> window_;
+  std::uint64_t window_offset_ = 0;
   std::uint32_t next_header_ = 0;
   std::uint32_t position_ = 0;
   std::uint32_t entry_offset_ = 0;

@@ -92,6 +92,8 @@ const PictureRep* Picture::rep() const { return empty() ? nullptr : position_->s
 void Picture::draw(const Canvas& canvas, const liba::Point& position, const liba::Point& size) const {
   if (!loaded()) return;
   const PictureRep& rep = *position_->second.rep;
+  // Decoded now if it waited to be; one that no longer decodes draws nothing.
+  if (!rep.picture()) return;
   if (rep.has_alpha()) {
     // Only the part inside the canvas's clip can change, so only that is blended.
     RECT area{position.x, position.y, position.x + size.x, position.y + size.y};

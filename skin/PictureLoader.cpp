@@ -1,5 +1,6 @@
 #include "skin/PictureLoader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "base/Path.h"
 #include "base/ZipFile.h"
 #include "base/png/KaRawPngDecoder.h"
+#include "platform/gdi/PictureProbe.h"
 #include "skin/BmpReader.h"
 #include "win32/imgdecmp.h"
 
@@ -26,11 +28,13 @@ DWORD read_picture_bytes(LPSTR buffer, DWORD buffer_max, LPARAM reader) {
 }
 
 Decoded decode(liba::ResourceReader& reader, int bits, HBITMAP& bitmap) {
-  std::vector<BYTE> buffer(4096);
+  constexpr DWORD kBufferSize = 4096;
+  // Left as it comes: the decoder only reads what each pull wrote.
+  const auto buffer = std::make_unique_for_overwrite<BYTE[]>(kBufferSize);
   DecompressImageInfo info{};
   info.dwSize = 60;
-  info.pbBuffer = buffer.data();
-  info.dwBufferMax = static_cast<DWORD>(buffer.size());
+  info.pbBuffer = buffer.get();
+  info.dwBufferMax = kBufferSize;
   info.phBM = &bitmap;
   info.iBitDepth = bits != 0 ? bits : screen_bits();
   info.lParam = reinterpret_cast<LPARAM>(&reader);
@@ -72,11 +76,12 @@ Decoded decode_png(os::File& file, HBITMAP& bitmap) {
 // An archive opened once, with its members by their names as paths compare (the first of
 // each name, as a walk finds it).
 struct ListedArchive {
-  explicit ListedArchive(std::u16string_view path) : zip(path) {
-    if (zip.has_error()) return;
-    for (liba::ZipFile::Member& member : zip.members()) members.emplace(os::path_normalise(member.name), member);
+  explicit ListedArchive(std::u16string_view path) : zip(std::make_shared<liba::ZipFile>(path)) {
+    if (zip->has_error()) return;
+    for (liba::ZipFile::Member& member : zip->members()) members.emplace(os::path_normalise(member.name), member);
   }
-  liba::ZipFile zip;
+  // Shared with the pictures left pending in it.
+  std::shared_ptr<liba::ZipFile> zip;
   std::map<std::u16string, liba::ZipFile::Member, std::less<>> members;
 };
 
@@ -84,7 +89,7 @@ struct ListedArchive {
 
 struct ArchiveListing::Lists {
   std::map<std::u16string, std::unique_ptr<ListedArchive>, std::less<>> archives;
-  // Each folder's files by their paths as paths compare.
+  // Each folder's files by their names in lower case, as paths compare.
   std::map<std::u16string, std::set<std::u16string, std::less<>>, std::less<>> folders;
 };
 
@@ -113,7 +118,7 @@ class FileNames final : public os::FindFilesListener {
  public:
   explicit FileNames(std::set<std::u16string, std::less<>>& names) : names_(names) {}
   bool on_file(const std::u16string& path) override {
-    names_.insert(os::path_normalise(path));
+    names_.insert(liba::to_lower(os::path_file_name(path)));
     return true;
   }
 
@@ -121,9 +126,11 @@ class FileNames final : public os::FindFilesListener {
   std::set<std::u16string, std::less<>>& names_;
 };
 
-// Whether a loose file may be there: while a listing lives, a file missing from its folder's
-// list is not looked for; most pictures have no mask, no alpha picture and no loose copy.
-bool may_exist(std::u16string_view folder, const std::u16string& path) {
+// Whether a loose file of that name may be in the folder: while a listing lives, a file missing
+// from its folder's list is not looked for; most pictures have no mask, no alpha picture and no
+// loose copy. The names are compared without the folder, whose macros would otherwise be
+// expanded at every look-up; a name that reaches into another folder is not in the list.
+bool may_exist(std::u16string_view folder, std::u16string_view file_name) {
   if (listed == nullptr) return true;
   auto names = listed->folders.find(folder);
   if (names == listed->folders.end()) {
@@ -131,7 +138,7 @@ bool may_exist(std::u16string_view folder, const std::u16string& path) {
     FileNames collector(names->second);
     os::find_files(collector, folder, u"*", u"", false);
   }
-  return names->second.contains(os::path_normalise(path));
+  return names->second.contains(liba::to_lower(file_name));
 }
 
 }  // namespace
@@ -153,39 +160,77 @@ int screen_bits() {
   return bits;
 }
 
-HBITMAP load_picture(std::u16string_view name, std::u16string_view folder, std::u16string_view archive, int bits) {
+namespace {
+
+// The bytes of a picture's start that hold every header field a decoder is told from.
+constexpr std::uint32_t kPictureHead = 128;
+
+// The selected member left pending when the decoder is certain to decode it; the member is read
+// from its start again either way.
+std::optional<PendingPicture> pending_member(const std::shared_ptr<liba::ZipFile>& zip, int bits) {
+  const int depth = bits != 0 ? bits : screen_bits();
+  std::vector<std::uint8_t> head(std::min(zip->entry_size(), kPictureHead));
+  head.resize(zip->read(head.data(), static_cast<std::uint32_t>(head.size())));
+  zip->seek(0);
+  const std::optional<std::pair<int, int>> size =
+      platform::gdi::certain_picture_size(head, zip->entry_size(), depth, kMaxPictureSide, kMaxPictureSide);
+  if (!size) return std::nullopt;
+  return PendingPicture{zip, {u"", zip->entry_offset(), zip->entry_size()}, depth, size->first, size->second};
+}
+
+FoundPicture find(std::u16string_view name, std::u16string_view folder, std::u16string_view archive, int bits,
+                  bool may_leave_pending) {
   const std::u16string base(name);
   HBITMAP bitmap = nullptr;
   {
     ListedArchive* listed_zip = listed_archive(archive);
     std::optional<liba::ZipFile> own_zip;
-    liba::ZipFile& zip = listed_zip ? listed_zip->zip : own_zip.emplace(archive);
+    liba::ZipFile& zip = listed_zip ? *listed_zip->zip : own_zip.emplace(archive);
     if (!zip.has_error()) {
       if (select_member(zip, listed_zip, base + u".gif")) {
         const Decoded result = decode(zip, bits, bitmap);
-        if (result != Decoded::not_taken) return bitmap;
+        if (result != Decoded::not_taken) return {bitmap, std::nullopt};
       }
       if (select_member(zip, listed_zip, base + u".bmp")) {
+        if (may_leave_pending && listed_zip)
+          if (std::optional<PendingPicture> pending = pending_member(listed_zip->zip, bits))
+            return {nullptr, std::move(pending)};
         const Decoded result = decode(zip, bits, bitmap);
-        if (result != Decoded::not_taken) return bitmap;
-        if ((bitmap = read_bmp(zip, base + u".bmp"))) return bitmap;
+        if (result != Decoded::not_taken) return {bitmap, std::nullopt};
+        if ((bitmap = read_bmp(zip, base + u".bmp"))) return {bitmap, std::nullopt};
       }
     }
   }
-  if (const std::u16string path = os::path_join(folder, base + u".png"); may_exist(folder, path)) {
-    os::File png(path, 0);
+  if (const std::u16string png_name = base + u".png"; may_exist(folder, png_name)) {
+    os::File png(os::path_join(folder, png_name), 0);
     if (png.is_open()) {
       decode_png(png, bitmap);
-      return bitmap;
+      return {bitmap, std::nullopt};
     }
   }
   for (const std::u16string_view extension : {u".bmp", u".gif", u".jpg"}) {
-    const std::u16string path = os::path_join(folder, base + std::u16string(extension));
-    if (!may_exist(folder, path)) continue;
-    os::File file(path, 0);
-    if (file.is_open() && decode(file, bits, bitmap) == Decoded::bitmap) return bitmap;
+    const std::u16string file_name = base + std::u16string(extension);
+    if (!may_exist(folder, file_name)) continue;
+    os::File file(os::path_join(folder, file_name), 0);
+    if (file.is_open() && decode(file, bits, bitmap) == Decoded::bitmap) return {bitmap, std::nullopt};
   }
-  return nullptr;
+  return {};
+}
+
+}  // namespace
+
+HBITMAP load_picture(std::u16string_view name, std::u16string_view folder, std::u16string_view archive, int bits) {
+  return find(name, folder, archive, bits, false).bitmap;
+}
+
+FoundPicture find_picture(std::u16string_view name, std::u16string_view folder, std::u16string_view archive, int bits) {
+  return find(name, folder, archive, bits, true);
+}
+
+HBITMAP decode_pending(const PendingPicture& picture) {
+  HBITMAP bitmap = nullptr;
+  if (picture.archive && picture.archive->select(picture.member)) decode(*picture.archive, picture.bits, bitmap);
+  return bitmap;
 }
 
 }  // namespace skinner

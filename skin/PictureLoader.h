@@ -9,14 +9,39 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "base/ZipFile.h"
 #include "win32/gdi.h"
 
 namespace skinner {
 
 // bits: the depth the platform decoder delivers (0: the screen's). Null on failure.
 HBITMAP load_picture(std::u16string_view name, std::u16string_view folder, std::u16string_view archive, int bits);
+
+// A picture left to decode when it is first needed: a member of an archive that the platform's
+// decoder is certain to decode, at a depth, into a bitmap of this size. The archive stays open
+// while the picture waits.
+struct PendingPicture {
+  std::shared_ptr<liba::ZipFile> archive;
+  liba::ZipFile::Member member;
+  int bits = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// What load_picture finds: the same bitmap, or, while an ArchiveListing lives, the member that it
+// would decode when the decoder is certain to decode it, left pending. Neither when load_picture
+// would fail.
+struct FoundPicture {
+  HBITMAP bitmap = nullptr;
+  std::optional<PendingPicture> pending;
+  bool found() const { return bitmap != nullptr || pending.has_value(); }
+};
+FoundPicture find_picture(std::u16string_view name, std::u16string_view folder, std::u16string_view archive, int bits);
+// The pending picture decoded; null when its member no longer decodes (the archive changed).
+HBITMAP decode_pending(const PendingPicture& picture);
 
 // While one lives, picture loads on this thread open each archive once, list its members and
 // each folder's files once, and look for them in those lists: a skin loads a hundred pictures

@@ -58,6 +58,11 @@ PictureRep::PictureRep(PictureKey key) : key_(std::move(key)) {
     if (!load_set(key_.name)) return;
     if (key_.scale != 1) scale_all();
   }
+  if (pending_picture_) {
+    width_ = pending_picture_->width;
+    height_ = pending_picture_->height;
+    return;
+  }
   BITMAP info{};
   if (picture_ && GetObjectW(picture_, sizeof(info), &info)) {
     width_ = info.bmWidth;
@@ -90,18 +95,35 @@ const PictureRep::Rendering& PictureRep::rendering(const Picture& picture, const
 
 bool PictureRep::load_set(const std::u16string& name) {
   const std::u16string folder = os::path_directory(key_.archive);
-  picture_ = load_picture(name, folder, key_.archive, 0);
-  if (!picture_) return false;
-  second_ = load_picture(name + u"_1", folder, key_.archive, 0);
-  if (!second_) {
+  FoundPicture main = find_picture(name, folder, key_.archive, 0);
+  if (!main.found()) return false;
+  picture_ = main.bitmap;
+  pending_picture_ = std::move(main.pending);
+  FoundPicture second = find_picture(name + u"_1", folder, key_.archive, 0);
+  if (!second.found()) {
     // Alpha is read at 24 bits whatever the screen, so that no level is lost.
-    second_ = load_picture(name + u"_8", folder, key_.archive, 24);
-    alpha_ = second_ != nullptr;
+    second = find_picture(name + u"_8", folder, key_.archive, 24);
+    alpha_ = second.found();
   }
+  second_ = second.bitmap;
+  pending_second_ = std::move(second.pending);
   return true;
 }
 
+void PictureRep::decode_pending() const {
+  if (pending_picture_) {
+    picture_ = skinner::decode_pending(*pending_picture_);
+    pending_picture_.reset();
+  }
+  if (pending_second_) {
+    second_ = skinner::decode_pending(*pending_second_);
+    pending_second_.reset();
+  }
+}
+
 void PictureRep::scale_all() {
+  // Stretching needs the bitmaps themselves.
+  decode_pending();
   for (HBITMAP* bitmap : {&picture_, &second_}) {
     if (!*bitmap) continue;
     HBITMAP larger = scaled(*bitmap, key_.scale, key_.name);

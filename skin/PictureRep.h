@@ -4,14 +4,20 @@
 // blended). At a scale other than 1 a prepared "name_x<scale>" picture (with its own "_1"
 // or "_8") is used as it is; otherwise the pictures are stretched by the scale. The
 // pictures do not change once loaded, so what is rendered from them can be kept.
+// A skin holds many more pictures than its first form shows: a picture its loader left
+// pending (one the decoder is certain to decode) is decoded when its bitmaps are first asked
+// for, so what is known at once (whether it loads, its size, whether it has a mask or an
+// alpha picture) is known without decoding.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/Point.h"
 #include "skin/NinePart.h"
+#include "skin/PictureLoader.h"
 #include "win32/gdi.h"
 
 namespace skinner {
@@ -41,12 +47,20 @@ class PictureRep final {
   PictureRep(const PictureRep&) = delete;
   PictureRep& operator=(const PictureRep&) = delete;
 
-  bool loaded() const { return picture_ != nullptr; }
-  HBITMAP picture() const { return picture_; }
+  bool loaded() const { return picture_ != nullptr || pending_picture_.has_value(); }
+  HBITMAP picture() const {
+    decode_pending();
+    return picture_;
+  }
   // The mask or the alpha picture; null when there is neither.
-  HBITMAP second() const { return second_; }
-  bool has_mask() const { return second_ != nullptr && !alpha_; }
-  bool has_alpha() const { return second_ != nullptr && alpha_; }
+  HBITMAP second() const {
+    decode_pending();
+    return second_;
+  }
+  bool has_mask() const { return has_second() && !alpha_; }
+  bool has_alpha() const { return has_second() && alpha_; }
+  // Whether a picture is still to be decoded.
+  bool pending() const { return pending_picture_.has_value() || pending_second_.has_value(); }
   int width() const { return width_; }
   int height() const { return height_; }
   const PictureKey& key() const { return key_; }
@@ -69,10 +83,19 @@ class PictureRep final {
   // The main picture and its companions under one name; false when the main one is missing.
   bool load_set(const std::u16string& name);
   void scale_all();
+  // Decodes what was left pending. A member that no longer decodes (its archive changed) leaves
+  // its bitmap null, as a picture that did not load.
+  void decode_pending() const;
+  bool has_second() const {
+    decode_pending();
+    return second_ != nullptr;
+  }
 
   PictureKey key_;
-  HBITMAP picture_ = nullptr;
-  HBITMAP second_ = nullptr;
+  mutable HBITMAP picture_ = nullptr;
+  mutable HBITMAP second_ = nullptr;
+  mutable std::optional<PendingPicture> pending_picture_;
+  mutable std::optional<PendingPicture> pending_second_;
   bool alpha_ = false;
   int width_ = 0;
   int height_ = 0;

@@ -182,6 +182,7 @@ Surface32 Surface32::from_picture(const Picture& picture, const liba::Point& siz
   const int height = power_of_two ? next_power_of_two(size.y) : size.y;
   if (size.x <= 0 || size.y <= 0 || !surface.create(width, height) || !picture.loaded()) return surface;
   const PictureRep& rep = *picture.rep();
+  if (!rep.picture()) return surface;
   const RECT area{0, 0, size.x, size.y};
   const int scale = rep.key().scale;
   const HDCSelector target(nullptr, surface.bitmap_);

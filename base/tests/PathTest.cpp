@@ -7,6 +7,7 @@
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Utf.h"
 #include "platform/testing/support/TempDevice.h"
+#include "win32/locale.h"
 #include "win32/shell.h"
 
 namespace {
@@ -146,6 +147,15 @@ TEST_F(PathTest, paths_compare_expanded_without_one_trailing_separator_and_case)
   EXPECT_EQ(os::path_normalise(u"%app_path%/A.TXT/"), u"\\programs\\p\\a.txt");
   EXPECT_EQ(os::path_normalise(u"\\A\\\\"), u"\\a\\");
   EXPECT_EQ(os::path_normalise(u"/"), u"");
+  // Every ASCII character in a name, beside one that is not: the same case mapping either way.
+  for (char16_t c = 1; c < 0x80; ++c) {
+    const std::u16string name = std::u16string(u"Pic/") + c + u"_8.BMP";
+    std::u16string expected = name;
+    for (char16_t& unit : expected) unit = unit == u'/' ? u'\\' : unit;
+    CharLowerBuffW(expected.data(), static_cast<DWORD>(expected.size()));
+    EXPECT_EQ(os::path_normalise(name), expected) << static_cast<int>(c);
+    EXPECT_EQ(os::path_normalise(name + u"\u00C9"), expected + u"\u00E9") << static_cast<int>(c);
+  }
 
   const std::u16string module_folder = os::path_strip_separator(os::path_directory(os::module_path()));
   const std::vector<std::tuple<std::u16string, std::u16string, bool>> cases = {

@@ -67,6 +67,7 @@ TEST_F(StringTranslatorTest, language_files_parse_into_these_tables) {
     liba::StringTranslator translator;
     EXPECT_TRUE(translator.load(u"\\Lang\\test.lng")) << c.what;
     EXPECT_EQ(translator.entries(), c.entries) << c.what;
+    EXPECT_TRUE(liba::StringTranslator::is_language_file(u"\\Lang\\test.lng")) << c.what;
   }
 }
 
@@ -109,7 +110,9 @@ TEST_F(StringTranslatorTest, a_file_that_is_no_language_file_leaves_the_table_an
     EXPECT_FALSE(translator.load(u"\\Lang\\test.lng")) << what;
     EXPECT_EQ(translator.entries(), (Table{{u"Ok", u"Done"}})) << what;
     EXPECT_EQ(translator.path(), u"\\Lang\\good.lng") << what;
+    EXPECT_FALSE(liba::StringTranslator::is_language_file(u"\\Lang\\test.lng")) << what;
   }
+  EXPECT_FALSE(liba::StringTranslator::is_language_file(u"\\Lang\\missing.lng"));
 }
 
 TEST_F(StringTranslatorTest, loading_another_file_replaces_the_table) {

@@ -139,6 +139,31 @@ TEST_F(ZipFileTest, reads_skips_and_seeks_never_leave_the_member) {
   EXPECT_EQ(zip.size(), 200u);
 }
 
+// Members of every size, many kilobytes into the archive, read back whole whichever way they are
+// pulled: in one read, in pieces that cross from one to the next, and in an order of its own.
+TEST_F(ZipFileTest, members_far_into_a_large_archive_read_back_whole_in_any_pieces_and_order) {
+  std::vector<Member> members;
+  for (std::size_t i = 0; i < 40; ++i)
+    members.push_back({"m" + std::to_string(i), pattern(i % 4 == 3 ? 20000 + 97 * i : 1500 + 311 * i)});
+  write(make_zip(members));
+  liba::ZipFile zip(kPath);
+  const std::vector<liba::ZipFile::Member> listed = zip.members();
+  ASSERT_EQ(listed.size(), members.size());
+  for (const std::uint32_t piece : {100000u, 4096u, 777u}) {
+    SCOPED_TRACE(piece);
+    for (std::size_t step = 0; step < members.size(); ++step) {
+      const std::size_t i = piece == 777u ? (step * 17) % members.size() : step;
+      ASSERT_TRUE(zip.select(listed[i]));
+      std::string read;
+      for (std::string part = read_all(zip, piece); !part.empty(); part = read_all(zip, piece)) read += part;
+      EXPECT_EQ(read, members[i].data) << members[i].name;
+    }
+  }
+  ASSERT_TRUE(zip.find(u"m39"));
+  EXPECT_TRUE(zip.seek(5));
+  EXPECT_EQ(read_all(zip, 10), members[39].data.substr(5, 10));
+}
+
 TEST_F(ZipFileTest, a_member_reads_like_a_file_for_text_readers) {
   write(make_zip({{"a.lng", std::string("\xFF\xFEO\0k\0", 6)}, {"b", "trailing"}}));
   liba::ZipFile zip(kPath);

@@ -5,10 +5,13 @@
 //                                          each pop-up is dismissed before the next alarm
 //   clock_program_bench startup [RUNS]     a start to the first frame of the face, and a second
 //                                          start handing its word to the shown and to the hidden
-//                                          clock, beside /bin/true
-//   clock_program_bench idle [SECONDS]     CPU and wake-ups of a shown face and of a hidden one
+//                                          clock, beside /bin/true: the time and the processor
+//                                          time (user and system) of each
+//   clock_program_bench idle [SECONDS]     CPU and wake-ups of a shown face and of a hidden one,
+//                                          each over a span (60 s) in whose middle the minute turns
 // Whole-process figures: the processes are the built ones, started as the device starts them.
-// Run it pinned (taskset -c N) so that the yardstick and the programs share one processor.
+// Run it pinned (taskset -c N) so that the yardstick and the programs share one processor. The
+// processor times hold on a busy machine too; the times and their ratios need a quiet one.
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -49,12 +52,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using platform::testing::cpu_ticks;
 using platform::testing::median;
 using platform::testing::print_series;
+using platform::testing::process_cpu_ms;
+using platform::testing::RunCost;
 using platform::testing::switches_by_thread;
-using platform::testing::true_run_ms;
+using platform::testing::true_run;
 using platform::testing::visible_screen;
+using platform::testing::waited_children_cpu_ms;
 using scheduling_test::at;
 
 constexpr char16_t kClock[] = u"\\Program Files\\Marn\\Bellwick\\Bellwick.exe";
@@ -337,16 +342,52 @@ Latencies alarm_latencies(Scenario scenario, int alarms) {
   return latencies;
 }
 
-// From the start of a second instance to its end: it hands its word to the resident one.
-double hand_over_ms(const char16_t* word) {
+// From the start of a second instance to its end: it hands its word to the resident one. Its
+// processor time is what this process's waited children took meanwhile: the instance is the
+// only one of them to end then.
+RunCost hand_over(const char16_t* word) {
+  const double cpu_before = waited_children_cpu_ms();
   const auto begin = Clock::now();
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(kClock, word, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info)) return -1;
+  if (!CreateProcessW(kClock, word, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info)) return {};
   CloseHandle(info.hThread);
   const bool ended = WaitForSingleObject(info.hProcess, 10'000) == WAIT_OBJECT_0;
   CloseHandle(info.hProcess);
-  return ended ? std::chrono::duration<double, std::milli>(Clock::now() - begin).count() : -1;
+  if (!ended) return {};
+  return {std::chrono::duration<double, std::milli>(Clock::now() - begin).count(),
+          waited_children_cpu_ms() - cpu_before};
 }
+
+// Waits for the face of a start, counting the screens fetched from it meanwhile.
+bool wait_for_face(pid_t pid, const ScreenImage& face, int& fetched) {
+  return wait_until([&] {
+    const std::optional<ScreenImage> image = visible_screen(pid);
+    fetched += image ? 1 : 0;
+    return matches(image, face);
+  });
+}
+
+// The processor time a shown face spends answering one fetch of its screen, as the start's
+// figures wait for the face by fetching it: measured on a settled face over many fetches.
+double screen_fetch_cpu_ms(pid_t pid) {
+  constexpr int kFetches = 200;
+  const double before = process_cpu_ms(pid);
+  for (int i = 0; i < kFetches; ++i) visible_screen(pid);
+  return (process_cpu_ms(pid) - before) / kFetches;
+}
+
+struct Series {
+  std::vector<double> wall_ms;
+  std::vector<double> cpu_ms;
+  void add(const RunCost& cost) {
+    wall_ms.push_back(cost.wall_ms);
+    cpu_ms.push_back(cost.cpu_ms);
+  }
+  void print(const std::string& name) const {
+    print_series(name, wall_ms, "ms");
+    print_series("  its CPU, user and system", cpu_ms, "ms");
+  }
+};
 
 int startup(int runs) {
   Device device;
@@ -360,33 +401,38 @@ int startup(int runs) {
     if (!settled) return 1;
     face = *settled;
   }
-  std::vector<double> clock_ms;
-  std::vector<double> true_ms;
+  Series first;
+  Series bare;
+  std::vector<double> fetches;
   for (int i = 0; i < runs; ++i) {
-    true_ms.push_back(true_run_ms());
+    bare.add(true_run());
     const auto begin = Clock::now();
     const pid_t pid = start_clock(u"");
-    if (pid == 0 || !wait_until([&] { return matches(visible_screen(pid), face); })) {
+    int fetched = 0;
+    if (pid == 0 || !wait_for_face(pid, face, fetched)) {
       std::fprintf(stderr, "start %d: no face\n", i);
       end_process(pid);
       return 1;
     }
-    clock_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+    first.add({std::chrono::duration<double, std::milli>(Clock::now() - begin).count(), process_cpu_ms(pid)});
+    fetches.push_back(fetched);
     end_process(pid);
     wait_until([] { return resident_window() == nullptr; }, 2s);
   }
 
   // Second starts handing "alarms" over, with the face on screen and with it hidden; the
   // resident's work for each word is done before the next start.
-  std::vector<double> shown_ms;
-  std::vector<double> hidden_ms;
+  Series shown_starts;
+  Series hidden_starts;
   const pid_t pid = start_clock(u"");
   if (pid == 0 || !wait_until([&] { return matches(visible_screen(pid), face); })) {
     std::fprintf(stderr, "no resident face\n");
     return 1;
   }
-  for (std::vector<double>* series : {&shown_ms, &hidden_ms}) {
-    if (series == &hidden_ms) {
+  std::this_thread::sleep_for(500ms);
+  const double fetch_cpu_ms = screen_fetch_cpu_ms(pid);
+  for (Series* series : {&shown_starts, &hidden_starts}) {
+    if (series == &hidden_starts) {
       press("softleft");
       if (!wait_until([] { return hidden(resident_window()); })) {
         std::fprintf(stderr, "the soft key did not hide the face\n");
@@ -395,42 +441,77 @@ int startup(int runs) {
     }
     std::this_thread::sleep_for(500ms);
     for (int i = 0; i < runs; ++i) {
-      true_ms.push_back(true_run_ms());
-      series->push_back(hand_over_ms(u"alarms"));
+      bare.add(true_run());
+      series->add(hand_over(u"alarms"));
       std::this_thread::sleep_for(100ms);
     }
   }
   end_process(pid);
 
-  print_series("Bellwick to first frame", clock_ms, "ms");
-  print_series("second start, face shown", shown_ms, "ms");
-  print_series("second start, face hidden", hidden_ms, "ms");
-  print_series("/bin/true", true_ms, "ms");
-  std::printf("ratios of medians to /bin/true: first frame %.1f, hand-over shown %.1f, hidden %.1f\n",
-              median(clock_ms) / median(true_ms), median(shown_ms) / median(true_ms),
-              median(hidden_ms) / median(true_ms));
+  first.print("Bellwick to first frame");
+  shown_starts.print("second start, face shown");
+  hidden_starts.print("second start, face hidden");
+  bare.print("/bin/true");
+  const auto ratios = [&](const char* what, const std::vector<double> Series::*figures) {
+    std::printf("ratios of %s medians to /bin/true: first frame %.1f, hand-over shown %.1f, hidden %.1f\n", what,
+                median(first.*figures) / median(bare.*figures), median(shown_starts.*figures) / median(bare.*figures),
+                median(hidden_starts.*figures) / median(bare.*figures));
+  };
+  ratios("time", &Series::wall_ms);
+  ratios("CPU", &Series::cpu_ms);
+  std::printf("screens fetched from a first start: median %.0f, each %.3f ms of its CPU (counted above)\n",
+              median(fetches), fetch_cpu_ms);
   return 0;
 }
 
 // CPU and wake-ups of the process over the time, scaled to a minute.
 void measure(const char* what, pid_t pid, int seconds) {
   const double scale = 60.0 / seconds;
-  const long hz = sysconf(_SC_CLK_TCK);
-  const long cpu = cpu_ticks(pid);
+  const double cpu = process_cpu_ms(pid);
   const std::map<std::string, long> before = switches_by_thread(pid);
+  os::DateTime from;
+  from.set_ticks(platform::clock::local_now());
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const double used = static_cast<double>(cpu_ticks(pid) - cpu) / static_cast<double>(hz);
+  os::DateTime to;
+  to.set_ticks(platform::clock::local_now());
+  const double used_ms = process_cpu_ms(pid) - cpu;
   long total = 0;
   std::string threads;
   for (const auto& [thread, count] : switches_by_thread(pid)) {
     const auto earlier = before.find(thread);
     const long woken = count - (earlier != before.end() ? earlier->second : 0);
     total += woken;
-    threads += "    thread " + thread + ": " + std::to_string(static_cast<long>(woken * scale)) + "/min\n";
+    threads += "    thread " + thread + ": " + std::to_string(woken) + " in " + std::to_string(seconds) + " s\n";
   }
-  std::printf("%s: %d s wall: CPU %.3f s/min (%.2f%% of a core), wake-ups %.0f/min (%.2f/s)\n%s", what, seconds,
-              used * scale, 100.0 * used / seconds, total * scale, static_cast<double>(total) / seconds,
-              threads.c_str());
+  const auto time_of = [](const os::DateTime& moment) {
+    const SYSTEMTIME fields = moment.system_time();
+    char text[24];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned{fields.wHour}, unsigned{fields.wMinute},
+                  unsigned{fields.wSecond});
+    return std::string(text);
+  };
+  std::printf(
+      "%s: %d s wall, device clock %s to %s: CPU %.3f ms (%.3f ms/min, %.4f%% of a core), wake-ups %ld "
+      "(%.1f/min)\n%s",
+      what, seconds, time_of(from).c_str(), time_of(to).c_str(), used_ms, used_ms * scale, used_ms / (10.0 * seconds),
+      total, total * scale, threads.c_str());
+}
+
+// Measures over `seconds` in whose middle the device's minute turns to `minute`. The clock is
+// set a second before the span starts: a setting wakes the face, and that frame is not counted.
+// A shown face is looked at just before and just after the span (looking costs it a fetch),
+// to tell whether it drew the new minute.
+void measure_across(const char* what, pid_t pid, int seconds, const os::DateTime& minute, bool shown) {
+  os::DateTime start;
+  start.set_ticks(minute.ticks() - static_cast<std::uint64_t>(seconds / 2 + 1) * 1000 * kTicksPerMs);
+  set_clock(start);
+  std::this_thread::sleep_for(1s);
+  const std::optional<ScreenImage> before = shown ? visible_screen(pid) : std::nullopt;
+  measure(what, pid, seconds);
+  if (!shown) return;
+  const std::optional<ScreenImage> after = visible_screen(pid);
+  std::printf("  the face drew the new minute: %s\n",
+              before && after && before->pixels != after->pixels && matches(after, *before) ? "yes" : "no");
 }
 
 int idle(int seconds) {
@@ -442,7 +523,7 @@ int idle(int seconds) {
     return 1;
   }
   std::this_thread::sleep_for(1s);
-  measure("shown face", pid, seconds);
+  measure_across("shown face", pid, seconds, at(2030, 1, 1, 6, 10), true);
 
   press("softleft");
   if (!wait_until([] { return hidden(resident_window()); })) {
@@ -450,7 +531,7 @@ int idle(int seconds) {
     return 1;
   }
   std::this_thread::sleep_for(1s);
-  measure("hidden face", pid, seconds);
+  measure_across("hidden face", pid, seconds, at(2030, 1, 1, 6, 20), false);
   return 0;
 }
 
@@ -474,7 +555,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "startup") return startup(count > 0 ? count : 20);
-  if (mode == "idle") return idle(count > 0 ? count : 30);
+  // A minute by default: the span then holds as many turns of the minute as a minute does.
+  if (mode == "idle") return idle(count > 0 ? count : 60);
   std::fprintf(stderr, "usage: clock_program_bench latency [ALARMS] | startup [RUNS] | idle [SECONDS]\n");
   return 2;
 }

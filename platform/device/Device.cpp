@@ -255,36 +255,53 @@ std::string Profile::to_ini() const {
   return out.str();
 }
 
+namespace {
+
+// The four devices every other preset starts from.
+const std::vector<Profile>& base_presets() {
+  static const std::vector<Profile> list = {
+      make_preset("pocketpc-240x320", "PocketPC", 240, 320, 96, 4),
+      make_preset("pocketpc-480x640", "PocketPC", 480, 640, 192, 4),
+      make_preset("smartphone-176x220", "SmartPhone", 176, 220, 96, 4),
+      make_preset("smartphone-240x320", "SmartPhone", 240, 320, 96, 5),
+  };
+  return list;
+}
+
+Profile display_preset(const DisplayPreset& d) {
+  const std::vector<Profile>& bases = base_presets();
+  Profile p = *std::find_if(bases.begin(), bases.end(), [&](const Profile& b) { return b.name == d.base; });
+  p.name = d.name;
+  std::istringstream lines{std::string(d.keys)};
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::size_t equals = line.find('=');
+    if (equals != std::string::npos) apply(p, trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
+  }
+  return p;
+}
+
+}  // namespace
+
 const std::vector<Profile>& presets() {
   static const std::vector<Profile> list = [] {
-    std::vector<Profile> v;
-    v.push_back(make_preset("pocketpc-240x320", "PocketPC", 240, 320, 96, 4));
-    v.push_back(make_preset("pocketpc-480x640", "PocketPC", 480, 640, 192, 4));
-    v.push_back(make_preset("smartphone-176x220", "SmartPhone", 176, 220, 96, 4));
-    v.push_back(make_preset("smartphone-240x320", "SmartPhone", 240, 320, 96, 5));
-    for (const DisplayPreset& d : display_presets()) {
-      Profile p = *std::find_if(v.begin(), v.end(), [&](const Profile& b) { return b.name == d.base; });
-      p.name = d.name;
-      std::istringstream lines{std::string(d.keys)};
-      std::string line;
-      while (std::getline(lines, line)) {
-        std::size_t equals = line.find('=');
-        if (equals != std::string::npos) apply(p, trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
-      }
-      v.push_back(std::move(p));
-    }
+    std::vector<Profile> v = base_presets();
+    for (const DisplayPreset& d : display_presets()) v.push_back(display_preset(d));
     return v;
   }();
   return list;
 }
 
+// Only the one asked for is made: every program's start reads its device's profile.
 std::optional<Profile> preset(std::string_view name) {
-  for (const Profile& p : presets())
+  for (const Profile& p : base_presets())
     if (p.name == name) return p;
+  for (const DisplayPreset& d : display_presets())
+    if (d.name == name) return display_preset(d);
   return std::nullopt;
 }
 
-const Profile& default_profile() { return presets().front(); }
+const Profile& default_profile() { return base_presets().front(); }
 
 std::optional<Profile> parse_profile(std::string_view ini, std::string* error) {
   std::vector<std::pair<std::string, std::string>> entries;

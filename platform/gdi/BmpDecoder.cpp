@@ -5,8 +5,11 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "platform/gdi/PictureDecoder.h"
+#include "platform/kernel/CpuClones.h"
 
 namespace platform::gdi {
 namespace {
@@ -49,63 +52,130 @@ class Channel final {
   bool valid_ = false;
 };
 
+// A row of 24-bit pixels, B, G, R each. Four bytes are read for every pixel but the last,
+// whose fourth byte may lie past the file.
+BELLWICK_CPU_CLONES
+void read_bgr_row(const std::uint8_t* row, Rgb* out, int width) {
+  for (int x = 0; x < width - 1; ++x) {
+    std::uint32_t value;
+    std::memcpy(&value, row + 3 * static_cast<std::ptrdiff_t>(x), 4);
+    out[x] = value & 0xFFFFFF;
+  }
+  const std::uint8_t* last = row + 3 * static_cast<std::ptrdiff_t>(width - 1);
+  out[width - 1] = static_cast<Rgb>(last[0] | (last[1] << 8) | (last[2] << 16));
+}
+
+// What the headers of a BMP say, as far as decoding needs it.
+struct Layout {
+  int width = 0;
+  int height = 0;
+  int bits = 0;
+  bool top_down = false;
+  std::size_t table_at = 0;
+  std::uint32_t entries = 0;  // of the colour table, for 8 bits and fewer
+  std::uint32_t red = 0xFF0000, green = 0xFF00, blue = 0xFF;
+  std::size_t stride = 0;
+  std::size_t pixels_at = 0;
+};
+
+// The layout of a BMP file of `size` bytes that begins with `head`: Decoded when the file is one
+// this reader decodes. Only `head` is read; nullopt when it is too short to tell.
+std::optional<DecodeStatus> read_layout(std::span<const std::uint8_t> head, std::size_t size,
+                                        const DecodeLimits& limits, Layout& layout) {
+  // Whether the bytes up to `end` are there to read: false (damaged) when the file is shorter.
+  enum class Reach { yes, past_file, past_head };
+  auto reach = [&](std::size_t end) {
+    return end > size ? Reach::past_file : end > head.size() ? Reach::past_head : Reach::yes;
+  };
+  constexpr std::size_t info_at = 14;
+  if (Reach at = reach(info_at + 4); at != Reach::yes)
+    return at == Reach::past_file ? std::optional(DecodeStatus::Damaged) : std::nullopt;
+  std::uint32_t header_size = u32(head, info_at);
+  if (header_size < 40) return DecodeStatus::Unsupported;
+  if (Reach at = reach(info_at + 40); at != Reach::yes)
+    return at == Reach::past_file ? std::optional(DecodeStatus::Damaged) : std::nullopt;
+  std::int32_t width = static_cast<std::int32_t>(u32(head, info_at + 4));
+  std::int32_t height = static_cast<std::int32_t>(u32(head, info_at + 8));
+  int bits = u16(head, info_at + 14);
+  std::uint32_t compression = u32(head, info_at + 16);
+  std::uint32_t colours_used = u32(head, info_at + 32);
+  if (width <= 0 || height == 0 || height == std::numeric_limits<std::int32_t>::min()) return DecodeStatus::Damaged;
+  bool top_down = height < 0;
+  if (top_down) height = -height;
+  if (width > limits.max_width || height > limits.max_height) return DecodeStatus::TooLarge;
+
+  bool fields = compression == 3;
+  if (compression != 0 && !(fields && (bits == 16 || bits == 32))) return DecodeStatus::Unsupported;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return DecodeStatus::Damaged;
+
+  layout.table_at = info_at + header_size;
+  if (bits <= 8) {
+    layout.entries = colours_used ? colours_used : 1u << bits;
+    if (layout.entries > (1u << bits) || layout.table_at + 4 * std::size_t{layout.entries} > size)
+      return DecodeStatus::Damaged;
+  }
+  if (bits == 16 && !fields) layout.red = 0x7C00, layout.green = 0x03E0, layout.blue = 0x001F;
+  if (fields) {
+    // Inside a larger header or right after a 40-byte one: offset 40 either way.
+    if (Reach at = reach(info_at + 52); at != Reach::yes)
+      return at == Reach::past_file ? std::optional(DecodeStatus::Damaged) : std::nullopt;
+    layout.red = u32(head, info_at + 40), layout.green = u32(head, info_at + 44), layout.blue = u32(head, info_at + 48);
+  }
+  if (bits >= 16 && (!Channel(layout.red).valid() || !Channel(layout.green).valid() || !Channel(layout.blue).valid()))
+    return DecodeStatus::Damaged;
+
+  layout.stride = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
+  layout.pixels_at = u32(head, 10);
+  if (layout.pixels_at < layout.table_at || layout.pixels_at > size ||
+      (size - layout.pixels_at) / layout.stride < static_cast<std::size_t>(height))
+    return DecodeStatus::Damaged;
+  layout.width = width;
+  layout.height = height;
+  layout.bits = bits;
+  layout.top_down = top_down;
+  return DecodeStatus::Decoded;
+}
+
 class BmpDecoder final : public PictureDecoder {
  public:
   bool recognises(std::span<const std::uint8_t> bytes) const override {
     return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
   }
 
+  // Every reason the decoding could fail lies in the headers.
+  std::optional<std::pair<int, int>> certain_size(std::span<const std::uint8_t> head, std::size_t size,
+                                                  const DecodeLimits& limits) const override {
+    Layout layout;
+    if (read_layout(head, size, limits, layout) != DecodeStatus::Decoded) return std::nullopt;
+    return std::pair(layout.width, layout.height);
+  }
+
   DecodeStatus decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
                       Picture& picture) const override {
-    constexpr std::size_t info_at = 14;
-    if (bytes.size() < info_at + 4) return DecodeStatus::Damaged;
-    std::uint32_t header_size = u32(bytes, info_at);
-    if (header_size < 40) return DecodeStatus::Unsupported;
-    if (bytes.size() < info_at + 40) return DecodeStatus::Damaged;
-    std::int32_t width = static_cast<std::int32_t>(u32(bytes, info_at + 4));
-    std::int32_t height = static_cast<std::int32_t>(u32(bytes, info_at + 8));
-    int bits = u16(bytes, info_at + 14);
-    std::uint32_t compression = u32(bytes, info_at + 16);
-    std::uint32_t colours_used = u32(bytes, info_at + 32);
-    if (width <= 0 || height == 0 || height == std::numeric_limits<std::int32_t>::min()) return DecodeStatus::Damaged;
-    bool top_down = height < 0;
-    if (top_down) height = -height;
-    if (width > limits.max_width || height > limits.max_height) return DecodeStatus::TooLarge;
-
-    bool fields = compression == 3;
-    if (compression != 0 && !(fields && (bits == 16 || bits == 32))) return DecodeStatus::Unsupported;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return DecodeStatus::Damaged;
-
+    Layout layout;
+    // The whole file is at hand, so the headers always tell.
+    const DecodeStatus status = read_layout(bytes, bytes.size(), limits, layout).value_or(DecodeStatus::Damaged);
+    if (status != DecodeStatus::Decoded) return status;
+    const int width = layout.width;
+    const int height = layout.height;
+    const int bits = layout.bits;
     std::vector<Rgb> palette;
-    std::size_t table_at = info_at + header_size;
-    if (bits <= 8) {
-      std::uint32_t entries = colours_used ? colours_used : 1u << bits;
-      if (entries > (1u << bits) || table_at + 4 * std::size_t{entries} > bytes.size()) return DecodeStatus::Damaged;
-      for (std::uint32_t i = 0; i < entries; ++i) palette.push_back(u32(bytes, table_at + 4 * i) & 0xFFFFFF);
-    }
-    std::uint32_t red = 0xFF0000, green = 0xFF00, blue = 0xFF;
-    if (bits == 16 && !fields) red = 0x7C00, green = 0x03E0, blue = 0x001F;
-    if (fields) {
-      // Inside a larger header or right after a 40-byte one: offset 40 either way.
-      if (info_at + 52 > bytes.size()) return DecodeStatus::Damaged;
-      red = u32(bytes, info_at + 40), green = u32(bytes, info_at + 44), blue = u32(bytes, info_at + 48);
-    }
-    Channel r(red), g(green), b(blue);
-    if (bits >= 16 && (!r.valid() || !g.valid() || !b.valid())) return DecodeStatus::Damaged;
-
-    std::size_t stride = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
-    std::size_t pixels_at = u32(bytes, 10);
-    if (pixels_at < table_at || pixels_at > bytes.size() ||
-        (bytes.size() - pixels_at) / stride < static_cast<std::size_t>(height))
-      return DecodeStatus::Damaged;
+    for (std::uint32_t i = 0; i < layout.entries; ++i)
+      palette.push_back(u32(bytes, layout.table_at + 4 * i) & 0xFFFFFF);
+    const Channel r(layout.red), g(layout.green), b(layout.blue);
 
     picture.width = width;
     picture.height = height;
     picture.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
-      const std::uint8_t* row =
-          bytes.data() + pixels_at + stride * static_cast<std::size_t>(top_down ? y : height - 1 - y);
+      const std::uint8_t* row = bytes.data() + layout.pixels_at +
+                                layout.stride * static_cast<std::size_t>(layout.top_down ? y : height - 1 - y);
       Rgb* out = picture.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+      if (bits == 24) {
+        // The commonest kind, and its masks are always the whole bytes B, G, R: read as they lie.
+        read_bgr_row(row, out, width);
+        continue;
+      }
       for (int x = 0; x < width; ++x) {
         std::uint32_t value = 0;
         switch (bits) {

@@ -10,6 +10,7 @@
 #include "platform/device/Device.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/PictureDecoder.h"
+#include "platform/gdi/PictureProbe.h"
 #include "win32/imgdecmp.h"
 
 namespace platform::gdi {
@@ -79,6 +80,12 @@ std::shared_ptr<Surface> surface_of(const Picture& picture, PixelFormat format) 
   if (is_indexed(format)) palette = table_for(picture, bits_of(format));
   std::shared_ptr<Surface> surface = Surface::create({picture.width, picture.height, format, false, 4}, palette);
   if (!surface) return nullptr;
+  if (!is_indexed(format)) {
+    for (int y = 0; y < picture.height; ++y)
+      surface->set_row_from_rgb(y, picture.pixels.data() + static_cast<std::size_t>(y) * picture.width);
+    return surface;
+  }
+  // The nearest colour-table entry is searched once per colour.
   std::unordered_map<Rgb, std::uint32_t> values;
   for (int y = 0; y < picture.height; ++y)
     for (int x = 0; x < picture.width; ++x) {
@@ -91,6 +98,25 @@ std::shared_ptr<Surface> surface_of(const Picture& picture, PixelFormat format) 
 }
 
 }  // namespace
+
+std::optional<std::pair<int, int>> platform::gdi::certain_picture_size(std::span<const std::uint8_t> head,
+                                                                       std::size_t size, int bits, int max_width,
+                                                                       int max_height) {
+  const std::optional<PixelFormat> format = output_format(bits);
+  if (!format || max_width <= 0 || max_height <= 0 || head.size() > size) return std::nullopt;
+  // Decoded as DecompressImageIndirect decodes it: by the first reader that recognises it.
+  const PictureDecoder* reader = nullptr;
+  for (const auto& decoder : picture_decoders())
+    if (decoder->recognises(head)) {
+      reader = decoder.get();
+      break;
+    }
+  if (!reader) return std::nullopt;
+  const std::optional<std::pair<int, int>> picture_size = reader->certain_size(head, size, {max_width, max_height});
+  if (!picture_size || !Surface::fits({picture_size->first, picture_size->second, *format, false, 4}))
+    return std::nullopt;
+  return picture_size;
+}
 
 HRESULT DecompressImageIndirect(DecompressImageInfo* info) {
   if (!info || (info->dwSize != device_record_size && info->dwSize != sizeof(DecompressImageInfo)) || !info->phBM ||

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/Surface.h"
@@ -38,6 +40,12 @@ class PictureDecoder {
   // Only called with bytes the reader recognises.
   virtual DecodeStatus decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
                               Picture& picture) const = 0;
+  // The width and height of the picture of `size` bytes that begins with `head` (bytes the reader
+  // recognises), when decode() is certain to decode it; none when only decoding can tell.
+  virtual std::optional<std::pair<int, int>> certain_size(std::span<const std::uint8_t>, std::size_t,
+                                                          const DecodeLimits&) const {
+    return std::nullopt;
+  }
 };
 
 std::unique_ptr<PictureDecoder> make_gif_decoder();

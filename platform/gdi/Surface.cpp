@@ -421,6 +421,29 @@ void narrow565_row(const std::uint8_t* from, std::uint8_t* to, int count) {
   convert_words<std::uint32_t, std::uint16_t>(from, to, count, [](Rgb rgb) { return narrow565(rgb); });
 }
 
+// Colours to and from the bytes B, G, R of a 24-bit row, for decoded pictures and screens read
+// out. Four bytes are read for every pixel but the last, whose fourth byte may lie past the row.
+BELLWICK_CPU_CLONES
+void pack24_row(const Rgb* from, std::uint8_t* to, int count) {
+  for (int i = 0; i < count; ++i) {
+    to[3 * i] = static_cast<std::uint8_t>(from[i]);
+    to[3 * i + 1] = static_cast<std::uint8_t>(from[i] >> 8);
+    to[3 * i + 2] = static_cast<std::uint8_t>(from[i] >> 16);
+  }
+}
+
+BELLWICK_CPU_CLONES
+void unpack24_row(const std::uint8_t* from, Rgb* to, int count) {
+  if (count <= 0) return;
+  for (int i = 0; i < count - 1; ++i) {
+    std::uint32_t value;
+    std::memcpy(&value, from + 3 * static_cast<std::ptrdiff_t>(i), 4);
+    to[i] = value & 0xFFFFFF;
+  }
+  const std::uint8_t* last = from + 3 * static_cast<std::ptrdiff_t>(count - 1);
+  to[count - 1] = static_cast<Rgb>(last[0]) | (static_cast<Rgb>(last[1]) << 8) | (static_cast<Rgb>(last[2]) << 16);
+}
+
 // An unstretched copy between the 16- and 32-bit formats in one pass: the conversions of a
 // 16-bit screen and the 32-bit surfaces that pictures are blended in. False for other pairs.
 bool copy_converted_row(const std::uint8_t* from, PixelFormat from_format, std::uint8_t* to, PixelFormat to_format,
@@ -570,13 +593,25 @@ bool is_indexed(PixelFormat format) {
   return format == PixelFormat::Index1 || format == PixelFormat::Index4 || format == PixelFormat::Index8;
 }
 
-std::shared_ptr<Surface> Surface::create(const Layout& layout, std::vector<Rgb> palette) {
-  if (layout.width <= 0 || layout.height <= 0 || layout.row_alignment <= 0) return nullptr;
+namespace {
+
+// The bytes of a row of the layout; 0 when the layout cannot be held.
+std::size_t row_bytes_of(const Surface::Layout& layout) {
+  if (layout.width <= 0 || layout.height <= 0 || layout.row_alignment <= 0) return 0;
   std::size_t bits = static_cast<std::size_t>(bits_of(layout.format));
   std::size_t alignment_bits = static_cast<std::size_t>(layout.row_alignment) * 8;
   std::size_t row_bytes = (static_cast<std::size_t>(layout.width) * bits + alignment_bits - 1) / alignment_bits *
                           static_cast<std::size_t>(layout.row_alignment);
-  if (row_bytes > largest_surface / static_cast<std::size_t>(layout.height)) return nullptr;
+  return row_bytes > largest_surface / static_cast<std::size_t>(layout.height) ? 0 : row_bytes;
+}
+
+}  // namespace
+
+bool Surface::fits(const Layout& layout) { return row_bytes_of(layout) != 0; }
+
+std::shared_ptr<Surface> Surface::create(const Layout& layout, std::vector<Rgb> palette) {
+  const std::size_t row_bytes = row_bytes_of(layout);
+  if (row_bytes == 0) return nullptr;
   std::shared_ptr<Surface> surface(new Surface, [](Surface* gone) {
     spare_storage().keep(std::move(gone->storage_));
     delete gone;
@@ -594,7 +629,7 @@ std::shared_ptr<Surface> Surface::create(const Layout& layout, std::vector<Rgb> 
     return nullptr;
   }
   if (is_indexed(layout.format)) {
-    palette.resize(std::size_t{1} << bits, 0);
+    palette.resize(std::size_t{1} << bits_of(layout.format), 0);
     surface->palette_ = std::move(palette);
   }
   return surface;
@@ -695,6 +730,50 @@ std::uint32_t Surface::from_rgb(Rgb rgb) const {
       return rgb & 0xFFFFFF;
   }
   return 0;
+}
+
+void Surface::set_row_from_rgb(int y, const Rgb* colours) {
+  std::uint8_t* p = row(y);
+  const auto* from = reinterpret_cast<const std::uint8_t*>(colours);
+  switch (format_) {
+    case PixelFormat::Rgb555:
+      convert_words<Rgb, std::uint16_t>(from, p, width_, [](Rgb rgb) { return narrow555(rgb); });
+      return;
+    case PixelFormat::Rgb565:
+      narrow565_row(from, p, width_);
+      return;
+    case PixelFormat::Rgb24:
+      pack24_row(colours, p, width_);
+      return;
+    case PixelFormat::Rgb32:
+      convert_words<Rgb, std::uint32_t>(from, p, width_, [](Rgb rgb) { return rgb & 0xFFFFFF; });
+      return;
+    default:
+      for (int x = 0; x < width_; ++x) set_pixel(x, y, from_rgb(colours[x]));
+      return;
+  }
+}
+
+void Surface::row_to_rgb(int y, Rgb* colours) const {
+  const std::uint8_t* p = row(y);
+  auto* out = reinterpret_cast<std::uint8_t*>(colours);
+  switch (format_) {
+    case PixelFormat::Rgb555:
+      convert_words<std::uint16_t, Rgb>(p, out, width_, [](std::uint32_t v) { return widen555(v); });
+      return;
+    case PixelFormat::Rgb565:
+      widen565_row(p, out, width_);
+      return;
+    case PixelFormat::Rgb24:
+      unpack24_row(p, colours, width_);
+      return;
+    case PixelFormat::Rgb32:
+      convert_words<std::uint32_t, Rgb>(p, out, width_, [](std::uint32_t v) { return v & 0xFFFFFF; });
+      return;
+    default:
+      for (int x = 0; x < width_; ++x) colours[x] = to_rgb(pixel(x, y));
+      return;
+  }
 }
 
 void blit_per_pixel(Surface& target, const RECT& target_rect, const Surface& source, const RECT& source_rect,

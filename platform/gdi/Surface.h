@@ -48,6 +48,8 @@ class Surface final {
   // Null when the size is not positive or too large to hold. Indexed formats take their
   // colour table from `palette` (padded with black to 2^bits entries).
   static std::shared_ptr<Surface> create(const Layout& layout, std::vector<Rgb> palette = {});
+  // Whether create() takes the layout: a positive size not too large to hold.
+  static bool fits(const Layout& layout);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -74,6 +76,10 @@ class Surface final {
   // Truncates to 16 bits; the nearest colour-table entry for indexed formats; top byte 0
   // for 32 bits.
   std::uint32_t from_rgb(Rgb rgb) const;
+  // Row y set from `width()` colours, each stored as from_rgb gives it.
+  void set_row_from_rgb(int y, const Rgb* colours);
+  // The `width()` colours of row y, each as to_rgb gives it.
+  void row_to_rgb(int y, Rgb* colours) const;
 
  private:
   Surface() = default;

@@ -66,8 +66,8 @@ int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int bytes, LPWSTR wid
   if (codePage == CP_UTF8) {
     converted = platform::utf8_to_utf16(input);
   } else {
-    converted.reserve(input.size());
-    for (char byte : input) converted += from_1252(static_cast<unsigned char>(byte));
+    converted.resize(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) converted[i] = from_1252(static_cast<unsigned char>(input[i]));
   }
   return deliver(converted, wide, wideCount);
 }

@@ -160,9 +160,8 @@ ScreenImage copy() {
   image.width = screen->width();
   image.height = screen->height();
   image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
-  std::uint32_t* out = image.pixels.data();
   for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x) *out++ = screen->to_rgb(screen->pixel(x, y));
+    screen->row_to_rgb(y, image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width));
   return image;
 }
 

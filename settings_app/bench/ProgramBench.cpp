@@ -1,9 +1,13 @@
 // The settings program as a whole, on a temporary headless device at 240x320 with the built
 // programs and data installed, a settings file and an alarm list of 30 alarms:
-//   settings_program_bench startup [RUNS]  a start to its first painted main menu, beside /bin/true
+//   settings_program_bench startup [RUNS]  a start to its first painted main menu, beside /bin/true:
+//                                          the time and the processor time (user and system)
 //   settings_program_bench steps [RUNS]    the same start's steps, each timed in a fresh process
-//                                          that does them one by one as the program does
+//                                          that does them one by one as the program does, in time
+//                                          and in processor time
 // Whole-process figures: the program is the built one, started as the device starts it.
+// Run it pinned (taskset -c N) so that the yardstick and the program share one processor. The
+// processor times hold on a busy machine too; the times and their ratio need a quiet one.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -40,6 +45,7 @@
 #include "platform/window/WindowTable.h"
 #include "settings_app/FormMain.h"
 #include "skin/FormImpl.h"
+#include "skin/Picture.h"
 #include "skin/Properties.h"
 #include "skin/PropertiesImpl.h"
 #include "win32/gdi.h"
@@ -54,7 +60,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using platform::testing::median;
 using platform::testing::print_series;
-using platform::testing::true_run_ms;
+using platform::testing::process_cpu_ms;
+using platform::testing::RunCost;
+using platform::testing::true_run;
 using platform::testing::visible_screen;
 using platform::window::screen::ScreenImage;
 
@@ -145,6 +153,22 @@ bool menu_drawn(pid_t pid) {
   return false;
 }
 
+// The processor time the program spends answering one fetch of its screen, as the start's
+// figures wait for the menu by fetching it: measured on a settled menu over many fetches.
+double screen_fetch_cpu_ms(const ScreenImage& menu) {
+  constexpr int kFetches = 200;
+  const pid_t pid = start_program();
+  if (pid == 0 || !wait_until([&] { return same(visible_screen(pid), menu); })) {
+    end_program(pid);
+    return -1;
+  }
+  const double before = process_cpu_ms(pid);
+  for (int i = 0; i < kFetches; ++i) visible_screen(pid);
+  const double used = process_cpu_ms(pid) - before;
+  end_program(pid);
+  return used / kFetches;
+}
+
 int startup(int runs) {
   Device device;
   if (!device.installed()) {
@@ -166,22 +190,41 @@ int startup(int runs) {
     end_program(pid);
   }
   std::vector<double> program_ms;
+  std::vector<double> program_cpu_ms;
   std::vector<double> true_ms;
+  std::vector<double> true_cpu_ms;
+  std::vector<double> fetches;
   for (int i = 0; i < runs; ++i) {
-    true_ms.push_back(true_run_ms());
+    const RunCost bare = true_run();
+    true_ms.push_back(bare.wall_ms);
+    true_cpu_ms.push_back(bare.cpu_ms);
     const auto begin = Clock::now();
     const pid_t pid = start_program();
-    if (pid == 0 || !wait_until([&] { return same(visible_screen(pid), menu); })) {
+    int fetched = 0;
+    const auto shows_menu = [&] {
+      const std::optional<ScreenImage> image = visible_screen(pid);
+      fetched += image ? 1 : 0;
+      return same(image, menu);
+    };
+    if (pid == 0 || !wait_until(shows_menu)) {
       std::fprintf(stderr, "start %d: no menu\n", i);
       end_program(pid);
       return 1;
     }
     program_ms.push_back(ms_between(begin, Clock::now()));
+    program_cpu_ms.push_back(process_cpu_ms(pid));
+    fetches.push_back(fetched);
     end_program(pid);
   }
+  const double fetch_cpu_ms = screen_fetch_cpu_ms(menu);
   print_series("BellwickSettings to first menu", program_ms, "ms");
+  print_series("  its CPU, user and system", program_cpu_ms, "ms");
   print_series("/bin/true", true_ms, "ms");
-  std::printf("ratio of medians                   %.1f\n", median(program_ms) / median(true_ms));
+  print_series("  its CPU, user and system", true_cpu_ms, "ms");
+  std::printf("ratio of medians                   %.1f, of CPU medians %.1f\n", median(program_ms) / median(true_ms),
+              median(program_cpu_ms) / median(true_cpu_ms));
+  std::printf("screens fetched from a start       median %.0f, each %.3f ms of its CPU (counted above)\n",
+              median(fetches), fetch_cpu_ms);
   return 0;
 }
 
@@ -193,9 +236,12 @@ int startup(int runs) {
 // them no longer pay those first uses.
 int one_start() {
   auto mark = [](const char* step) {
-    std::printf("%s %lld\n", step,
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::printf("%s %lld %lld\n", step,
                 static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count()));
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count()),
+                static_cast<long long>(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec);
   };
   mark("main");
   platform::kernel::set_module_path_for_testing(kProgram);
@@ -268,7 +314,9 @@ int steps(const char* self, int runs) {
   }
   std::vector<std::string> order;
   std::map<std::string, std::vector<double>> durations;
+  std::map<std::string, std::vector<double>> cpu_durations;
   std::vector<double> totals;
+  std::vector<double> cpu_totals;
   for (int i = 0; i < runs + 1; ++i) {
     const auto begin = Clock::now();
     platform::testing::ChildProcess child({self, "one-start"});
@@ -284,16 +332,25 @@ int steps(const char* self, int runs) {
         static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(begin.time_since_epoch()).count());
     std::string step;
     long long at = 0;
+    long long cpu = 0;
     double first = previous;
-    while (lines >> step >> at) {
+    // The processor time of the first step counts from the process's start.
+    double previous_cpu = 0;
+    while (lines >> step >> at >> cpu) {
       if (i == 1) order.push_back(step);
       durations[step].push_back((static_cast<double>(at) - previous) / 1e6);
+      cpu_durations[step].push_back((static_cast<double>(cpu) - previous_cpu) / 1e6);
       previous = static_cast<double>(at);
+      previous_cpu = static_cast<double>(cpu);
     }
     totals.push_back((previous - first) / 1e6);
+    cpu_totals.push_back(previous_cpu / 1e6);
   }
   for (const std::string& step : order) print_series("  " + step, durations[step], "ms");
   print_series("spawn to first paint", totals, "ms");
+  std::printf("the same steps' CPU, user and system:\n");
+  for (const std::string& step : order) print_series("  " + step, cpu_durations[step], "ms");
+  print_series("CPU to first paint", cpu_totals, "ms");
   platform::kernel::set_module_path_for_testing(kProgram);
   liba::ZipFile archive(kSkin);
   int members = 0;
@@ -301,8 +358,11 @@ int steps(const char* self, int runs) {
   const skinner::PropertiesImpl store(kSkin, skinner::FormImpl::get_screen_size(),
                                       skinner::FormImpl::get_work_area(false).second);
   platform::kernel::set_module_path_for_testing(std::nullopt);
+  const auto decoded = std::count_if(store.pictures().begin(), store.pictures().end(),
+                                     [](const skinner::Picture& picture) { return !picture.rep()->pending(); });
   std::printf("members of the skin's archive      %d\n", members);
-  std::printf("pictures the skin loads            %zu\n", store.pictures().size());
+  std::printf("pictures the skin loads            %zu, %td of them decoded at the load, the rest when first drawn\n",
+              store.pictures().size(), decoded);
   return 0;
 }
 

@@ -43,9 +43,12 @@ class BlockCheck final {
 
   // terminated_[o]: a zero unit lies at o + 2k, inside the block, for some k >= 0.
   void mark_terminated_texts() {
-    terminated_.assign(size_, false);
+    terminated_.assign(size_, 0);
     if (size_ < 2) return;
-    for (std::size_t o = size_ - 1; o-- > 0;) terminated_[o] = u16(o) == 0 || (o + 3 < size_ && terminated_[o + 2]);
+    // Bytes rather than bits: the mark is made for every byte of the block at each load.
+    const std::uint8_t* bytes = block_.bytes_.data();
+    for (std::size_t o = size_ - 1; o-- > 0;)
+      terminated_[o] = (bytes[o] == 0 && bytes[o + 1] == 0) || (o + 3 < size_ && terminated_[o + 2] != 0);
   }
 
   bool text_ok(std::uint64_t offset) const { return offset + 1 < size_ && terminated_[offset]; }
@@ -157,7 +160,7 @@ class BlockCheck final {
   std::size_t size_;
   std::uint32_t pictures_ = 0;
   std::uint32_t fonts_ = 0;
-  std::vector<bool> terminated_;
+  std::vector<std::uint8_t> terminated_;
   std::unordered_map<std::uint32_t, Walk> form_states_;
   std::unordered_map<std::uint32_t, Walk> plain_states_;
   std::set<std::tuple<PropertyArray, std::uint32_t, std::uint32_t>> arrays_seen_;

@@ -3,6 +3,9 @@
 // arithmetic, and the scope-bound memory DC.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+
 #include "base/tests/ZipFiles.h"
 #include "skin/Canvas.h"
 #include "skin/HDCSelector.h"
@@ -144,6 +147,14 @@ void install_members(const Device& device, const std::vector<std::pair<std::stri
   device.write("\\Skins\\a.skin", Bytes(archive.begin(), archive.end()));
 }
 
+// The colour of the bitmap's first pixel, or none without a bitmap; the bitmap stays.
+std::optional<std::uint32_t> pixel_of(HBITMAP bitmap) {
+  if (!bitmap) return std::nullopt;
+  skinner::HDCSelector selector(nullptr, bitmap);
+  const COLORREF colour = GetPixel(selector.dc(), 0, 0);
+  return static_cast<std::uint32_t>(GetRValue(colour)) << 16 | GetGValue(colour) << 8 | GetBValue(colour);
+}
+
 TEST(PictureRepTest, a_picture_takes_its_mask_or_else_its_alpha_picture_and_its_prepared_double) {
   Device device;
   install_members(device, {{"m.bmp", solid_bmp(2, 1, kRed)},
@@ -157,7 +168,10 @@ TEST(PictureRepTest, a_picture_takes_its_mask_or_else_its_alpha_picture_and_its_
                            {"x.bmp", solid_bmp(2, 1, kRed)},
                            {"x_x2.bmp", solid_bmp(3, 3, kGreen)},
                            {"x_x2_1.bmp", solid_bmp(3, 3, 0xFFFFFF)},
-                           {"y_x2.bmp", solid_bmp(3, 3, kGreen)}});
+                           {"y_x2.bmp", solid_bmp(3, 3, kGreen)},
+                           {"g.gif", kRedGif},
+                           {"g_1.bmp", "BM" + std::string(60, '\x01')},
+                           {"g_8.bmp", solid_bmp(1, 1, 0x808080)}});
   struct Case {
     const char* name;
     int scale;
@@ -166,25 +180,103 @@ TEST(PictureRepTest, a_picture_takes_its_mask_or_else_its_alpha_picture_and_its_
     bool alpha;
     int width;
     int height;
+    std::optional<std::uint32_t> colour;
+    std::optional<std::uint32_t> second;
   };
   const std::vector<Case> cases = {
-      {"m", 1, true, true, false, 2, 1},         {"a", 1, true, false, true, 2, 1},
-      {"both", 1, true, true, false, 2, 1},      {"plain", 1, true, false, false, 2, 1},
-      {"missing", 1, false, false, false, 0, 0}, {"m", 2, true, true, false, 4, 2},
-      {"a", 2, true, false, true, 4, 2},         {"x", 2, true, true, false, 3, 3},
-      {"x", 1, true, false, false, 2, 1},        {"y", 1, false, false, false, 0, 0},
-      {"y", 2, true, false, false, 3, 3},
+      {"m", 1, true, true, false, 2, 1, kRed, 0xFFFFFF},
+      {"a", 1, true, false, true, 2, 1, kRed, 0x808080},
+      {"both", 1, true, true, false, 2, 1, kRed, 0xFFFFFF},
+      {"plain", 1, true, false, false, 2, 1, kRed, std::nullopt},
+      {"missing", 1, false, false, false, 0, 0, std::nullopt, std::nullopt},
+      {"m", 2, true, true, false, 4, 2, kRed, 0xFFFFFF},
+      {"a", 2, true, false, true, 4, 2, kRed, 0x808080},
+      {"x", 2, true, true, false, 3, 3, kGreen, 0xFFFFFF},
+      {"x", 1, true, false, false, 2, 1, kRed, std::nullopt},
+      {"y", 1, false, false, false, 0, 0, std::nullopt, std::nullopt},
+      {"y", 2, true, false, false, 3, 3, kGreen, std::nullopt},
+      // A damaged mask is no mask, and the alpha picture is taken.
+      {"g", 1, true, false, true, 1, 1, kRed, 0x808080},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.scale));
-    std::u16string name(c.name, c.name + std::strlen(c.name));
-    const skinner::PictureRep rep({u"\\Skins\\a.skin", name, c.scale});
-    EXPECT_EQ(rep.loaded(), c.loaded);
-    EXPECT_EQ(rep.has_mask(), c.mask);
-    EXPECT_EQ(rep.has_alpha(), c.alpha);
-    EXPECT_EQ(rep.width(), c.width);
-    EXPECT_EQ(rep.height(), c.height);
+  // Loaded on its own, and as a skin's load loads it, which leaves pictures to decode later.
+  for (const bool listed : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.scale) + (listed ? ", listed" : ""));
+      std::optional<skinner::ArchiveListing> listing;
+      if (listed) listing.emplace();
+      std::u16string name(c.name, c.name + std::strlen(c.name));
+      const skinner::PictureRep rep({u"\\Skins\\a.skin", name, c.scale});
+      listing.reset();
+      EXPECT_EQ(rep.loaded(), c.loaded);
+      EXPECT_EQ(rep.width(), c.width);
+      EXPECT_EQ(rep.height(), c.height);
+      EXPECT_EQ(rep.has_mask(), c.mask);
+      EXPECT_EQ(rep.has_alpha(), c.alpha);
+      EXPECT_EQ(pixel_of(rep.picture()), c.colour);
+      EXPECT_EQ(pixel_of(rep.second()), c.second);
+      EXPECT_FALSE(rep.pending());
+    }
+}
+
+// A skin holds many more pictures than its first form shows.
+TEST(PictureRepTest, a_skin_picture_is_decoded_when_first_drawn_where_its_headers_alone_tell_that_it_loads) {
+  Device device;
+  install_members(device, {{"a.bmp", solid_bmp(3, 2, kRed)},
+                           {"a_8.bmp", solid_bmp(3, 2, 0x808080)},
+                           {"g.bmp", solid_bmp(3, 2, kGreen)},
+                           {"g.gif", kRedGif},
+                           {"damaged.bmp", "BM" + std::string(60, '\x01')}});
+  skinner::ArchiveListing listing;
+  const skinner::Picture a(u"\\Skins\\a.skin", u"a", skinner::kMiddleStretch);
+  const skinner::Picture gif(u"\\Skins\\a.skin", u"g", skinner::kMiddleStretch);
+  const skinner::Picture damaged(u"\\Skins\\a.skin", u"damaged", skinner::kMiddleStretch);
+  EXPECT_TRUE(a.loaded());
+  EXPECT_EQ(a.get_size(), (liba::Point{3, 2}));
+  EXPECT_TRUE(a.rep()->pending());
+  // Only decoding tells whether a GIF loads, or whether a damaged BMP fails.
+  EXPECT_TRUE(gif.loaded());
+  EXPECT_FALSE(gif.rep()->pending());
+  EXPECT_FALSE(damaged.loaded());
+
+  Target target(4, 4, 32);
+  target.fill(kBlack);
+  skinner::Canvas canvas(target.dc(), {0, 0}, {4, 4});
+  a.draw(canvas, {0, 0}, {3, 2});
+  EXPECT_FALSE(a.rep()->pending());
+  EXPECT_TRUE(a.rep()->has_alpha());
+  // Red blended at half strength over black.
+  EXPECT_EQ(target.at(1, 1), 0x7F0000u);
+  EXPECT_EQ(target.at(3, 3), kBlack);
+}
+
+// A picture waits with its archive open; an archive written over meanwhile decodes to nothing.
+TEST(PictureRepTest, a_waiting_skin_picture_whose_archive_was_written_over_draws_nothing) {
+  Device device;
+  // The last picture read lies far from the first, as in a skin of many pictures.
+  install_members(
+      device,
+      {{"a.bmp", solid_bmp(3, 2, kRed)}, {"filler", std::string(100000, 'f')}, {"b.bmp", solid_bmp(3, 2, kGreen)}});
+  std::optional<skinner::Picture> a;
+  std::optional<skinner::Picture> b;
+  {
+    skinner::ArchiveListing listing;
+    a.emplace(u"\\Skins\\a.skin", u"a", skinner::kMiddleStretch);
+    b.emplace(u"\\Skins\\a.skin", u"b", skinner::kMiddleStretch);
   }
+  ASSERT_TRUE(a->rep()->pending());
+  {
+    std::fstream archive(device.host("\\Skins\\a.skin"), std::ios::in | std::ios::out | std::ios::binary);
+    const std::string zeros(80, '\0');
+    archive.seekp(30);
+    archive.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+  }
+  Target target(4, 4, 32);
+  target.fill(kBlack);
+  skinner::Canvas canvas(target.dc(), {0, 0}, {4, 4});
+  a->draw(canvas, {0, 0}, {3, 2});
+  EXPECT_FALSE(a->loaded());
+  EXPECT_EQ(target.at(1, 1), kBlack);
+  EXPECT_FALSE(a->is_transparent_at({0, 0}, {3, 2}, {1, 1}));
 }
 
 TEST(PictureCacheTest, handles_share_one_rep_per_key_and_the_last_one_frees_it) {

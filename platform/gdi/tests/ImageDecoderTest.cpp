@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/PictureProbe.h"
 #include "platform/gdi/tests/GdiTestSupport.h"
 // After our headers: jpeglib.h defines TRUE and FALSE as macros and needs <cstdio> first.
 #include <jpeglib.h>
@@ -430,6 +433,63 @@ TEST(ImageDecoder, damaged_unknown_and_oversized_pictures_are_told_apart) {
     EXPECT_EQ(decoded.result(), c.expected);
     EXPECT_EQ(decoded.bitmap() != nullptr, c.expected == S_OK);
   }
+}
+
+// A caller may leave a picture to decode later when its first bytes tell that it will decode:
+// the size told is always the size decoding gives, and an uncompressed BMP is told from its
+// headers; a picture of another format, or one whose decoding fails, is never told.
+TEST(ImageDecoder, a_size_told_from_a_pictures_first_bytes_is_the_size_decoding_gives) {
+  Device device;
+  const std::uint32_t six[] = {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0xFEDCBA};
+  auto raw = [&](int x, int y) { return six[x + 3 * y]; };
+  auto index = [](int x, int y) { return static_cast<std::uint32_t>((x + y) % 2); };
+  auto changed = [](Bytes bytes, std::size_t at, std::uint8_t value) {
+    bytes[at] = value;
+    return bytes;
+  };
+  const Bytes bmp = make_bmp({3, 2, 24, false, BI_RGB, {}, 0, {}, raw});
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool told;  // from its first 128 bytes (or all of it), at the depths the decoder serves
+  };
+  const Case cases[] = {
+      {"24-bit BMP", bmp, true},
+      {"24-bit BMP, top-down", make_bmp({3, 2, 24, true, BI_RGB, {}, 0, {}, raw}), true},
+      {"32-bit BMP", make_bmp({3, 2, 32, false, BI_RGB, {}, 0, {}, raw}), true},
+      {"565 bit-field BMP", make_bmp({3, 2, 16, false, BI_BITFIELDS, {}, 0, {0xF800, 0x07E0, 0x001F}, index}), true},
+      {"1-bit BMP", make_bmp({300, 2, 1, false, BI_RGB, {0, 0xFFFFFF}, 0, {}, index}), true},
+      {"8-bit BMP with its whole table",
+       make_bmp({3, 2, 8, false, BI_RGB, std::vector<std::uint32_t>(256, 0x123456), 0, {}, index}), true},
+      {"BMP cut short", Bytes(bmp.begin(), bmp.end() - 4), false},
+      {"BMP of 7 bits", changed(bmp, 28, 7), false},
+      {"BMP with the old 12-byte header", changed(bmp, 14, 12), false},
+      {"run-length BMP", make_bmp({3, 2, 8, false, 1, std::vector<std::uint32_t>(256, 0), 0, {}, index}), false},
+      {"bit fields of a mask with a hole",
+       make_bmp({3, 2, 16, false, BI_BITFIELDS, {}, 0, {0xF000, 0x0F00, 0x00F5}, index}), false},
+      {"GIF", make_gif({0, 0, 4, 3}, -1, 0), false},
+      {"JPEG", make_jpeg(red, green, blue, white), false},
+      {"text", {'h', 'e', 'l', 'l', 'o'}, false},
+  };
+  for (const Case& c : cases)
+    for (const int bits : {1, 8, 16, 24, 32, 12})
+      for (const std::size_t head : {std::size_t{128}, std::size_t{20}, c.bytes.size()})
+        for (const int largest : {10000, 2}) {
+          SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(bits) + " bits, head " + std::to_string(head) +
+                       ", largest " + std::to_string(largest));
+          const std::span<const std::uint8_t> first(c.bytes.data(), std::min(head, c.bytes.size()));
+          const std::optional<std::pair<int, int>> told =
+              platform::gdi::certain_picture_size(first, c.bytes.size(), bits, largest, largest);
+          Decoded decoded(c.bytes, bits, largest, largest);
+          if (told) {
+            ASSERT_EQ(decoded.result(), S_OK);
+            EXPECT_EQ(decoded.info().bmWidth, told->first);
+            EXPECT_EQ(decoded.info().bmHeight, told->second);
+          }
+          EXPECT_EQ(told.has_value(), c.told && bits != 12 &&
+                                          first.size() >= std::min<std::size_t>(128, c.bytes.size()) &&
+                                          largest == 10000);
+        }
 }
 
 TEST(ImageDecoder, refuses_parameters_outside_its_contract) {

@@ -214,6 +214,46 @@ TEST(PixelPaths, every_coverage_value_blends_on_16_and_32_bits_as_on_24_bits) {
     }
 }
 
+// A decoded picture's rows are stored a row at a time: every format, either way up, holds what
+// converting and storing each colour on its own gives.
+TEST(PixelPaths, a_row_set_from_colours_equals_the_colours_set_one_by_one_in_every_format) {
+  Random random(11);
+  for (const PixelFormat format : all_formats) {
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(std::string(name_of(format)) + " round " + std::to_string(round));
+      const int width = random.between(1, 37), height = random.between(1, 5);
+      auto rows = random_surface(random, format, width, height);
+      auto pixels = copy_of(*rows);
+      for (int y = 0; y < height; ++y) {
+        std::vector<Rgb> colours;
+        for (int x = 0; x < width; ++x) colours.push_back(random.word());
+        rows->set_row_from_rgb(y, colours.data());
+        for (int x = 0; x < width; ++x) pixels->set_pixel(x, y, pixels->from_rgb(colours[static_cast<std::size_t>(x)]));
+      }
+      EXPECT_TRUE(same_pixels(*rows, *pixels));
+    }
+  }
+}
+
+// A screen is read a row at a time: every format, either way up, gives what reading each pixel
+// on its own gives.
+TEST(PixelPaths, a_row_read_as_colours_equals_the_pixels_read_one_by_one_in_every_format) {
+  Random random(12);
+  for (const PixelFormat format : all_formats) {
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(std::string(name_of(format)) + " round " + std::to_string(round));
+      const int width = random.between(1, 37), height = random.between(1, 5);
+      auto surface = random_surface(random, format, width, height);
+      for (int y = 0; y < height; ++y) {
+        std::vector<Rgb> row(static_cast<std::size_t>(width));
+        surface->row_to_rgb(y, row.data());
+        for (int x = 0; x < width; ++x)
+          EXPECT_EQ(row[static_cast<std::size_t>(x)], surface->to_rgb(surface->pixel(x, y))) << x << "," << y;
+      }
+    }
+  }
+}
+
 // Large surfaces lately freed lend their memory to the next ones: every new surface still
 // starts all black, of its own size, whatever lay there before.
 TEST(PixelPaths, a_new_surface_is_all_zero_where_freed_surfaces_lay) {

@@ -1,9 +1,11 @@
 // For the benchmarks that time whole programs on a device: series of samples in
 // milliseconds, the start of a bare host program to compare them with, a running program's
-// screen as the device shows it, and what a process has cost so far.
+// screen as the device shows it, and what a process has cost so far in time and processor time.
 #pragma once
 
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -50,15 +53,47 @@ inline void print_series(const std::string& name, const std::vector<double>& val
               *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
 }
 
-// Milliseconds from starting /bin/true to its end: what starting any process costs here.
-inline double true_run_ms() {
+// What a run of a process cost: the time from its start to its end, and the processor time
+// (user and system) it and the children it waited for took, both in milliseconds.
+struct RunCost {
+  double wall_ms = -1;
+  double cpu_ms = -1;
+};
+
+inline double milliseconds_of(const timeval& time) {
+  return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+}
+
+// A start of /bin/true to its end: what starting any process costs here.
+inline RunCost true_run() {
   const auto begin = std::chrono::steady_clock::now();
   char program[] = "/bin/true";
   char* arguments[] = {program, nullptr};
   pid_t pid = 0;
-  if (posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) != 0) return -1;
-  waitpid(pid, nullptr, 0);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  if (posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) != 0) return {};
+  rusage used{};
+  if (wait4(pid, nullptr, 0, &used) != pid) return {};
+  return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count(),
+          milliseconds_of(used.ru_utime) + milliseconds_of(used.ru_stime)};
+}
+
+// The processor time (user and system, of all its threads, ended ones included) a running
+// process has taken so far, in milliseconds, as precisely as the kernel counts it; -1 when the
+// process cannot be read.
+inline double process_cpu_ms(pid_t pid) {
+  clockid_t clock{};
+  timespec time{};
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &time) != 0) return -1;
+  return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
+}
+
+// The processor time (user and system) of the children this process has waited for, in
+// milliseconds: taken before a start and after its end, the difference is what that process and
+// the children it waited for cost.
+inline double waited_children_cpu_ms() {
+  rusage used{};
+  getrusage(RUSAGE_CHILDREN, &used);
+  return milliseconds_of(used.ru_utime) + milliseconds_of(used.ru_stime);
 }
 
 // The screen of the process's shown window, as the device shows it; none without one.
