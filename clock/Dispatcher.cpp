@@ -1,6 +1,5 @@
 #include "clock/Dispatcher.h"
 
-#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -127,15 +126,8 @@ void FacelessClock::show_missed_alarm() {
 }
 
 std::optional<AlarmQueue::Entry> FacelessClock::unrung_entry() const {
-  const os::DateTime now = os::DateTime::now();
-  std::optional<AlarmQueue::Entry> latest;
-  for (const AlarmQueue::Entry& entry : document_.get_queue().entries()) {
-    // Passed as the queue counts it: less than a whole second ahead.
-    if (std::trunc(entry.time.seconds_between(now)) > 0) break;
-    latest = entry;
-  }
-  if (!latest || latest->rung || latest->index < 0 || latest->index >= static_cast<int>(document_.get_alarms().size()))
-    return std::nullopt;
+  std::optional<AlarmQueue::Entry> latest = document_.get_queue().latest_passed_entry();
+  if (latest && latest->rung) return std::nullopt;
   return latest;
 }
 

@@ -105,17 +105,23 @@ void AlarmQueue::rebuild(const std::optional<os::DateTime>& passed_since, const 
   calculate_new_queue();
 }
 
-int AlarmQueue::has_missed_alarm() const {
+std::optional<AlarmQueue::Entry> AlarmQueue::latest_passed_entry() const {
   os::Log::get() << "AlarmQueue::has_missed_alarm 0\n";
   const os::DateTime now = os::DateTime::now();
-  int missed = kNoAlarm;
+  std::optional<Entry> latest;
   for (const auto& [ticks, item] : entries_) {
     const long long ahead = whole_seconds_ahead(ticks, now);
     os::Log::get() << "AlarmQueue::has_missed_alarm seconds = " << ahead << "\n";
     if (ahead > 0) break;
-    if (is_alarm(item.index)) missed = item.index;
+    if (!is_alarm(item.index)) continue;
+    latest = to_entry(ticks, item);
   }
-  return missed;
+  return latest;
+}
+
+int AlarmQueue::has_missed_alarm() const {
+  const std::optional<Entry> latest = latest_passed_entry();
+  return latest ? latest->index : kNoAlarm;
 }
 
 int AlarmQueue::reserve_missed_alarm() {
@@ -153,14 +159,7 @@ bool AlarmQueue::hide_to_repeat(int minutes) {
 
 std::vector<AlarmQueue::Entry> AlarmQueue::entries() const {
   std::vector<Entry> list;
-  for (const auto& [ticks, item] : entries_) {
-    Entry entry;
-    entry.time.set_ticks(ticks);
-    entry.index = item.index;
-    entry.snoozed = item.snoozed;
-    entry.rung = item.rung;
-    list.push_back(entry);
-  }
+  for (const auto& [ticks, item] : entries_) list.push_back(to_entry(ticks, item));
   return list;
 }
 
@@ -168,6 +167,15 @@ void AlarmQueue::mark_rung(const Entry& entry) {
   const auto [first, last] = entries_.equal_range(entry.time.ticks());
   for (auto found = first; found != last; ++found)
     if (found->second.index == entry.index) found->second.rung = true;
+}
+
+AlarmQueue::Entry AlarmQueue::to_entry(std::uint64_t ticks, const Item& item) {
+  Entry entry;
+  entry.time.set_ticks(ticks);
+  entry.index = item.index;
+  entry.snoozed = item.snoozed;
+  entry.rung = item.rung;
+  return entry;
 }
 
 long long AlarmQueue::whole_seconds_ahead(std::uint64_t ticks, const os::DateTime& now) {

@@ -62,9 +62,11 @@ class AlarmQueue final {
   // not kept.
   void rebuild(const std::optional<os::DateTime>& passed_since = std::nullopt, const std::vector<int>& kept = {});
 
-  // The alarm of the latest entry that has passed (less than a second ahead counts as
-  // passed), or kNoAlarm. That may be the reserved alarm again when a newer moment of it
-  // passed while it was on show.
+  // The latest entry that has passed (less than a whole second ahead counts as passed) and
+  // names an alarm of the list, or none.
+  std::optional<Entry> latest_passed_entry() const;
+  // The alarm of the latest passed entry, or kNoAlarm. That may be the reserved alarm again
+  // when a newer moment of it passed while it was on show.
   int has_missed_alarm() const;
   // Reserves the missed alarm for the pop-up and recalculates; returns it.
   int reserve_missed_alarm();
@@ -100,6 +102,7 @@ class AlarmQueue final {
     bool rung = false;
   };
 
+  static Entry to_entry(std::uint64_t ticks, const Item& item);
   static long long whole_seconds_ahead(std::uint64_t ticks, const os::DateTime& now);
   // Adds every moment of every alarm from the minute of `since` up to now that is not there.
   void add_passed_moments(const os::DateTime& since, const os::DateTime& now);
