@@ -54,8 +54,10 @@ void FormEvent::form_activate(int index, bool silent) {
   shown_moment_ = latest_passed_moment(index);
   show_time(time_);
   message_.set_text(alarm->get_subject());
-  document_.stop_sound();
-  if (!silent) play_alarm();
+  if (silent)
+    document_.stop_sound();
+  else
+    play_alarm();
 }
 
 void FormEvent::alarm_deactivate(int minutes) {

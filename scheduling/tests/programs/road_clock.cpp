@@ -60,25 +60,12 @@ void report(const std::string& line) {
   }
 }
 
-// The pop-up's sounds for the alarm on show, one after another on the sound queue.
-void play_alarm(Document& document) {
-  const int index = document.get_queue().get_reserved();
-  if (index < 0 || index >= static_cast<int>(document.get_alarms().size())) return;
-  const Alarm& alarm = document.get_alarms()[index];
-  const AlarmEvents events = alarm.get_events();
-  const os::DateTime now = os::DateTime::now();
-  if (events.attention) document.play_file(document.get_settings()->get_attention(), false);
-  if (events.time) document.say_time(now.hour(), now.minute(), true);
-  if (events.pause) document.play_file(alarm.get_note(), true);
-}
-
+// The pop-up's sounds for the alarm newly on show, one after another on the sound queue.
 void show_missed_alarm(Document& document) {
   const int shown = document.get_queue().get_reserved();
   const int missed = document.get_queue().reserve_missed_alarm();
-  if (missed != AlarmQueue::kNoAlarm && missed != shown) {
-    document.stop_sound();
-    play_alarm(document);
-  }
+  if (missed != AlarmQueue::kNoAlarm && missed != shown)
+    document.play_alarm(document.get_alarms()[static_cast<std::size_t>(missed)]);
 }
 
 void deactivate(Document& document, int minutes) {
