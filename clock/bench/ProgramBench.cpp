@@ -52,13 +52,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using platform::testing::CostSeries;
 using platform::testing::median;
 using platform::testing::print_series;
 using platform::testing::process_cpu_ms;
 using platform::testing::RunCost;
+using platform::testing::screen_fetch_cpu_ms;
 using platform::testing::switches_by_thread;
 using platform::testing::true_run;
 using platform::testing::visible_screen;
+using platform::testing::wait_for_screen;
 using platform::testing::waited_children_cpu_ms;
 using scheduling_test::at;
 
@@ -358,37 +361,6 @@ RunCost hand_over(const char16_t* word) {
           waited_children_cpu_ms() - cpu_before};
 }
 
-// Waits for the face of a start, counting the screens fetched from it meanwhile.
-bool wait_for_face(pid_t pid, const ScreenImage& face, int& fetched) {
-  return wait_until([&] {
-    const std::optional<ScreenImage> image = visible_screen(pid);
-    fetched += image ? 1 : 0;
-    return matches(image, face);
-  });
-}
-
-// The processor time a shown face spends answering one fetch of its screen, as the start's
-// figures wait for the face by fetching it: measured on a settled face over many fetches.
-double screen_fetch_cpu_ms(pid_t pid) {
-  constexpr int kFetches = 200;
-  const double before = process_cpu_ms(pid);
-  for (int i = 0; i < kFetches; ++i) visible_screen(pid);
-  return (process_cpu_ms(pid) - before) / kFetches;
-}
-
-struct Series {
-  std::vector<double> wall_ms;
-  std::vector<double> cpu_ms;
-  void add(const RunCost& cost) {
-    wall_ms.push_back(cost.wall_ms);
-    cpu_ms.push_back(cost.cpu_ms);
-  }
-  void print(const std::string& name) const {
-    print_series(name, wall_ms, "ms");
-    print_series("  its CPU, user and system", cpu_ms, "ms");
-  }
-};
-
 int startup(int runs) {
   Device device;
   set_clock(at(2030, 1, 1, 6, 0));
@@ -401,15 +373,15 @@ int startup(int runs) {
     if (!settled) return 1;
     face = *settled;
   }
-  Series first;
-  Series bare;
+  CostSeries first;
+  CostSeries bare;
   std::vector<double> fetches;
   for (int i = 0; i < runs; ++i) {
     bare.add(true_run());
     const auto begin = Clock::now();
     const pid_t pid = start_clock(u"");
     int fetched = 0;
-    if (pid == 0 || !wait_for_face(pid, face, fetched)) {
+    if (pid == 0 || !wait_for_screen(pid, fetched, [&](const auto& image) { return matches(image, face); })) {
       std::fprintf(stderr, "start %d: no face\n", i);
       end_process(pid);
       return 1;
@@ -422,8 +394,8 @@ int startup(int runs) {
 
   // Second starts handing "alarms" over, with the face on screen and with it hidden; the
   // resident's work for each word is done before the next start.
-  Series shown_starts;
-  Series hidden_starts;
+  CostSeries shown_starts;
+  CostSeries hidden_starts;
   const pid_t pid = start_clock(u"");
   if (pid == 0 || !wait_until([&] { return matches(visible_screen(pid), face); })) {
     std::fprintf(stderr, "no resident face\n");
@@ -431,7 +403,7 @@ int startup(int runs) {
   }
   std::this_thread::sleep_for(500ms);
   const double fetch_cpu_ms = screen_fetch_cpu_ms(pid);
-  for (Series* series : {&shown_starts, &hidden_starts}) {
+  for (CostSeries* series : {&shown_starts, &hidden_starts}) {
     if (series == &hidden_starts) {
       press("softleft");
       if (!wait_until([] { return hidden(resident_window()); })) {
@@ -452,13 +424,13 @@ int startup(int runs) {
   shown_starts.print("second start, face shown");
   hidden_starts.print("second start, face hidden");
   bare.print("/bin/true");
-  const auto ratios = [&](const char* what, const std::vector<double> Series::*figures) {
+  const auto ratios = [&](const char* what, const std::vector<double> CostSeries::*figures) {
     std::printf("ratios of %s medians to /bin/true: first frame %.1f, hand-over shown %.1f, hidden %.1f\n", what,
                 median(first.*figures) / median(bare.*figures), median(shown_starts.*figures) / median(bare.*figures),
                 median(hidden_starts.*figures) / median(bare.*figures));
   };
-  ratios("time", &Series::wall_ms);
-  ratios("CPU", &Series::cpu_ms);
+  ratios("time", &CostSeries::wall_ms);
+  ratios("CPU", &CostSeries::cpu_ms);
   std::printf("screens fetched from a first start: median %.0f, each %.3f ms of its CPU (counted above)\n",
               median(fetches), fetch_cpu_ms);
   return 0;

@@ -58,12 +58,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using platform::testing::CostSeries;
 using platform::testing::median;
 using platform::testing::print_series;
 using platform::testing::process_cpu_ms;
-using platform::testing::RunCost;
+using platform::testing::screen_fetch_cpu_ms;
 using platform::testing::true_run;
 using platform::testing::visible_screen;
+using platform::testing::wait_for_screen;
 using platform::window::screen::ScreenImage;
 
 constexpr char16_t kProgram[] = u"\\Program Files\\Marn\\Bellwick\\BellwickSettings.exe";
@@ -153,20 +155,17 @@ bool menu_drawn(pid_t pid) {
   return false;
 }
 
-// The processor time the program spends answering one fetch of its screen, as the start's
-// figures wait for the menu by fetching it: measured on a settled menu over many fetches.
-double screen_fetch_cpu_ms(const ScreenImage& menu) {
-  constexpr int kFetches = 200;
+// The processor time the program spends answering one fetch of its screen, on a fresh start
+// once it shows the menu; -1 when it does not.
+double menu_fetch_cpu_ms(const ScreenImage& menu) {
   const pid_t pid = start_program();
   if (pid == 0 || !wait_until([&] { return same(visible_screen(pid), menu); })) {
     end_program(pid);
     return -1;
   }
-  const double before = process_cpu_ms(pid);
-  for (int i = 0; i < kFetches; ++i) visible_screen(pid);
-  const double used = process_cpu_ms(pid) - before;
+  const double used = screen_fetch_cpu_ms(pid);
   end_program(pid);
-  return used / kFetches;
+  return used;
 }
 
 int startup(int runs) {
@@ -189,40 +188,28 @@ int startup(int runs) {
     menu = visible_screen(pid).value_or(ScreenImage{});
     end_program(pid);
   }
-  std::vector<double> program_ms;
-  std::vector<double> program_cpu_ms;
-  std::vector<double> true_ms;
-  std::vector<double> true_cpu_ms;
+  CostSeries program;
+  CostSeries bare;
   std::vector<double> fetches;
   for (int i = 0; i < runs; ++i) {
-    const RunCost bare = true_run();
-    true_ms.push_back(bare.wall_ms);
-    true_cpu_ms.push_back(bare.cpu_ms);
+    bare.add(true_run());
     const auto begin = Clock::now();
     const pid_t pid = start_program();
     int fetched = 0;
-    const auto shows_menu = [&] {
-      const std::optional<ScreenImage> image = visible_screen(pid);
-      fetched += image ? 1 : 0;
-      return same(image, menu);
-    };
-    if (pid == 0 || !wait_until(shows_menu)) {
+    if (pid == 0 || !wait_for_screen(pid, fetched, [&](const auto& image) { return same(image, menu); })) {
       std::fprintf(stderr, "start %d: no menu\n", i);
       end_program(pid);
       return 1;
     }
-    program_ms.push_back(ms_between(begin, Clock::now()));
-    program_cpu_ms.push_back(process_cpu_ms(pid));
+    program.add({ms_between(begin, Clock::now()), process_cpu_ms(pid)});
     fetches.push_back(fetched);
     end_program(pid);
   }
-  const double fetch_cpu_ms = screen_fetch_cpu_ms(menu);
-  print_series("BellwickSettings to first menu", program_ms, "ms");
-  print_series("  its CPU, user and system", program_cpu_ms, "ms");
-  print_series("/bin/true", true_ms, "ms");
-  print_series("  its CPU, user and system", true_cpu_ms, "ms");
-  std::printf("ratio of medians                   %.1f, of CPU medians %.1f\n", median(program_ms) / median(true_ms),
-              median(program_cpu_ms) / median(true_cpu_ms));
+  const double fetch_cpu_ms = menu_fetch_cpu_ms(menu);
+  program.print("BellwickSettings to first menu");
+  bare.print("/bin/true");
+  std::printf("ratio of medians                   %.1f, of CPU medians %.1f\n",
+              median(program.wall_ms) / median(bare.wall_ms), median(program.cpu_ms) / median(bare.cpu_ms));
   std::printf("screens fetched from a start       median %.0f, each %.3f ms of its CPU (counted above)\n",
               median(fetches), fetch_cpu_ms);
   return 0;

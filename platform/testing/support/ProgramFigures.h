@@ -16,13 +16,14 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/kernel/ProcessIdentity.h"
+#include "platform/testing/support/Polling.h"
 #include "platform/window/RemoteScreen.h"
 #include "platform/window/WindowTable.h"
 
@@ -87,6 +88,22 @@ inline double process_cpu_ms(pid_t pid) {
   return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
 }
 
+// The time and the processor time of runs, sample by sample.
+struct CostSeries {
+  std::vector<double> wall_ms;
+  std::vector<double> cpu_ms;
+
+  void add(const RunCost& cost) {
+    wall_ms.push_back(cost.wall_ms);
+    cpu_ms.push_back(cost.cpu_ms);
+  }
+  // Two lines: the times under `name`, then their processor times.
+  void print(const std::string& name) const {
+    print_series(name, wall_ms, "ms");
+    print_series("  its CPU, user and system", cpu_ms, "ms");
+  }
+};
+
 // The processor time (user and system) of the children this process has waited for, in
 // milliseconds: taken before a start and after its end, the difference is what that process and
 // the children it waited for cost.
@@ -103,10 +120,28 @@ inline std::optional<window::screen::ScreenImage> visible_screen(pid_t pid) {
   return std::nullopt;
 }
 
-// utime + stime of the process, in clock ticks.
-inline long cpu_ticks(pid_t pid) {
-  const std::optional<kernel::ProcessStatus> status = kernel::process_status(static_cast<int>(pid));
-  return status ? static_cast<long>(status->cpu_ticks) : 0;
+// Fetches the process's shown screen until `awaited` holds for it, finely so that the figures
+// measure the program rather than the polling; false once `limit` has passed. `fetched` counts
+// the screens fetched.
+inline bool wait_for_screen(pid_t pid, int& fetched,
+                            const std::function<bool(const std::optional<window::screen::ScreenImage>&)>& awaited,
+                            std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  return wait_until(
+      [&] {
+        const std::optional<window::screen::ScreenImage> image = visible_screen(pid);
+        fetched += image ? 1 : 0;
+        return awaited(image);
+      },
+      limit, std::chrono::milliseconds(1));
+}
+
+// The processor time a running program spends answering one fetch of its shown screen, as the
+// figures that wait for a screen by fetching it count that too: measured over many fetches, on
+// a screen that has settled.
+inline double screen_fetch_cpu_ms(pid_t pid, int fetches = 200) {
+  const double before = process_cpu_ms(pid);
+  for (int i = 0; i < fetches; ++i) visible_screen(pid);
+  return (process_cpu_ms(pid) - before) / fetches;
 }
 
 // Context switches of each thread of the process by its id and name: each one is a wake-up

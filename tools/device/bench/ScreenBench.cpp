@@ -281,12 +281,11 @@ void BM_ChangeReachesScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangeReachesScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// Voluntary and involuntary context switches of every thread of the process, and its CPU
-// ticks.
-std::pair<long, long> switches_and_ticks(pid_t pid) {
-  long switches = 0;
-  for (const auto& [thread, count] : platform::testing::switches_by_thread(pid)) switches += count;
-  return {switches, platform::testing::cpu_ticks(pid)};
+// Voluntary and involuntary context switches of every thread of the process.
+long switches(pid_t pid) {
+  long total = 0;
+  for (const auto& [thread, count] : platform::testing::switches_by_thread(pid)) total += count;
+  return total;
 }
 
 void BM_IdleScreenWakeups(benchmark::State& state) {
@@ -298,12 +297,11 @@ void BM_IdleScreenWakeups(benchmark::State& state) {
   for (auto _ : state) {
     // Whatever the last change stirred has settled.
     std::this_thread::sleep_for(1s);
-    const auto before = switches_and_ticks(screen);
+    const long switches_before = switches(screen);
+    const double cpu_before = platform::testing::process_cpu_ms(screen);
     std::this_thread::sleep_for(30s);
-    const auto after = switches_and_ticks(screen);
-    state.counters["wakeups_in_30s"] = static_cast<double>(after.first - before.first);
-    state.counters["cpu_ms_in_30s"] =
-        static_cast<double>(after.second - before.second) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    state.counters["wakeups_in_30s"] = static_cast<double>(switches(screen) - switches_before);
+    state.counters["cpu_ms_in_30s"] = platform::testing::process_cpu_ms(screen) - cpu_before;
   }
 }
 BENCHMARK(BM_IdleScreenWakeups)->Iterations(1)->Unit(benchmark::kSecond);
