@@ -17,7 +17,7 @@ class StatusFileWriter final : public os::TimerListener {
   static constexpr double kFirstRetrySeconds = 0.25;
   static constexpr double kLongestRetrySeconds = 60.0;
 
-  StatusFileWriter();
+  StatusFileWriter() = default;
   StatusFileWriter(const StatusFileWriter&) = delete;
   StatusFileWriter& operator=(const StatusFileWriter&) = delete;
 
@@ -25,8 +25,8 @@ class StatusFileWriter final : public os::TimerListener {
   // timer, which needs the program's active scheduler; a status waiting from before is
   // dropped either way, this one being newer.
   void write(const std::optional<StatusAlarm>& next, int quantity);
-  // Whether a status waits to be written.
-  bool pending() const { return pending_; }
+  // Whether a status waits to be written: a refused one always waits for the retry timer.
+  bool pending() const { return retry_.is_active(); }
 
  private:
   void on_event(os::Timer& source, int data) override;
@@ -35,7 +35,6 @@ class StatusFileWriter final : public os::TimerListener {
 
   std::optional<StatusAlarm> next_;
   int quantity_ = 0;
-  bool pending_ = false;
   double delay_ = 0.0;  // the wait before the retry under way, 0 before the first
   os::Timer retry_{*this};
 };
