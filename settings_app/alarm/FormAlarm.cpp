@@ -5,6 +5,7 @@
 
 #include "base/FileSystem.h"
 #include "model/AppModel.h"
+#include "settings_app/ReportNotSaved.h"
 #include "settings_app/alarm/FormMessageAlarmAction.h"
 #include "settings_app/controls/NumericUpDown.h"
 #include "skin/FormImpl.h"
@@ -158,9 +159,8 @@ void FormAlarm::apply() {
 }
 
 void FormAlarm::report_not_saved(skinner::Form& over) {
-  const skinner::Properties& properties = over.properties();
-  over.window().message_box(properties.translate(u"message_alarm_not_saved_title", u"Alarm not saved"),
-                            properties.translate(u"message_alarm_not_saved_text", u"The alarm could not be saved."));
+  ::report_not_saved(over, u"message_alarm_not_saved_title", u"Alarm not saved", u"message_alarm_not_saved_text",
+                     u"The alarm could not be saved.");
 }
 
 void FormAlarm::delete_replaced_memo(const std::u16string& previous_memo, const std::u16string& new_memo) {

@@ -6,17 +6,8 @@
 
 #include <string>
 
+#include "settings_app/ReportNotSaved.h"
 #include "skin/Form.h"
-#include "skin/FormImpl.h"
-#include "skin/Properties.h"
-
-// Tells the user in a box over the form that the settings file could not be written.
-inline void report_settings_not_saved(skinner::Form& over) {
-  const skinner::Properties& properties = over.properties();
-  over.window().message_box(
-      properties.translate(u"message_settings_not_saved_title", u"Settings not saved"),
-      properties.translate(u"message_settings_not_saved_text", u"The settings could not be saved."));
-}
 
 // `apply` stores the choices and returns whether every one was saved; `show_stored` sets the
 // controls from the settings record again.
@@ -25,7 +16,8 @@ bool apply_or_cancel(skinner::Form& form, const std::u16string& command, Apply a
   if (command == u"mitApply") {
     if (!apply()) {
       show_stored();
-      report_settings_not_saved(form);
+      report_not_saved(form, u"message_settings_not_saved_title", u"Settings not saved",
+                       u"message_settings_not_saved_text", u"The settings could not be saved.");
       return true;
     }
   } else if (command != u"mitCancel") {
