@@ -36,11 +36,11 @@ FormSignal::FormSignal(skinner::Form* owner, skinner::Properties& properties)
   show_stored();
   // The controls came after the form placed itself; their needs count now.
   place_window();
-  built_ = true;
+  quiet_selection_ = false;
 }
 
 FormSignal::~FormSignal() {
-  built_ = false;
+  quiet_selection_ = true;
   timer_.cancel();
   if (preview_) preview_->stop();
   preview_.reset();
@@ -48,9 +48,9 @@ FormSignal::~FormSignal() {
 
 void FormSignal::show_stored() {
   // Selecting the stored sound does not play it.
-  const bool built = std::exchange(built_, false);
+  const bool quiet = std::exchange(quiet_selection_, true);
   file_list().set_path(settings().get_attention(), true);
-  built_ = built;
+  quiet_selection_ = quiet;
   show_attention_sound();
 }
 
@@ -106,8 +106,8 @@ bool FormSignal::on_key_down(int key) {
 
 bool FormSignal::on_item_activated(skinner::Control* sender) {
   // The file list reports its first selection while the browser is still making it, before
-  // the browser holds it; nothing is played while the form is built anyway.
-  if (!built_) return true;
+  // the browser holds it; a selection the form makes itself plays nothing anyway.
+  if (quiet_selection_) return true;
   if (sender != &file_list()) return Form::on_item_activated(sender);
   if (moved_by_keys_) {
     moved_by_keys_ = false;

@@ -46,9 +46,10 @@ class FormSignal final : public skinner::Form, public os::TimerListener {
   // Previews the current entry when it is a file; false otherwise.
   bool preview_current();
 
-  // Activations that the list raises while the form is being built select the current
-  // attention sound; they must not play it.
-  bool built_ = false;
+  // Set while the form selects in the list itself (the stored attention sound, as the form
+  // is built and again after a Done that could not save, or as it is torn down): the
+  // activations the list raises then must not play what they select.
+  bool quiet_selection_ = true;
   bool moved_by_keys_ = false;
   os::Timer timer_{*this};
   skinner::ControlMenuMain menu_;
