@@ -17,7 +17,6 @@ constexpr char16_t kProgramFolder[] = u"%program_files%/Marn/Bellwick/";
 constexpr char16_t kClockProgram[] = u"Bellwick.exe";
 constexpr char16_t kAppPathMacro[] = u"%app_path%";
 constexpr char16_t kLanguagesFolder[] = u"languages\\";
-constexpr char16_t kDefaultLanguage[] = u"languages\\English.lng";
 constexpr char16_t kSettingsKey[] = u"HKEY_CURRENT_USER\\Software\\Marn\\Bellwick";
 constexpr char16_t kStatusPath[] = u"\\windows\\marnbellwick.ini";
 constexpr char16_t kStatusMutex[] = u"BellwickToday";
@@ -138,7 +137,6 @@ std::u16string FormMain::status_text(const os::XmlNode& document, std::u16string
 
 std::u16string FormMain::language_file(std::u16string_view setting) {
   const std::u16string folder = program_folder();
-  if (setting.empty()) return os::path_join(folder, kDefaultLanguage);
   if (setting.starts_with(kAppPathMacro)) {
     std::u16string_view rest = setting.substr(std::u16string_view(kAppPathMacro).size());
     while (!rest.empty() && (rest.front() == u'\\' || rest.front() == u'/')) rest.remove_prefix(1);

@@ -61,8 +61,8 @@ class FormMain final : public FormMainToday {
   skinner::Color today_text_color() const;
 
   // The language file of a "Language" setting: "%app_path%" at its start stands for the
-  // program folder, an absolute path stays, anything else lies in the program folder; no
-  // setting means English.
+  // program folder, an absolute path stays, anything else lies in the program folder. No
+  // setting names the folder itself, which is no language: the choice then gives English.
   static std::u16string language_file(std::u16string_view setting);
   // The line for a status document (null when the file could not be read), with the
   // translations of "no_alarms" and "waste_alarms".
