@@ -137,7 +137,7 @@ soft_left() { if is_smartphone; then press softleft; else pen 50 306; fi; }
 soft_right() { if is_smartphone; then press softright; else pen 185 306; fi; }
 
 # The schedule and what opens from it: its three pages, the alarm editor on the first alarm
-# of the day, the question before a repeating alarm changes, and the calendar.
+# of the day, the question before an alarm changes, and the calendar.
 schedule_forms() {
   start_program || return 1
   open_row 0

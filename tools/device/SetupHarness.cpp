@@ -1,9 +1,7 @@
 #include "tools/device/SetupHarness.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Utf.h"
@@ -11,6 +9,7 @@
 #include "platform/registry/RegistryStore.h"
 #include "platform/window/WindowTable.h"
 #include "setup/SetupExports.h"
+#include "tools/device/ProcessEnvironment.h"
 #include "win32/kernel.h"
 #include "win32/notify.h"
 #include "win32/registry.h"
@@ -112,16 +111,8 @@ std::vector<KeySnapshot> observe_registry() {
 
 // The device path a program of the device runs as, from its environment.
 std::string module_of(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-  const std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  constexpr std::string_view kModule = "BELLWICK_MODULE=";
-  for (std::size_t start = 0; start < environment.size();) {
-    std::size_t end = environment.find('\0', start);
-    if (end == std::string::npos) end = environment.size();
-    const std::string_view entry(environment.data() + start, end - start);
-    if (entry.starts_with(kModule)) return std::string(entry.substr(kModule.size()));
-    start = end + 1;
-  }
+  if (const std::optional<std::string> environment = environment_of(pid))
+    return variable(*environment, "BELLWICK_MODULE").value_or("");
   return {};
 }
 

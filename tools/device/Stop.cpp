@@ -18,12 +18,12 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/device/Device.h"
 #include "platform/kernel/DeviceFiles.h"
 #include "platform/window/WindowTable.h"
+#include "tools/device/ProcessEnvironment.h"
 #include "tools/device/Tool.h"
 
 namespace device_tool {
@@ -33,9 +33,6 @@ namespace fs = std::filesystem;
 using platform::kernel::Descriptor;
 using Clock = std::chrono::steady_clock;
 
-// Environments are read up to this size, far above what a shell hands its programs; a larger
-// one is passed over.
-constexpr std::size_t kEnvironmentLimit = 1 << 20;
 // How long the programs get to end after SIGTERM, and then after SIGKILL.
 constexpr auto kEndWait = std::chrono::seconds(5);
 // A program may start another while the programs are being ended (a settings program asking
@@ -60,35 +57,6 @@ struct Device {
   std::optional<std::pair<dev_t, ino_t>> folder;
   fs::path path;
 };
-
-// A process's start-up environment (NUL-separated), read through /proc up to the limit; none
-// when it cannot be read (another user's process, a kernel thread, one that has ended).
-std::optional<std::string> environment_of(int pid) {
-  Descriptor file(::open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return std::nullopt;
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) return text;
-    text.append(buffer, static_cast<std::size_t>(got));
-    if (text.size() > kEnvironmentLimit) return std::nullopt;
-  }
-}
-
-std::optional<std::string> variable(std::string_view environment, std::string_view name) {
-  while (!environment.empty()) {
-    const std::size_t end = environment.find('\0');
-    const std::string_view entry = environment.substr(0, end);
-    if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=')
-      return std::string(entry.substr(name.size() + 1));
-    if (end == std::string_view::npos) break;
-    environment.remove_prefix(end + 1);
-  }
-  return std::nullopt;
-}
 
 // Whether the device folder a process was given is this device: the same folder, or, when the
 // folder is gone, the same path. A relative path is the process's own, from its working folder.

@@ -10,24 +10,12 @@
 #include <cstring>
 #include <utility>
 
+#include "tools/skin-compiler/Descriptor.h"
+
 namespace skin_compiler {
 namespace {
 
 std::string too_large(std::size_t limit) { return "larger than " + std::to_string(limit) + " bytes"; }
-
-class Descriptor final {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "tools/skin-compiler/Descriptor.h"
 #include "tools/skin-compiler/InputFile.h"
 
 namespace skin_compiler {
@@ -16,25 +17,6 @@ namespace {
 // Tries this many names for the temporary before giving up; another writer of the same
 // output takes one name at most.
 constexpr int kTemporaryAttempts = 100;
-
-class Descriptor final {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { close(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // False when the close reported a failure of the writes before it.
-  bool close() {
-    if (fd_ < 0) return true;
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0;
-  }
-
- private:
-  int fd_;
-};
 
 std::string with_errno(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }
 

@@ -99,7 +99,7 @@ bool write_skin(const CompiledSkin& skin, const std::filesystem::path& out, Refu
   if (skin.engine == Engine::clock && !discarded)
     for (const NamedFile& file : skin.files) outputs.push_back(out.parent_path() / file.name);
   if (!check_outputs(outputs, refusal)) return false;
-  if (!out.parent_path().empty() && !discarded) std::filesystem::create_directories(out.parent_path(), failure);
+  if (!out.parent_path().empty()) std::filesystem::create_directories(out.parent_path(), failure);
   if (failure) {
     refusal = {out.parent_path().string(), 0, "cannot make the folder: " + failure.message()};
     return false;

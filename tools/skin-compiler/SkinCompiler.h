@@ -142,7 +142,8 @@ std::optional<std::vector<std::uint8_t>> skin_archive(const CompiledSkin& skin, 
 // Writes the skin's files for OUT (see OUTPUT above), making its folder when missing; each
 // file is replaced whole (OutputFile.h). False with the refusal when a file cannot be
 // written, or when anything but a regular file or a link stands where one goes: then none
-// is written. OUT as the null device takes the block alone.
+// is written. OUT as the null device takes the skin (the archive, or the block) alone: no
+// pictures are written beside it.
 bool write_skin(const CompiledSkin& skin, const std::filesystem::path& out, Refusal& refusal);
 
 }  // namespace skin_compiler

@@ -118,8 +118,7 @@ int main(int argc, char** argv) {
   }
   if (!depfile.empty()) {
     std::error_code ignored;
-    if (std::filesystem::path folder = std::filesystem::path(depfile).parent_path();
-        !folder.empty() && !skin_compiler::is_null_device(depfile))
+    if (std::filesystem::path folder = std::filesystem::path(depfile).parent_path(); !folder.empty())
       std::filesystem::create_directories(folder, ignored);
     std::string rule = depfile_path(out) + ":";
     for (const std::filesystem::path& input : result.skin->inputs) rule += " " + depfile_path(input.string());

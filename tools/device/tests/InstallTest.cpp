@@ -2,11 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 
@@ -47,23 +45,15 @@ TEST(InstallTest, copies_the_data_into_the_program_folder_and_refreshes_it_when_
 
 std::string time_text(const timespec& time) { return std::to_string(time.tv_sec) + "." + std::to_string(time.tv_nsec); }
 
-// What tells whether anything wrote to a host file, without reading all of it (a program of
-// the sanitizer build is over 100 MB): the file it is, its size, its last write and last
-// change (which every write, truncation or change of the file's times renews and nothing sets
-// back), and a digest of its first and last blocks.
+// What tells whether anything wrote to a host file, without reading it (a program of the
+// sanitizer build is over 100 MB): the file it is, its size, its last write and its last
+// change, which every write, truncation or change of the file's times renews and nothing sets
+// back.
 std::string fingerprint(const fs::path& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return "missing";
-  constexpr std::streamoff kBlock = 64 * 1024;
-  std::ifstream in(path, std::ios::binary);
-  std::string edges(static_cast<std::size_t>(2 * kBlock), '\0');
-  in.read(edges.data(), kBlock);
-  in.clear();
-  in.seekg(std::max<std::streamoff>(status.st_size - kBlock, 0));
-  in.read(edges.data() + kBlock, kBlock);
   return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + " " + std::to_string(status.st_size) +
-         " " + time_text(status.st_mtim) + " " + time_text(status.st_ctim) + " " +
-         std::to_string(std::hash<std::string>{}(edges));
+         " " + time_text(status.st_mtim) + " " + time_text(status.st_ctim);
 }
 
 TEST(InstallTest, installing_again_and_writing_onto_an_installed_program_leave_the_linked_host_files_alone) {

@@ -28,7 +28,6 @@ using platform::window::WindowRecord;
 using namespace device_programs;
 namespace wire = platform::window::remote::wire;
 
-constexpr char kSettingsProgram[] = "\\Program Files\\Marn\\Bellwick\\BellwickSettings.exe";
 // A number that is no address the program has.
 constexpr std::int64_t kWild = 0x10;
 
@@ -146,10 +145,8 @@ class MessageSocketTest : public ::testing::Test {
 
   // Starts the program and returns its process, once its window of the class is in the table.
   pid_t start(const char* program, const char16_t* window_class) {
-    std::string out;
-    if (!tool({"start", program}, &out)) return 0;
-    const pid_t pid = std::stoi(out);
-    started_.push_back(pid);
+    const pid_t pid = start_program({"start", program}, started_);
+    if (pid == 0) return 0;
     EXPECT_TRUE(platform::testing::wait_until([&] { return window_of(pid, window_class).has_value(); }))
         << "no window of the program";
     return pid;

@@ -33,7 +33,6 @@ using platform::testing::ChildProcess;
 using platform::testing::process_alive;
 using platform::testing::wait_until;
 
-constexpr char kSettingsProgram[] = "\\Program Files\\Marn\\Bellwick\\BellwickSettings.exe";
 // ./run is ready once it says how to stop it; it first installs and waits for a still face.
 constexpr char kReady[] = "Ctrl+C stops every program of the device.";
 constexpr auto kRunLimit = 60s;
@@ -154,10 +153,8 @@ TEST_F(RunScriptTest, stopping_run_ends_every_program_of_the_device_also_one_sta
   const pid_t clock = process_of(kClockClass);
   const pid_t home = process_of(kHomeScreenClass);
   // Started from another shell, as the README says: outside the script's process group.
-  std::string started;
-  ASSERT_TRUE(tool({"start", kSettingsProgram}, &started));
-  const pid_t settings = static_cast<pid_t>(std::stoi(started));
-  others_.push_back(settings);
+  const pid_t settings = start_program({"start", kSettingsProgram}, others_);
+  ASSERT_GT(settings, 0);
   ASSERT_TRUE(wait_until([] { return in_front(kSettingsClass); })) << "the settings program does not show";
 
   // Ctrl+C: the terminal signals the script's whole group.

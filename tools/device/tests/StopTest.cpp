@@ -24,8 +24,6 @@ using namespace device_programs;
 using platform::testing::process_alive;
 using platform::testing::wait_until;
 
-constexpr char kSettingsProgram[] = "\\Program Files\\Marn\\Bellwick\\BellwickSettings.exe";
-
 class StopTest : public ::testing::Test {
  protected:
   StopTest() {
@@ -41,15 +39,6 @@ class StopTest : public ::testing::Test {
     fs::remove_all(other_device_.parent_path(), ignored);
   }
 
-  // Starts a device program as `bellwick-device start` does; its process id.
-  pid_t start(const std::vector<std::string>& arguments) {
-    std::string out;
-    if (!tool(arguments, &out)) return 0;
-    const pid_t pid = static_cast<pid_t>(std::stoi(out));
-    started_.push_back(pid);
-    return pid;
-  }
-
   platform::testing::ScopedVariable audio_{"BELLWICK_AUDIO", "null"};
   platform::testing::TempDevice device_{"pocketpc-240x320"};
   fs::path other_device_;
@@ -61,7 +50,7 @@ TEST_F(StopTest, stop_ends_every_program_of_the_device_whoever_started_it_and_no
   const std::string other = "--device=" + other_device_.string();
   ASSERT_TRUE(tool({other, "init"}));
   ASSERT_TRUE(tool({other, "install"}));
-  const pid_t elsewhere = start({other, "start", kSettingsProgram});
+  const pid_t elsewhere = start_program({other, "start", kSettingsProgram}, started_);
   ASSERT_GT(elsewhere, 0);
   // A process that names the device but is none of its programs, like a shell set up for it.
   platform::testing::ChildProcess bystander({"/bin/sleep", "60"});
@@ -70,8 +59,8 @@ TEST_F(StopTest, stop_ends_every_program_of_the_device_whoever_started_it_and_no
   tool_process::ToolProcess home({"today"});
   ASSERT_TRUE(home.started());
   ASSERT_TRUE(home.wait_for_line("home screen: 1 item", 10s)) << home.out() << home.err();
-  const pid_t clock = start({"start", kClockProgram});
-  const pid_t settings = start({"start", kSettingsProgram});
+  const pid_t clock = start_program({"start", kClockProgram}, started_);
+  const pid_t settings = start_program({"start", kSettingsProgram}, started_);
   ASSERT_TRUE(clock > 0 && settings > 0);
   ASSERT_TRUE(wait_until([] { return process_of(kClockClass) > 0 && process_of(kSettingsClass) > 0; }));
 

@@ -74,22 +74,12 @@ class ToolProcess final {
 
   // Reads output until stdout holds a line containing `text`; false when none came in time.
   bool wait_for_line(const std::string& text, std::chrono::milliseconds limit) {
-    auto deadline = Clock::now() + limit;
-    for (;;) {
-      for (std::size_t start = 0, end; (end = out_text_.find('\n', start)) != std::string::npos; start = end + 1)
-        if (out_text_.substr(start, end - start).find(text) != std::string::npos) return true;
-      if (!step(deadline, false)) return false;
-    }
+    return wait_for_line_in(out_text_, text, limit);
   }
 
   // The same for a line of stderr.
   bool wait_for_error_line(const std::string& text, std::chrono::milliseconds limit) {
-    auto deadline = Clock::now() + limit;
-    for (;;) {
-      for (std::size_t start = 0, end; (end = err_text_.find('\n', start)) != std::string::npos; start = end + 1)
-        if (err_text_.substr(start, end - start).find(text) != std::string::npos) return true;
-      if (!step(deadline, false)) return false;
-    }
+    return wait_for_line_in(err_text_, text, limit);
   }
 
   // Waits for the end; the exit status, or -1 when it did not end in time or ended by a signal.
@@ -111,6 +101,17 @@ class ToolProcess final {
  private:
   static constexpr int kRunning = -2;
   static constexpr int kSignalled = -3;
+
+  // Reads output until `taken`, the text of stdout or of stderr that each step adds to, holds a
+  // line containing `text`.
+  bool wait_for_line_in(const std::string& taken, const std::string& text, std::chrono::milliseconds limit) {
+    auto deadline = Clock::now() + limit;
+    for (;;) {
+      for (std::size_t start = 0, end; (end = taken.find('\n', start)) != std::string::npos; start = end + 1)
+        if (taken.substr(start, end - start).find(text) != std::string::npos) return true;
+      if (!step(deadline, false)) return false;
+    }
+  }
 
   // Waits until the deadline for output (and, with `watch_end`, for the end of the process) and
   // takes it in; false when nothing came.
