@@ -1,17 +1,21 @@
 #include "base/LanguageChoice.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "base/FileSystem.h"
 #include "base/StringTranslator.h"
 
 namespace os {
 namespace {
 
-constexpr std::u16string_view kEnglishKeys[] = {
-#include "base/EnglishKeys.inc"
-};
+// The English language file as it is installed.
+constexpr char16_t kEnglishText[] =
+#include "base/EnglishText.inc"
+    ;
+
+// The texts the programs show: the keys of the English language file.
+const liba::StringTranslator::Table& english_entries() {
+  static const liba::StringTranslator::Table entries = liba::StringTranslator::parse(kEnglishText);
+  return entries;
+}
 
 constexpr std::u16string_view kEnglishFile = u"English.lng";
 
@@ -33,9 +37,8 @@ class FirstLanguageListener final : public FindFilesListener {
 
 bool is_language_file(std::u16string_view path) {
   // A language's first entries are texts the programs show, so the walk ends at once.
-  return liba::StringTranslator::is_language_file(path, [](std::u16string_view key) {
-    return std::find(std::begin(kEnglishKeys), std::end(kEnglishKeys), key) != std::end(kEnglishKeys);
-  });
+  return liba::StringTranslator::is_language_file(
+      path, [](std::u16string_view key) { return english_entries().contains(key); });
 }
 
 std::u16string choose_language_file(std::u16string_view path, std::u16string_view folder) {

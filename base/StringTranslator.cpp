@@ -42,13 +42,19 @@ void for_each_entry(std::u16string_view text, Take take) {
 
 StringTranslator::StringTranslator(std::u16string_view path) : path_(path) { load(path); }
 
-bool StringTranslator::load(std::u16string_view path) {
+std::optional<std::u16string> StringTranslator::read_language_text(std::u16string_view path) {
   os::File file(path, 0);
-  if (file.has_error()) return false;
-  const std::u16string text = read_text_file(file);
+  if (file.has_error()) return std::nullopt;
+  std::u16string text = read_text_file(file);
   // Loaded anyway, such a file would only turn every text into its key.
-  if (text.find(u'\0') != std::u16string::npos) return false;
-  Table table = parse(text);
+  if (text.find(u'\0') != std::u16string::npos) return std::nullopt;
+  return text;
+}
+
+bool StringTranslator::load(std::u16string_view path) {
+  const std::optional<std::u16string> text = read_language_text(path);
+  if (!text) return false;
+  Table table = parse(*text);
   if (table.empty()) return false;
   table_ = std::move(table);
   path_ = path;
@@ -71,12 +77,10 @@ StringTranslator::Table StringTranslator::parse(std::u16string_view text) {
 
 bool StringTranslator::is_language_file(std::u16string_view path,
                                         const std::function<bool(std::u16string_view key)>& counts) {
-  os::File file(path, 0);
-  if (file.has_error()) return false;
-  const std::u16string text = read_text_file(file);
-  if (text.find(u'\0') != std::u16string::npos) return false;
+  const std::optional<std::u16string> text = read_language_text(path);
+  if (!text) return false;
   bool found = false;
-  for_each_entry(text, [&](std::u16string_view key, std::u16string_view) {
+  for_each_entry(*text, [&](std::u16string_view key, std::u16string_view) {
     found = !counts || counts(key);
     return !found;
   });

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,12 @@ class StringTranslator {
   const Table& entries() const { return table_; }
   const std::u16string& path() const { return path_; }
 
- private:
+  // The entries of a language file's text, as load() takes them.
   static Table parse(std::u16string_view text);
+
+ private:
+  // The file's text, as wide text; none when it cannot be opened or holds a NUL character.
+  static std::optional<std::u16string> read_language_text(std::u16string_view path);
 
   Table table_;
   std::u16string path_;

@@ -134,7 +134,7 @@ void remove_stale_temporaries(const std::u16string& target) {
     // The device matched the name ignoring case, and case changes no length: a temporary of
     // another file whose name begins as this one's does is longer.
     if (!temporary || platform::utf8_to_utf16(temporary->file_name).size() != name.size()) continue;
-    if (platform::kernel::is_leftover_temporary(file)) DeleteFileW((folder + found.cFileName).c_str());
+    if (platform::kernel::writer_ended(temporary->writer)) DeleteFileW((folder + found.cFileName).c_str());
   } while (FindNextFileW(find, &found));
   FindClose(find);
 }

@@ -178,8 +178,9 @@ std::optional<PendingPicture> pending_member(const std::shared_ptr<liba::ZipFile
   return PendingPicture{zip, {u"", zip->entry_offset(), zip->entry_size()}, depth, size->first, size->second};
 }
 
-FoundPicture find(std::u16string_view name, std::u16string_view folder, std::u16string_view archive, int bits,
-                  bool may_leave_pending) {
+}  // namespace
+
+FoundPicture find_picture(std::u16string_view name, std::u16string_view folder, std::u16string_view archive, int bits) {
   const std::u16string base(name);
   HBITMAP bitmap = nullptr;
   {
@@ -192,7 +193,7 @@ FoundPicture find(std::u16string_view name, std::u16string_view folder, std::u16
         if (result != Decoded::not_taken) return {bitmap, std::nullopt};
       }
       if (select_member(zip, listed_zip, base + u".bmp")) {
-        if (may_leave_pending && listed_zip)
+        if (listed_zip)
           if (std::optional<PendingPicture> pending = pending_member(listed_zip->zip, bits))
             return {nullptr, std::move(pending)};
         const Decoded result = decode(zip, bits, bitmap);
@@ -215,16 +216,6 @@ FoundPicture find(std::u16string_view name, std::u16string_view folder, std::u16
     if (file.is_open() && decode(file, bits, bitmap) == Decoded::bitmap) return {bitmap, std::nullopt};
   }
   return {};
-}
-
-}  // namespace
-
-HBITMAP load_picture(std::u16string_view name, std::u16string_view folder, std::u16string_view archive, int bits) {
-  return find(name, folder, archive, bits, false).bitmap;
-}
-
-FoundPicture find_picture(std::u16string_view name, std::u16string_view folder, std::u16string_view archive, int bits) {
-  return find(name, folder, archive, bits, true);
 }
 
 HBITMAP decode_pending(const PendingPicture& picture) {

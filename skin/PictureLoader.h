@@ -17,9 +17,6 @@
 
 namespace skinner {
 
-// bits: the depth the platform decoder delivers (0: the screen's). Null on failure.
-HBITMAP load_picture(std::u16string_view name, std::u16string_view folder, std::u16string_view archive, int bits);
-
 // A picture left to decode when it is first needed: a member of an archive that the platform's
 // decoder is certain to decode, at a depth, into a bitmap of this size. The archive stays open
 // while the picture waits.
@@ -31,9 +28,9 @@ struct PendingPicture {
   int height = 0;
 };
 
-// What load_picture finds: the same bitmap, or, while an ArchiveListing lives, the member that it
-// would decode when the decoder is certain to decode it, left pending. Neither when load_picture
-// would fail.
+// The picture found by the steps above: its bitmap, or, while an ArchiveListing lives, the
+// member that would be decoded, left pending when the decoder is certain to decode it. Neither
+// when the load fails. bits: the depth the platform decoder delivers (0: the screen's).
 struct FoundPicture {
   HBITMAP bitmap = nullptr;
   std::optional<PendingPicture> pending;

@@ -5,9 +5,9 @@
 // or "_8") is used as it is; otherwise the pictures are stretched by the scale. The
 // pictures do not change once loaded, so what is rendered from them can be kept.
 // A skin holds many more pictures than its first form shows: a picture its loader left
-// pending (one the decoder is certain to decode) is decoded when its bitmaps are first asked
-// for, so what is known at once (whether it loads, its size, whether it has a mask or an
-// alpha picture) is known without decoding.
+// pending (one the decoder is certain to decode) is decoded when its bitmaps, or whether it
+// has a mask or an alpha picture, are first asked for; whether it loads and its size are known
+// without decoding.
 #pragma once
 
 #include <memory>

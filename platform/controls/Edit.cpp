@@ -43,8 +43,8 @@ constexpr COLORREF background = RGB(255, 255, 255);
 constexpr COLORREF read_only_background = RGB(192, 192, 192);
 constexpr COLORREF selection_background = RGB(0, 0, 128);
 constexpr COLORREF selection_text = RGB(255, 255, 255);
-// The device's quiet grey, which the fields around a native edit share: a black frame made
-// it the one box on a form that stood out.
+// The platform's frame colour for edits, chosen to match the border of the fields our skins
+// draw, so that a native edit among them does not stand out as a black box.
 constexpr COLORREF frame_colour = RGB(0x9A, 0xA3, 0xAF);
 constexpr int caret_width = 1;
 // Between the frame and the text.

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "platform/gdi/PictureDecoder.h"
-#include "platform/kernel/CpuClones.h"
 
 namespace platform::gdi {
 namespace {
@@ -51,19 +50,6 @@ class Channel final {
   int bits_ = 0;
   bool valid_ = false;
 };
-
-// A row of 24-bit pixels, B, G, R each. Four bytes are read for every pixel but the last,
-// whose fourth byte may lie past the file.
-BELLWICK_CPU_CLONES
-void read_bgr_row(const std::uint8_t* row, Rgb* out, int width) {
-  for (int x = 0; x < width - 1; ++x) {
-    std::uint32_t value;
-    std::memcpy(&value, row + 3 * static_cast<std::ptrdiff_t>(x), 4);
-    out[x] = value & 0xFFFFFF;
-  }
-  const std::uint8_t* last = row + 3 * static_cast<std::ptrdiff_t>(width - 1);
-  out[width - 1] = static_cast<Rgb>(last[0] | (last[1] << 8) | (last[2] << 16));
-}
 
 // What the headers of a BMP say, as far as decoding needs it.
 struct Layout {
@@ -173,7 +159,7 @@ class BmpDecoder final : public PictureDecoder {
       Rgb* out = picture.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
       if (bits == 24) {
         // The commonest kind, and its masks are always the whole bytes B, G, R: read as they lie.
-        read_bgr_row(row, out, width);
+        unpack24_row(row, out, width);
         continue;
       }
       for (int x = 0; x < width; ++x) {

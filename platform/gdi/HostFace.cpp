@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +35,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/gdi/FontFace.h"
+#include "platform/kernel/Decimal.h"
 #include "platform/kernel/StateFile.h"
 #include "platform/kernel/Utf.h"
 
@@ -209,12 +209,6 @@ bool stamp_holds(const std::string& stamp) {
   return font_stamp(places) == stamp;
 }
 
-// A whole decimal number, no sign.
-bool parse_index(const std::string& text, int& out) {
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return error == std::errc() && end == text.data() + text.size() && !text.empty() && text[0] != '-';
-}
-
 // The face of an answer, or null when its file is no font (a folder, a FIFO, a device file,
 // any file FreeType cannot read as a font) or has no face at its index. The file is checked
 // through the same open file that FreeType then reads, so that nothing put in its place
@@ -296,7 +290,7 @@ class Matches final {
       if (!fields[3].empty()) {
         Match m;
         m.file = fields[3];
-        if (!parse_index(fields[4], m.index)) continue;
+        if (!kernel::parse_decimal(fields[4], m.index)) continue;
         m.bold = fields[5] == "1";
         m.italic = fields[6] == "1";
         answer = m;

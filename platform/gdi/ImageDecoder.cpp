@@ -26,6 +26,12 @@ const std::vector<std::unique_ptr<PictureDecoder>>& picture_decoders() {
   return *decoders;
 }
 
+const PictureDecoder* decoder_for(std::span<const std::uint8_t> bytes) {
+  for (const auto& decoder : picture_decoders())
+    if (decoder->recognises(bytes)) return decoder.get();
+  return nullptr;
+}
+
 }  // namespace platform::gdi
 
 using namespace platform::gdi;
@@ -105,12 +111,7 @@ std::optional<std::pair<int, int>> platform::gdi::certain_picture_size(std::span
   const std::optional<PixelFormat> format = output_format(bits);
   if (!format || max_width <= 0 || max_height <= 0 || head.size() > size) return std::nullopt;
   // Decoded as DecompressImageIndirect decodes it: by the first reader that recognises it.
-  const PictureDecoder* reader = nullptr;
-  for (const auto& decoder : picture_decoders())
-    if (decoder->recognises(head)) {
-      reader = decoder.get();
-      break;
-    }
+  const PictureDecoder* reader = decoder_for(head);
   if (!reader) return std::nullopt;
   const std::optional<std::pair<int, int>> picture_size = reader->certain_size(head, size, {max_width, max_height});
   if (!picture_size || !Surface::fits({picture_size->first, picture_size->second, *format, false, 4}))
@@ -137,12 +138,7 @@ HRESULT DecompressImageIndirect(DecompressImageInfo* info) {
     bytes.insert(bytes.end(), info->pbBuffer, info->pbBuffer + count);
   }
 
-  const PictureDecoder* reader = nullptr;
-  for (const auto& decoder : picture_decoders())
-    if (decoder->recognises(bytes)) {
-      reader = decoder.get();
-      break;
-    }
+  const PictureDecoder* reader = decoder_for(bytes);
   if (!reader) return E_IMAGE_BAD_FORMAT;
   Picture picture;
   switch (reader->decode(bytes, {info->iMaxWidth, info->iMaxHeight, info->crTransparentOverride}, picture)) {

@@ -54,5 +54,7 @@ std::unique_ptr<PictureDecoder> make_bmp_decoder();
 
 // GIF, JPEG, BMP.
 const std::vector<std::unique_ptr<PictureDecoder>>& picture_decoders();
+// The first of picture_decoders() that recognises the bytes; null when none does.
+const PictureDecoder* decoder_for(std::span<const std::uint8_t> bytes);
 
 }  // namespace platform::gdi

@@ -421,8 +421,7 @@ void narrow565_row(const std::uint8_t* from, std::uint8_t* to, int count) {
   convert_words<std::uint32_t, std::uint16_t>(from, to, count, [](Rgb rgb) { return narrow565(rgb); });
 }
 
-// Colours to and from the bytes B, G, R of a 24-bit row, for decoded pictures and screens read
-// out. Four bytes are read for every pixel but the last, whose fourth byte may lie past the row.
+// Colours to the bytes B, G, R of a 24-bit row, for decoded pictures.
 BELLWICK_CPU_CLONES
 void pack24_row(const Rgb* from, std::uint8_t* to, int count) {
   for (int i = 0; i < count; ++i) {
@@ -431,6 +430,8 @@ void pack24_row(const Rgb* from, std::uint8_t* to, int count) {
     to[3 * i + 2] = static_cast<std::uint8_t>(from[i] >> 16);
   }
 }
+
+}  // namespace
 
 BELLWICK_CPU_CLONES
 void unpack24_row(const std::uint8_t* from, Rgb* to, int count) {
@@ -443,6 +444,8 @@ void unpack24_row(const std::uint8_t* from, Rgb* to, int count) {
   const std::uint8_t* last = from + 3 * static_cast<std::ptrdiff_t>(count - 1);
   to[count - 1] = static_cast<Rgb>(last[0]) | (static_cast<Rgb>(last[1]) << 8) | (static_cast<Rgb>(last[2]) << 16);
 }
+
+namespace {
 
 // An unstretched copy between the 16- and 32-bit formats in one pass: the conversions of a
 // 16-bit screen and the 32-bit surfaces that pictures are blended in. False for other pairs.

@@ -21,6 +21,10 @@ using Rgb = std::uint32_t;
 constexpr Rgb rgb_of(COLORREF colour) { return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF); }
 constexpr COLORREF colorref_of(Rgb rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
 
+// The colours of a row of `count` 24-bit pixels, bytes B, G, R each. Four bytes are read for
+// every pixel but the last, whose fourth byte may lie past the row.
+void unpack24_row(const std::uint8_t* from, Rgb* to, int count);
+
 enum class PixelFormat : std::uint8_t {
   Index1,  // colour table, the leftmost pixel in the high bit
   Index4,

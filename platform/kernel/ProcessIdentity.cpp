@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <string>
 #include <string_view>
+
+#include "platform/kernel/Decimal.h"
 
 namespace platform::kernel {
 namespace {
@@ -22,11 +23,6 @@ std::string_view next_field(std::string_view& text) {
   const std::string_view field = text.substr(0, end);
   text.remove_prefix(end == std::string_view::npos ? text.size() : end);
   return field;
-}
-
-bool number(std::string_view field, std::uint64_t& out) {
-  auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), out);
-  return error == std::errc() && end == field.data() + field.size();
 }
 
 }  // namespace
@@ -56,9 +52,8 @@ std::optional<ProcessStatus> process_status(int pid) {
     const std::string_view field = next_field(text);
     if (field.empty()) return std::nullopt;
     if (index == 3) status.state = field[0];
-    if ((index == 4 && !number(field, parent)) || (index == 14 && !number(field, user)) ||
-        (index == 15 && !number(field, system)) ||
-        (index == 22 && !number(field, status.start_time)))
+    if ((index == 4 && !parse_decimal(field, parent)) || (index == 14 && !parse_decimal(field, user)) ||
+        (index == 15 && !parse_decimal(field, system)) || (index == 22 && !parse_decimal(field, status.start_time)))
       return std::nullopt;
   }
   status.cpu_ticks = user + system;

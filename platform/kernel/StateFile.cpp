@@ -78,18 +78,6 @@ bool write_at(int file, std::string_view text, off_t offset) {
   return true;
 }
 
-bool read_at(int file, std::string& contents, std::size_t size, off_t offset) {
-  contents.resize(size);
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t got = ::pread(file, contents.data() + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
 bool read_whole(int file, std::string& contents, off_t limit) {
   contents.clear();
   char buffer[16384];

@@ -69,8 +69,6 @@ bool replace_file(const std::filesystem::path& file, std::string_view text);
 bool lock_file(int file, LockMode mode);
 // All of `text` written at `offset`, whatever the file's position.
 bool write_at(int file, std::string_view text, off_t offset);
-// `size` bytes at `offset` into `contents` (replacing them); false when the file holds fewer.
-bool read_at(int file, std::string& contents, std::size_t size, off_t offset);
 // The whole of a regular file, read from its start whatever its position; false when it holds
 // more than `limit` bytes.
 bool read_whole(int file, std::string& contents, off_t limit = state_file_limit);

@@ -5,17 +5,16 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <climits>
+
+#include "platform/kernel/Decimal.h"
 
 namespace platform::kernel {
 namespace {
 
 // A number of decimal digits alone, no sign and no leading zero (as the writer made it).
 bool decimal(std::string_view text, std::uint64_t& out) {
-  if (text.empty() || (text.size() > 1 && text[0] == '0')) return false;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return error == std::errc() && end == text.data() + text.size();
+  return !(text.size() > 1 && text[0] == '0') && parse_decimal(text, out);
 }
 
 }  // namespace
@@ -43,10 +42,7 @@ std::optional<TemporaryName> parse_temporary_name(std::string_view name) {
   return TemporaryName{name.substr(0, marker), ProcessId{static_cast<int>(numbers[0]), numbers[1]}};
 }
 
-bool is_leftover_temporary(std::string_view name) {
-  const std::optional<TemporaryName> temporary = parse_temporary_name(name);
-  return temporary && temporary->writer != this_process() && !is_alive(temporary->writer);
-}
+bool writer_ended(const ProcessId& writer) { return writer != this_process() && !is_alive(writer); }
 
 std::filesystem::path temporary_beside(const std::filesystem::path& file) {
   return file.parent_path() / temporary_name(file.filename().native());
@@ -63,10 +59,8 @@ void remove_leftover_temporaries(const std::filesystem::path& file) {
     return;
   }
   while (const dirent* entry = ::readdir(entries)) {
-    const std::string_view name(entry->d_name);
-    if (!name.starts_with(file_name)) continue;
-    const std::optional<TemporaryName> temporary = parse_temporary_name(name);
-    if (temporary && temporary->file_name == file_name && is_leftover_temporary(name))
+    const std::optional<TemporaryName> temporary = parse_temporary_name(entry->d_name);
+    if (temporary && temporary->file_name == file_name && writer_ended(temporary->writer))
       ::unlinkat(::dirfd(entries), entry->d_name, 0);
   }
   ::closedir(entries);

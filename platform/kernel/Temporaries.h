@@ -29,8 +29,8 @@ struct TemporaryName {
 // The file and the writer a temporary's name tells; none for any other name.
 std::optional<TemporaryName> parse_temporary_name(std::string_view name);
 
-// The name is a temporary whose writer has ended: nothing will ever rename it.
-bool is_leftover_temporary(std::string_view name);
+// The writer of a temporary (another process) has ended: nothing will ever rename the temporary.
+bool writer_ended(const ProcessId& writer);
 
 // A new temporary beside the file.
 std::filesystem::path temporary_beside(const std::filesystem::path& file);

@@ -98,14 +98,11 @@ std::optional<std::vector<std::uint8_t>> read_device_file(const std::u16string& 
 }
 
 std::optional<gdi::Picture> decode_bytes(const std::vector<std::uint8_t>& bytes) {
-  for (const auto& decoder : gdi::picture_decoders()) {
-    if (!decoder->recognises(bytes)) continue;
-    gdi::Picture picture;
-    if (decoder->decode(bytes, {max_picture_side, max_picture_side, CLR_INVALID}, picture) ==
-        gdi::DecodeStatus::Decoded)
-      return picture;
-    break;
-  }
+  const gdi::PictureDecoder* decoder = gdi::decoder_for(bytes);
+  gdi::Picture picture;
+  if (decoder &&
+      decoder->decode(bytes, {max_picture_side, max_picture_side, CLR_INVALID}, picture) == gdi::DecodeStatus::Decoded)
+    return picture;
   return std::nullopt;
 }
 

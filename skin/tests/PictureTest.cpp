@@ -60,6 +60,13 @@ std::string solid_png(const Device& device, std::uint32_t rgb) {
   return platform::testing::read_host(path);
 }
 
+// The picture found and, when it was left pending, decoded: the bitmap a skin's picture ends
+// with. Null when the load fails.
+HBITMAP load_picture(std::u16string_view name, std::u16string_view folder, std::u16string_view archive, int bits) {
+  const skinner::FoundPicture found = skinner::find_picture(name, folder, archive, bits);
+  return found.pending ? skinner::decode_pending(*found.pending) : found.bitmap;
+}
+
 // The colour of the bitmap's first pixel, or none without a bitmap.
 std::optional<std::uint32_t> first_pixel(HBITMAP bitmap) {
   if (!bitmap) return std::nullopt;
@@ -121,7 +128,7 @@ TEST(PictureLoaderTest, the_first_step_that_yields_a_picture_wins_and_damage_end
         case_device.write("\\Skins\\a.skin", Bytes(archive.begin(), archive.end()));
       }
       for (const auto& [name, data] : c.loose) case_device.write("\\Skins\\" + name, Bytes(data.begin(), data.end()));
-      EXPECT_EQ(first_pixel(skinner::load_picture(u"p", u"\\Skins", u"\\Skins\\a.skin", 32)), c.colour);
+      EXPECT_EQ(first_pixel(load_picture(u"p", u"\\Skins", u"\\Skins\\a.skin", 32)), c.colour);
     }
 }
 
@@ -131,7 +138,7 @@ TEST(PictureLoaderTest, a_loose_png_becomes_a_32_bit_dib_whatever_depth_is_asked
     const std::string png = solid_png(device, kBlue);
     return Bytes(png.begin(), png.end());
   }());
-  HBITMAP bitmap = skinner::load_picture(u"p", u"\\Skins", u"\\Skins\\a.skin", 16);
+  HBITMAP bitmap = load_picture(u"p", u"\\Skins", u"\\Skins\\a.skin", 16);
   ASSERT_TRUE(bitmap);
   BITMAP info{};
   GetObjectW(bitmap, sizeof(info), &info);

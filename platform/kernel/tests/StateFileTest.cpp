@@ -83,6 +83,12 @@ TEST(StateFile, a_file_is_read_again_only_when_another_version_replaced_it) {
   EXPECT_EQ(file.refresh(text), Look::missing);
   EXPECT_EQ(file.refresh(text), Look::unchanged);
 
+  for (const char* version : {"first\n", "second\n", "third, longer\n"}) {
+    ASSERT_TRUE(platform::kernel::replace_file(path, version));
+    EXPECT_EQ(file.refresh(text), Look::read);
+    EXPECT_EQ(text, version);
+  }
+  EXPECT_TRUE(leftovers(device.state(), "value.").empty());
   ASSERT_TRUE(other.replace("one\n"));
   EXPECT_EQ(file.refresh(text), Look::read);
   EXPECT_EQ(text, "one\n");
@@ -158,21 +164,7 @@ TEST(StateFile, readers_see_whole_versions_while_threads_replace_the_file_withou
   EXPECT_TRUE(leftovers(device.state(), "value.").empty());
 }
 
-TEST(StateFile, a_writer_holding_the_lock_replaces_the_file_and_leaves_no_temporary) {
-  platform::testing::TempDevice device;
-  const fs::path path = device.state() / "value";
-  StateLock lock(device.state() / "value.lock", LockMode::exclusive);
-  StateFile reader(path);
-  std::string text;
-  for (const char* version : {"first\n", "second\n", "third, longer\n"}) {
-    ASSERT_TRUE(platform::kernel::replace_file(path, version));
-    EXPECT_EQ(reader.refresh(text), Look::read);
-    EXPECT_EQ(text, version);
-  }
-  EXPECT_EQ(leftovers(device.state(), "value."), std::vector<std::string>{"value.lock"});
-}
-
-// A process that stays until its input is closed, as another writer still writing would.
+// The identity of a child that runs; an empty one when it has ended.
 platform::kernel::ProcessId identity_of(const platform::testing::ChildProcess& process) {
   return platform::kernel::running_process(process.pid()).value_or(platform::kernel::ProcessId{});
 }
@@ -184,6 +176,7 @@ std::string temporary_of(const std::string& file, const platform::kernel::Proces
 
 TEST(StateFile, a_replacement_removes_only_the_temporaries_that_writers_which_ended_left_of_the_file) {
   platform::testing::TempDevice device;
+  // Each stays until its input is closed, as another writer still writing would.
   platform::testing::ChildProcess live({"/bin/cat"});
   platform::testing::ChildProcess killed({"/bin/cat"});
   const platform::kernel::ProcessId live_writer = identity_of(live);

@@ -212,13 +212,12 @@ TEST_P(PopupMenuWindowTest, it_draws_a_framed_white_menu_with_a_highlight_bar_ov
     POINT first = entry_point(menu, 0, 4), third = entry_point(menu, 2, 4);
     const int bar_x = rect.left + look::scaled(4);
     // The bar shows once the loop has taken the key and repainted; each look lets it run on.
-    platform::testing::wait_until(
-        [&] {
-          driver.settle();
-          lit = screen_pixel(bar_x, first.y);
-          return lit == on_screen(look::accent_colour);
-        },
-        std::chrono::seconds(5));
+    // What showed last is checked below, with what the menu drew there.
+    platform::testing::wait_until([&] {
+      driver.settle();
+      lit = screen_pixel(bar_x, first.y);
+      return lit == on_screen(look::accent_colour);
+    });
     drawn = window_pixel(menu, bar_x - rect.left, first.y - rect.top);
     const std::vector<platform::window::screen::Layer> layers = platform::window::screen::shown_layers();
     if (!layers.empty()) on_top = layers.back().window->handle;
