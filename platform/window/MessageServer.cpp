@@ -133,7 +133,7 @@ class Endpoint final {
     unsigned generation = device::generation();
     if (listen_fd_ >= 0 && generation == generation_) return;
     std::filesystem::path dir = windows_dir();
-    std::string name = wire::socket_name(static_cast<int>(::getpid()));
+    std::string name = socket_name(static_cast<int>(::getpid()));
     SocketAddress address(dir, name);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0 || !address.ok()) {
