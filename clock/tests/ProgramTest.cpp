@@ -32,6 +32,7 @@
 #include "platform/testing/support/HostFiles.h"
 #include "platform/testing/support/Polling.h"
 #include "platform/testing/support/WavFile.h"
+#include "platform/testing/support/WindowTableDamage.h"
 #include "scheduling/AlarmQueue.h"
 #include "scheduling/tests/SchedulingTestSupport.h"
 #include "tools/device/tests/ShotSupport.h"
@@ -291,31 +292,6 @@ TEST_F(ProgramTest, of_two_starts_at_once_one_stays_resident_and_the_other_hands
   EXPECT_TRUE(alive(resident));
 }
 
-// The device's window table damaged in place, as a program that writes over it leaves it.
-struct TableDamage {
-  const char* what;
-  void (*apply)(const fs::path& table);
-};
-
-const TableDamage table_damages[] = {
-    {"emptied", [](const fs::path& table) { std::ofstream(table, std::ios::trunc); }},
-    {"overwritten with garbage",
-     [](const fs::path& table) { std::ofstream(table, std::ios::trunc) << std::string(300, '\x01'); }},
-    {"a header naming a text beyond the file",
-     [](const fs::path& table) {
-       std::fstream out(table, std::ios::in | std::ios::out | std::ios::binary);
-       out.seekp(38);
-       out << "9999999999";
-     }},
-    {"grown to 100 MB of garbage",
-     [](const fs::path& table) {
-       std::fstream out(table, std::ios::in | std::ios::out | std::ios::binary);
-       out << std::string(4096, '\x7f');
-       out.seekp(100 * 1024 * 1024 - 1);
-       out << '\x7f';
-     }},
-};
-
 TEST_F(ProgramTest, after_damage_to_the_window_table_ps_lists_the_clock_again_and_a_second_start_hands_over) {
   set_clock(at(2030, 12, 12, 6, 0));
   Started first(u"");
@@ -323,9 +299,9 @@ TEST_F(ProgramTest, after_damage_to_the_window_table_ps_lists_the_clock_again_an
   const DWORD pid = first.pid();
   ASSERT_EQ(resident_pid(), pid);
   const fs::path table = app_.device().state() / "windows" / "table";
-  for (const TableDamage& damage : table_damages) {
+  for (const platform::testing::TableDamage& damage : platform::testing::file_damages) {
     SCOPED_TRACE(damage.what);
-    damage.apply(table);
+    platform::testing::damage_in_place(table, damage);
     tool_process::Outcome ps;
     EXPECT_TRUE(wait_until([&] {
       ps = tool_process::run_tool({"ps"});
@@ -334,7 +310,7 @@ TEST_F(ProgramTest, after_damage_to_the_window_table_ps_lists_the_clock_again_an
     })) << ps.out
         << ps.err;
 
-    damage.apply(table);
+    platform::testing::damage_in_place(table, damage);
     Started second(u"alarms");
     EXPECT_EQ(second.exit_code(), 0u) << "a second clock runs beside the first";
     if (!second.exit_code(0)) kill(static_cast<pid_t>(second.pid()), SIGKILL);

@@ -117,29 +117,14 @@ void compose(const std::vector<ScreenLayer>& layers, ScreenImage& screen) {
 std::optional<ScreenImage> compose_device_screen() {
   const std::vector<WindowRecord> windows = window::table::list();
   const HWND foreground = window::table::foreground();
-  std::map<int, std::unique_ptr<ScreenFetch>> fetches;
-  for (const WindowRecord& window : windows) {
-    if (!shows(window) || fetches.count(window.process.pid)) continue;
-    auto fetch = std::make_unique<ScreenFetch>();
-    if (fetch->start(window)) fetches.emplace(window.process.pid, std::move(fetch));
-  }
+  std::vector<WindowRecord> asked;  // a shown window of each program
+  std::set<int> pids;
+  for (const WindowRecord& window : windows)
+    if (shows(window) && pids.insert(window.process.pid).second) asked.push_back(window);
+  std::vector<std::optional<ProgramScreen>> screens = window::remote::fetch_program_screens(asked);
   ProgramScreens programs;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(window::remote::wire::answer_timeout_seconds);
-  std::vector<pollfd> waits;
-  while (!fetches.empty()) {
-    for (auto fetch = fetches.begin(); fetch != fetches.end();) {
-      ScreenFetch::Progress progress = fetch->second->read();
-      if (progress == ScreenFetch::Progress::done) programs.emplace(fetch->first, fetch->second->take());
-      fetch = progress == ScreenFetch::Progress::waiting ? std::next(fetch) : fetches.erase(fetch);
-    }
-    if (fetches.empty()) break;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) break;
-    waits.clear();
-    for (const auto& [pid, fetch] : fetches) waits.push_back({fetch->fd(), POLLIN, 0});
-    if (::poll(waits.data(), waits.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
-  }
+  for (std::size_t i = 0; i < asked.size(); ++i)
+    if (screens[i]) programs.emplace(asked[i].process.pid, std::move(*screens[i]));
   if (programs.empty()) return std::nullopt;
   ScreenImage screen = blank_screen();
   compose(arrange(windows, foreground, programs), screen);
@@ -287,13 +272,12 @@ bool DeviceScreen::advance(Program& program, Clock::time_point now) {
   if (!program.watch) {
     // Watched first, then fetched: a change after the fetch is told.
     program.watch = std::make_unique<ScreenWatch>();
-    program.watched = false;
     if (!program.watch->start(program.window)) {
       program.watch.reset();
       return failed(program, now);
     }
   }
-  if (!program.watched || !program.stale || program.fetch) return true;
+  if (!program.watch->taken_up() || !program.stale || program.fetch) return true;
   program.fetch = std::make_unique<ScreenFetch>();
   if (!program.fetch->start(program.window)) {
     program.fetch.reset();
@@ -308,7 +292,6 @@ bool DeviceScreen::take_watch(Program& program, Clock::time_point now) {
     case ScreenWatch::Event::nothing:
       return true;
     case ScreenWatch::Event::changed:
-      program.watched = true;
       program.stale = true;
       return true;
     case ScreenWatch::Event::ended:
@@ -317,7 +300,6 @@ bool DeviceScreen::take_watch(Program& program, Clock::time_point now) {
   // Ended, or let go of the watch (it moved to another device, or took too long to take it up):
   // watched again while it lives, and fetched then, since a change may have gone untold.
   program.watch.reset();
-  program.watched = false;
   program.stale = true;
   return failed(program, now);
 }
@@ -448,7 +430,7 @@ void DeviceScreen::run() {
           keep = false;
           break;
         case Source::watch:
-          keep = program->second.watch && take_watch(program->second, now);
+          keep = !program->second.watch || take_watch(program->second, now);
           break;
         case Source::fetch:
           keep = !program->second.fetch || take_fetch(pid, program->second, now);

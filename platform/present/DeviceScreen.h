@@ -92,8 +92,6 @@ class DeviceScreen final {
     window::WindowRecord window;  // one of its windows, to reach it by
     int ended = -1;               // a pidfd, readable once the process has ended; -1 where none
     std::unique_ptr<window::remote::ScreenWatch> watch;
-    // The program took up the watch.
-    bool watched = false;
     std::unique_ptr<window::remote::ScreenFetch> fetch;  // in flight
     // Its screen changed since the last fetch started.
     bool stale = false;

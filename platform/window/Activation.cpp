@@ -147,12 +147,11 @@ void activate_elsewhere_replacing(const WindowRecord& target, HWND removed);
 
 // The device's home screen lies at the bottom, under every program: it takes the foreground
 // only when no window of the device shows above it, so that a home screen started or shown
-// while a program is in front leaves that program in front, and drawing. `removed` is a window
-// on its way out, which no longer counts.
-bool covered_home(HWND handle, HWND removed) {
-  if (!handle || handle != table::home_screen()) return false;
-  for (const WindowRecord& record : table::list())
-    if (record.handle != handle && record.handle != removed && record.visible && !(record.style & WS_MINIMIZE) &&
+// while a program is in front leaves that program in front, and drawing. `windows` are the
+// device's; `removed` is a window on its way out, which no longer counts.
+bool covered_home(HWND home, HWND removed, const std::vector<WindowRecord>& windows) {
+  for (const WindowRecord& record : windows)
+    if (record.handle != home && record.handle != removed && record.visible && !(record.style & WS_MINIMIZE) &&
         !(record.ex_style & WS_EX_NOACTIVATE))
       return true;
   return false;
@@ -170,9 +169,10 @@ void activate_next(HWND leaving) {
     if (std::shared_ptr<Window> window = system.find_window_locked(leaving); window && window->destroying)
       removed = leaving;
   }
+  const std::vector<WindowRecord> windows = table::list();
   // This process's home screen comes up only when no other program shows above it.
-  const HWND held_below =
-      std::find(order.begin(), order.end(), home) != order.end() && covered_home(home, leaving) ? home : nullptr;
+  const bool home_here = std::find(order.begin(), order.end(), home) != order.end();
+  const HWND held_below = home_here && covered_home(home, leaving, windows) ? home : nullptr;
   {
     std::lock_guard lock(system.mutex());
     for (HWND handle : order) {
@@ -196,7 +196,6 @@ void activate_next(HWND leaving) {
   // Else the program below comes up, as on the device, where minimising a program only sends
   // it back: the topmost window of another program, shown ones first, then minimised ones
   // (their program restores them); the home screen only when no program is left.
-  std::vector<WindowRecord> windows = table::list();
   auto may_take = [&](const WindowRecord& record) {
     return record.process != this_process() && record.visible && record.enabled &&
            !(record.ex_style & WS_EX_NOACTIVATE);
@@ -222,7 +221,8 @@ void activate_next(HWND leaving) {
 // As activation::activate, with a window being destroyed (`removed`) leaving the table in the
 // same change.
 void activate_replacing(const std::shared_ptr<Window>& top, HWND removed) {
-  if ((top->ex_style & WS_EX_NOACTIVATE) || covered_home(top->handle, removed)) {
+  if ((top->ex_style & WS_EX_NOACTIVATE) ||
+      (top->handle == table::home_screen() && covered_home(top->handle, removed, table::list()))) {
     raise(top, false, removed);
     return;
   }

@@ -133,7 +133,7 @@ class Endpoint final {
     unsigned generation = device::generation();
     if (listen_fd_ >= 0 && generation == generation_) return;
     std::filesystem::path dir = windows_dir();
-    std::string name = wire::socket_name(static_cast<int>(::getpid()));
+    std::string name = socket_name(static_cast<int>(::getpid()));
     SocketAddress address(dir, name);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0 || !address.ok()) {
@@ -216,8 +216,7 @@ class Endpoint final {
       // process could not run (stopped, starved) is not lost for it.
       std::size_t index = 2;
       for (auto client = clients_.begin(); client != clients_.end(); ++index) {
-        Outcome outcome = waits[index].revents ? progress(**client) : Outcome::keep;
-        if (outcome == Outcome::handed_over) (*client)->fd = -1;
+        const Outcome outcome = waits[index].revents ? progress(**client) : Outcome::keep;
         client = outcome == Outcome::keep ? std::next(client) : clients_.erase(client);
       }
       now = Clock::now();
@@ -239,20 +238,16 @@ class Endpoint final {
     auto client = std::make_unique<Client>();
     client->fd = fd;
     client->deadline = Clock::now() + request_deadline;
-    switch (progress(*client)) {
-      case Outcome::keep:
-        clients_.push_back(std::move(client));
-        break;
-      case Outcome::handed_over:
-        client->fd = -1;
-        break;
-      case Outcome::done:
-        break;
-    }
+    if (progress(*client) == Outcome::keep) clients_.push_back(std::move(client));
     return true;
   }
 
-  Outcome progress(Client& client) { return client.answering ? write_answer(client) : read_request(client); }
+  Outcome progress(Client& client) {
+    const Outcome outcome = client.answering ? write_answer(client) : read_request(client);
+    // The connection went with the request: it is no longer the client's to close.
+    if (outcome == Outcome::handed_over) client.fd = -1;
+    return outcome;
+  }
 
   std::size_t held_bytes() const {
     std::size_t held = waiting_bytes_.load();
@@ -298,14 +293,19 @@ class Endpoint final {
     }
   }
 
-  // Starts the answer; what does not go out at once goes as the client takes it.
+  // Starts the answer the client holds; what does not go out at once goes as the client takes it.
+  Outcome start_answer(Client& client) {
+    client.answering = true;
+    client.deadline = Clock::now() + answer_deadline;
+    return write_answer(client);
+  }
+
+  // Answers with a Reply of the error and the result.
   Outcome answer(Client& client, DWORD error, LRESULT result) {
     const wire::Reply reply{wire::reply_magic, error, static_cast<std::int64_t>(result)};
     client.head.assign(reinterpret_cast<const std::uint8_t*>(&reply),
                        reinterpret_cast<const std::uint8_t*>(&reply) + sizeof(reply));
-    client.answering = true;
-    client.deadline = Clock::now() + answer_deadline;
-    return write_answer(client);
+    return start_answer(client);
   }
 
   Outcome write_answer(Client& client) {
@@ -342,9 +342,7 @@ class Endpoint final {
         ScreenAnswer screen = serve_screen();
         client.head = std::move(screen.head);
         client.pixels = std::move(screen.pixels);
-        client.answering = true;
-        client.deadline = Clock::now() + answer_deadline;
-        return write_answer(client);
+        return start_answer(client);
       }
       case wire::kind_watch:
         watch_from(client.fd);

@@ -1,7 +1,5 @@
 #include "platform/window/RemoteInput.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -75,23 +73,10 @@ bool send_input(const WindowRecord& target, const std::vector<InputEvent>& event
   std::size_t first = 0;
   do {
     std::size_t count = std::min(wire::max_input_events, wire.size() - first);
-    int fd = wire::connect_to(target);
-    if (fd < 0) return false;
-    wire::set_timeouts(fd, wire::answer_timeout_seconds, wire::request_timeout_seconds);
     wire::RequestHeader header = wire::request(wire::kind_input, target.handle);
     header.byte_count = static_cast<std::uint32_t>(count * sizeof(WireInputEvent));
-    wire::Reply reply{};
-    bool sent = wire::write_request(fd, header, count == 0 ? nullptr : wire.data() + first);
-    bool answered = sent && wire::read_all(fd, &reply, sizeof(reply)) && reply.magic == wire::reply_magic;
-    ::close(fd);
-    if (!answered) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return false;
-    }
-    if (reply.error != 0) {
-      SetLastError(reply.error);
-      return false;
-    }
+    wire::Reply reply;
+    if (!wire::exchange(target, header, count == 0 ? nullptr : wire.data() + first, reply)) return false;
     first += count;
   } while (first < wire.size());
   return true;

@@ -76,27 +76,6 @@ bool make_request(wire::Kind kind, const WindowRecord& target, UINT message, WPA
   return true;
 }
 
-bool read_reply(int fd, wire::Reply& reply) {
-  if (!wire::read_all(fd, &reply, sizeof(reply)) || reply.magic != wire::reply_magic) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // the receiver ended before it answered
-    return false;
-  }
-  if (reply.error != 0) {
-    SetLastError(reply.error);
-    return false;
-  }
-  return true;
-}
-
-// Closes a client's connection when it goes.
-struct Connection {
-  explicit Connection(int descriptor) : fd(descriptor) {}
-  ~Connection() { ::close(fd); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-  int fd;
-};
-
 }  // namespace
 
 DWORD refusal(UINT message, LPARAM lParam, bool posted) {
@@ -140,7 +119,7 @@ std::optional<LRESULT> send(const WindowRecord& target, UINT message, WPARAM wPa
   if (!make_request(wire::kind_send, target, message, wParam, lParam, header, data)) return std::nullopt;
   int fd = wire::connect_to(target);
   if (fd < 0) return std::nullopt;
-  Connection connection(fd);
+  wire::Connection connection(fd);
   if (!wire::write_request(fd, header, data)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return std::nullopt;
@@ -160,7 +139,7 @@ std::optional<LRESULT> send(const WindowRecord& target, UINT message, WPARAM wPa
     }
   }
   wire::Reply reply;
-  if (!read_reply(fd, reply)) return std::nullopt;
+  if (!wire::read_reply(fd, reply)) return std::nullopt;
   // Delivered: an error left by the messages served meanwhile is not the send's.
   SetLastError(ERROR_SUCCESS);
   return static_cast<LRESULT>(reply.result);
@@ -170,16 +149,8 @@ bool post(const WindowRecord& target, UINT message, WPARAM wParam, LPARAM lParam
   wire::RequestHeader header;
   const void* data;
   if (!make_request(wire::kind_post, target, message, wParam, lParam, header, data)) return false;
-  int fd = wire::connect_to(target);
-  if (fd < 0) return false;
-  Connection connection(fd);
-  wire::set_timeouts(fd, wire::answer_timeout_seconds, wire::request_timeout_seconds);
-  if (!wire::write_request(fd, header, data)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return false;
-  }
   wire::Reply reply;
-  return read_reply(fd, reply);
+  return wire::exchange(target, header, data, reply);
 }
 
 DWORD serve_post(const wire::RequestHeader& header) {

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "platform/window/ScreenFetch.h"
-#include "platform/window/ScreenWatch.h"
 #include "win32/kernel.h"
 
 namespace platform::window::remote {
@@ -33,74 +33,59 @@ Watcher& watcher() {
   return *watch;
 }
 
-void set_watcher(int fd) {
-  Watcher& watch = watcher();
-  std::lock_guard lock(watch.mutex);
+// Puts the connection (-1: none) in place of the watcher's, which is closed.
+void replace_watcher_locked(Watcher& watch, int fd) {
   if (watch.fd >= 0) ::close(watch.fd);
   watch.fd = fd;
   watch.told.store(false);
   watch.watched.store(fd >= 0, std::memory_order_release);
 }
 
-// Waits until the connection is readable or the deadline passed; false on the deadline.
-bool wait_readable(int fd, Clock::time_point deadline) {
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd ready{fd, POLLIN, 0};
-    int got = ::poll(&ready, 1, static_cast<int>(left));
-    if (got > 0) return true;
-    if (got < 0 && errno != EINTR) return false;
-  }
-}
-
 }  // namespace
 
-std::optional<ProgramScreen> fetch_program_screen(const WindowRecord& target) {
-  ScreenFetch fetch;
-  if (!fetch.start(target)) return std::nullopt;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(wire::answer_timeout_seconds);
-  for (;;) {
-    switch (fetch.read()) {
-      case ScreenFetch::Progress::done:
-        return fetch.take();
-      case ScreenFetch::Progress::failed:
-        return std::nullopt;
-      case ScreenFetch::Progress::waiting:
-        if (!wait_readable(fetch.fd(), deadline)) {
-          SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-          return std::nullopt;
-        }
-        break;
-    }
+std::vector<std::optional<ProgramScreen>> fetch_program_screens(const std::vector<WindowRecord>& targets) {
+  std::vector<std::optional<ProgramScreen>> screens(targets.size());
+  std::vector<std::unique_ptr<ScreenFetch>> fetches(targets.size());  // those in flight
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    fetches[i] = std::make_unique<ScreenFetch>();
+    if (!fetches[i]->start(targets[i])) fetches[i].reset();
   }
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(wire::answer_timeout_seconds);
+  std::vector<pollfd> waits;
+  for (;;) {
+    waits.clear();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      if (!fetches[i]) continue;
+      switch (fetches[i]->read()) {
+        case ScreenFetch::Progress::done:
+          screens[i] = fetches[i]->take();
+          fetches[i].reset();
+          break;
+        case ScreenFetch::Progress::failed:
+          fetches[i].reset();
+          break;
+        case ScreenFetch::Progress::waiting:
+          waits.push_back({fetches[i]->fd(), POLLIN, 0});
+          break;
+      }
+    }
+    if (waits.empty()) return screens;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || (::poll(waits.data(), waits.size(), static_cast<int>(left)) < 0 && errno != EINTR)) break;
+  }
+  // Those still waiting did not answer in time.
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return screens;
+}
+
+std::optional<ProgramScreen> fetch_program_screen(const WindowRecord& target) {
+  return std::move(fetch_program_screens({target}).front());
 }
 
 std::optional<screen::ScreenImage> fetch_screen(const WindowRecord& target) {
   std::optional<ProgramScreen> screen = fetch_program_screen(target);
   if (!screen) return std::nullopt;
   return std::move(screen->image);
-}
-
-int watch_screen(const WindowRecord& target) {
-  ScreenWatch watch;
-  if (!watch.start(target)) return -1;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(wire::answer_timeout_seconds);
-  for (;;) {
-    switch (watch.read()) {
-      case ScreenWatch::Event::changed:
-        return watch.release();
-      case ScreenWatch::Event::ended:
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return -1;
-      case ScreenWatch::Event::nothing:
-        if (!wait_readable(watch.fd(), deadline)) {
-          SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-          return -1;
-        }
-        break;
-    }
-  }
 }
 
 void screen_changed() {
@@ -111,9 +96,7 @@ void screen_changed() {
   char notice = 1;
   if (::send(watch.fd, &notice, 1, MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
     // The watcher went away.
-    ::close(watch.fd);
-    watch.fd = -1;
-    watch.watched.store(false);
+    replace_watcher_locked(watch, -1);
   }
 }
 
@@ -147,18 +130,16 @@ void watch_from(int fd) {
   // Watched before the answer, which goes out under the lock a notice takes: a change the
   // moment after is told, after the answer.
   std::lock_guard lock(watch.mutex);
-  if (watch.fd >= 0) ::close(watch.fd);
-  watch.fd = fd;
-  watch.told.store(false);
-  watch.watched.store(true, std::memory_order_release);
+  replace_watcher_locked(watch, fd);
   const wire::Reply reply{wire::reply_magic, 0, 0};
-  if (::send(fd, &reply, sizeof(reply), MSG_DONTWAIT | MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(reply))) {
-    ::close(fd);
-    watch.fd = -1;
-    watch.watched.store(false);
-  }
+  if (::send(fd, &reply, sizeof(reply), MSG_DONTWAIT | MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(reply)))
+    replace_watcher_locked(watch, -1);
 }
 
-void stop_watching() { set_watcher(-1); }
+void stop_watching() {
+  Watcher& watch = watcher();
+  std::lock_guard lock(watch.mutex);
+  replace_watcher_locked(watch, -1);
+}
 
 }  // namespace platform::window::remote

@@ -25,17 +25,15 @@ struct ProgramScreen {
   std::vector<ShownWindow> windows;
 };
 
-// The screen of the process that owns the window; nullopt (GetLastError set) when that
-// process cannot be reached or does not answer in time. ScreenFetch.h asks without waiting.
+// The screens of the processes that own the windows, all asked at the same time, so that a
+// process slow to answer holds up the others by one wait at most: nullopt (GetLastError set)
+// for each process that cannot be reached or does not answer in time. ScreenFetch.h asks
+// without waiting.
+std::vector<std::optional<ProgramScreen>> fetch_program_screens(const std::vector<WindowRecord>& targets);
+// The screen of the process that owns the window.
 std::optional<ProgramScreen> fetch_program_screen(const WindowRecord& target);
 // Its image alone.
 std::optional<screen::ScreenImage> fetch_screen(const WindowRecord& target);
-
-// Watches the screen of the process that owns the window: a connection (owned by the
-// caller) that becomes readable, one byte, when that screen changed after it was last
-// fetched, and reaches its end when the process ended or another watch took its place. -1
-// (GetLastError set) when it cannot be reached in time. ScreenWatch.h watches without waiting.
-int watch_screen(const WindowRecord& target);
 
 // This process's screen changed: its watcher, if any, is told, once until it fetches the
 // screen again. Any thread, any lock held: it never waits.

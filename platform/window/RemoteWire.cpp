@@ -15,8 +15,6 @@
 
 namespace platform::window::remote::wire {
 
-std::string socket_name(int pid) { return std::to_string(pid) + ".sock"; }
-
 int connect_to(const WindowRecord& target, bool non_blocking) {
   SocketAddress address(windows_dir(), socket_name(target.process.pid));
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (non_blocking ? SOCK_NONBLOCK : 0), 0);
@@ -49,6 +47,32 @@ int send_bare_request(const WindowRecord& target, Kind kind) {
     return -1;
   }
   return fd;
+}
+
+Connection::~Connection() { ::close(fd); }
+
+bool read_reply(int fd, Reply& reply) {
+  if (!read_all(fd, &reply, sizeof(reply)) || reply.magic != reply_magic) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // the receiver ended before it answered
+    return false;
+  }
+  if (reply.error != 0) {
+    SetLastError(reply.error);
+    return false;
+  }
+  return true;
+}
+
+bool exchange(const WindowRecord& target, const RequestHeader& header, const void* bytes, Reply& reply) {
+  const int fd = connect_to(target);
+  if (fd < 0) return false;
+  Connection connection(fd);
+  set_timeouts(fd, answer_timeout_seconds, request_timeout_seconds);
+  if (!write_request(fd, header, bytes)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  return read_reply(fd, reply);
 }
 
 bool write_request(int fd, const RequestHeader& header, const void* bytes) {

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "platform/window/WindowTable.h"
 
@@ -97,9 +96,6 @@ constexpr std::uint32_t max_shown_windows = 4096;
 constexpr int request_timeout_seconds = 2;
 constexpr int answer_timeout_seconds = 5;
 
-// The name of a process's socket in windows_dir().
-std::string socket_name(int pid);
-
 // A connection to the socket of the process that owns the window, or -1 (GetLastError set)
 // when it cannot be reached; a process found dead is cleaned from the window table. A
 // non-blocking connection gives up at once where a blocking one would wait for room in the
@@ -112,6 +108,24 @@ RequestHeader request(Kind kind, HWND window);
 // A non-blocking connection to the window's process that has sent a request of the kind with
 // no bytes, or -1 (GetLastError set) when the process cannot be reached.
 int send_bare_request(const WindowRecord& target, Kind kind);
+
+// Closes a client's connection when it goes.
+struct Connection {
+  explicit Connection(int descriptor) : fd(descriptor) {}
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  int fd;
+};
+
+// Reads the answer to a request; false (GetLastError set) when none came or it is an error.
+bool read_reply(int fd, Reply& reply);
+
+// One request to the window's process that is answered without waiting for its window
+// procedures (a post, input): sent with its bytes, and its reply read, each within its
+// timeout. False (GetLastError set) when the process cannot be reached, does not answer in
+// time or answers with an error.
+bool exchange(const WindowRecord& target, const RequestHeader& header, const void* bytes, Reply& reply);
 
 // Whole writes and reads on a blocking connection; false on its end, an error or a timeout.
 // A request goes out with its bytes (header.byte_count of them) in one write where it fits.

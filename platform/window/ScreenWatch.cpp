@@ -1,6 +1,5 @@
 #include "platform/window/ScreenWatch.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,29 +23,25 @@ ScreenWatch::Event ScreenWatch::read() {
   Event seen = Event::nothing;
   for (;;) {
     char notices[64];
-    const bool taken_up = got_ == sizeof(reply_);
-    char* into = taken_up ? notices : reinterpret_cast<char*>(&reply_) + got_;
-    const std::size_t size = taken_up ? sizeof(notices) : sizeof(reply_) - got_;
+    const bool replied = got_ == sizeof(reply_);
+    char* into = replied ? notices : reinterpret_cast<char*>(&reply_) + got_;
+    const std::size_t size = replied ? sizeof(notices) : sizeof(reply_) - got_;
     ssize_t got = ::recv(fd_, into, size, 0);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return seen;
     if (got <= 0) return Event::ended;
-    if (!taken_up) {
+    if (!replied) {
       got_ += static_cast<std::size_t>(got);
       if (got_ < sizeof(reply_)) continue;
-      // Taken up: what comes after it is left for the next read.
-      return reply_.magic == wire::reply_magic && reply_.error == 0 ? Event::changed : Event::ended;
+      // The answer came: what comes after it is left for the next read.
+      return taken_up() ? Event::changed : Event::ended;
     }
     seen = Event::changed;
   }
 }
 
-int ScreenWatch::release() {
-  if (got_ != sizeof(reply_)) return -1;
-  int fd = fd_;
-  fd_ = -1;
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+bool ScreenWatch::taken_up() const {
+  return got_ == sizeof(reply_) && reply_.magic == wire::reply_magic && reply_.error == 0;
 }
 
 }  // namespace platform::window::remote

@@ -1,5 +1,7 @@
-// The watch of a process's screen (see watch_screen in RemoteScreen.h) made and read without
-// waiting, so that a program that is slow to answer holds up nobody who watches others too.
+// The watch of a process's screen (see RemoteScreen.h): a connection that becomes readable, one
+// byte, when that screen changed after it was last fetched, and reaches its end when the process
+// ended or another watch took its place. Made and read without waiting, so that a program that
+// is slow to answer holds up nobody who watches others too.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +29,8 @@ class ScreenWatch final {
   // fetched now: it changed before anyone watched) or told of a change since, `ended` when the
   // process ended, hung up or another watch took this one's place.
   Event read();
-  // Gives the connection, blocking again, to the caller once the watch was taken up.
-  int release();
+  // Whether the process took up the watch (read() said `changed` for its answer).
+  bool taken_up() const;
 
  private:
   int fd_ = -1;

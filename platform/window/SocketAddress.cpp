@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/window/TableText.h"
+
 namespace platform::window {
 
 SocketAddress::SocketAddress(const std::filesystem::path& dir, const std::string& name) {
@@ -22,6 +24,21 @@ SocketAddress::SocketAddress(const std::filesystem::path& dir, const std::string
 
 SocketAddress::~SocketAddress() {
   if (dir_fd_ >= 0) ::close(dir_fd_);
+}
+
+namespace {
+
+constexpr std::string_view socket_suffix = ".sock";
+
+}  // namespace
+
+std::string socket_name(int pid) { return std::to_string(pid) + std::string(socket_suffix); }
+
+std::optional<int> socket_pid(std::string_view name) {
+  int pid = 0;
+  if (!name.ends_with(socket_suffix) || !parse_decimal(name.substr(0, name.size() - socket_suffix.size()), pid))
+    return std::nullopt;
+  return pid;
 }
 
 }  // namespace platform::window

@@ -6,7 +6,9 @@
 #include <sys/un.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform::window {
 
@@ -26,5 +28,10 @@ class SocketAddress final {
   int dir_fd_ = -1;
   bool ok_ = false;
 };
+
+// The name of a process's socket in windows_dir(), "<pid>.sock"; and the pid a name of a
+// socket holds, none for any other name.
+std::string socket_name(int pid);
+std::optional<int> socket_pid(std::string_view name);
 
 }  // namespace platform::window

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/device/Device.h"
+#include "platform/window/TableText.h"
 #include "platform/window/WindowTable.h"
 
 namespace platform::window {
@@ -44,11 +45,6 @@ std::string header_of(std::uint64_t serial, std::uint64_t offset, std::uint64_t 
   append_padded(header, length, place_width);
   header += '\n';
   return header;
-}
-
-bool parse_field(std::string_view text, std::uint64_t& out) {
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return error == std::errc() && end == text.data() + text.size();
 }
 
 }  // namespace
@@ -175,9 +171,9 @@ TableTurn::Read TableTurn::read(std::string_view& text, std::string& damage) {
   const std::string_view fields =
       std::string_view(contents_).substr(header_word.size(), header_size - 1 - header_word.size());
   std::uint64_t serial = 0, offset = 0, length = 0;
-  if (!parse_field(fields.substr(0, serial_width), serial) ||
-      !parse_field(fields.substr(serial_width + 1, place_width), offset) ||
-      !parse_field(fields.substr(serial_width + 1 + place_width + 1, place_width), length) || offset < header_size ||
+  if (!parse_decimal(fields.substr(0, serial_width), serial) ||
+      !parse_decimal(fields.substr(serial_width + 1, place_width), offset) ||
+      !parse_decimal(fields.substr(serial_width + 1 + place_width + 1, place_width), length) || offset < header_size ||
       offset > contents_.size() || length > contents_.size() - offset) {
     damage = "has a header that names no text within the file";
     return Read::damaged;
@@ -221,9 +217,13 @@ bool TableTurn::write_anew(std::string_view text) {
   return true;
 }
 
-std::string table_problem() {
+namespace table {
+
+std::string problem() {
   TableTurn turn(kernel::LockMode::shared);
   return turn.ok() ? std::string() : table_files().problem;
 }
+
+}  // namespace table
 
 }  // namespace platform::window

@@ -32,7 +32,7 @@ class TableTurn final {
   TableTurn(const TableTurn&) = delete;
   TableTurn& operator=(const TableTurn&) = delete;
 
-  // False when the device cannot hold a table now; table_problem() says why.
+  // False when the device cannot hold a table now; table::problem() (WindowTable.h) says why.
   bool ok() const { return held_; }
 
   enum class Read { text, missing, damaged };
@@ -62,9 +62,5 @@ class TableTurn final {
   std::uint64_t length_ = 0;
   std::uint64_t file_size_ = 0;
 };
-
-// Why the device has no usable window table ("state/windows/table is a folder, not a regular
-// file"), empty while it has one.
-std::string table_problem();
 
 }  // namespace platform::window

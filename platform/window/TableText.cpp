@@ -45,12 +45,6 @@ std::u16string unescape(std::string_view text) {
   return utf8_to_utf16(out);
 }
 
-template <class T>
-bool parse_number(std::string_view text, T& out) {
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return error == std::errc() && end == text.data() + text.size();
-}
-
 std::vector<std::string_view> split(std::string_view line) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
@@ -69,9 +63,10 @@ std::optional<WindowRecord> parse_window(const std::vector<std::string_view>& f)
   WindowRecord r;
   std::uintptr_t handle = 0, owner = 0;
   int visible = 0, enabled = 0;
-  if (!parse_number(f[1], handle) || !parse_number(f[2], r.process.pid) || !parse_number(f[3], r.process.start_time) ||
-      !parse_number(f[4], r.thread_id) || !parse_number(f[5], r.style) || !parse_number(f[6], owner) ||
-      !parse_number(f[7], visible) || !parse_number(f[8], enabled) || handle == 0)
+  if (!parse_decimal(f[1], handle) || !parse_decimal(f[2], r.process.pid) ||
+      !parse_decimal(f[3], r.process.start_time) || !parse_decimal(f[4], r.thread_id) ||
+      !parse_decimal(f[5], r.style) || !parse_decimal(f[6], owner) || !parse_decimal(f[7], visible) ||
+      !parse_decimal(f[8], enabled) || handle == 0)
     return std::nullopt;
   r.handle = to_handle(handle);
   r.owner = to_handle(owner);
@@ -79,23 +74,34 @@ std::optional<WindowRecord> parse_window(const std::vector<std::string_view>& f)
   r.enabled = enabled != 0;
   r.class_name = unescape(f[9]);
   r.title = unescape(f[10]);
-  if (f.size() == 12 && !parse_number(f[11], r.ex_style)) return std::nullopt;
+  if (f.size() == 12 && !parse_decimal(f[11], r.ex_style)) return std::nullopt;
   return r;
 }
 
 // "awaiting", the moment, then the pid and start time of each program awaited.
 bool parse_awaited(const std::vector<std::string_view>& f, AwaitedPrograms& awaited) {
-  if (f.size() < 2 || f.size() % 2 != 0 || !parse_number(f[1], awaited.until)) return false;
+  if (f.size() < 2 || f.size() % 2 != 0 || !parse_decimal(f[1], awaited.until)) return false;
   for (std::size_t i = 2; i < f.size(); i += 2) {
     ProcessId process;
-    if (!parse_number(f[i], process.pid) || !parse_number(f[i + 1], process.start_time)) return false;
+    if (!parse_decimal(f[i], process.pid) || !parse_decimal(f[i + 1], process.start_time)) return false;
     awaited.processes.push_back(process);
   }
   return true;
 }
 
-// The table of a text as format() writes it; none when any line is not as written there (the
-// file was damaged).
+template <class T>
+void append_number(std::string& out, T value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+}
+
+// A tab, then the number in decimal.
+template <class T>
+void append_field(std::string& out, T value) {
+  out += '\t';
+  append_number(out, value);
+}
+
 }  // namespace
 
 std::optional<Table> parse_table(std::string_view text) {
@@ -110,7 +116,7 @@ std::optional<Table> parse_table(std::string_view text) {
     text.remove_prefix(end + 1);
     const std::vector<std::string_view> fields = split(line);
     std::uintptr_t number = 0;
-    const bool pair = fields.size() == 2 && parse_number(fields[1], number);
+    const bool pair = fields.size() == 2 && parse_decimal(fields[1], number);
     if (fields[0] == "window") {
       std::optional<WindowRecord> record = parse_window(fields);
       if (!record) return std::nullopt;
@@ -128,23 +134,6 @@ std::optional<Table> parse_table(std::string_view text) {
   if (!next || !foreground || !home) return std::nullopt;
   return table;
 }
-
-namespace {
-
-template <class T>
-void append_number(std::string& out, T value) {
-  char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
-}
-
-// A tab, then the number in decimal.
-template <class T>
-void append_field(std::string& out, T value) {
-  out += '\t';
-  append_number(out, value);
-}
-
-}  // namespace
 
 std::string format_table(const Table& table) {
   std::string out = "next";

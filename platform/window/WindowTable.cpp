@@ -6,21 +6,19 @@
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <utility>
 
 #include "platform/device/Device.h"
 #include "platform/kernel/FolderWatch.h"
+#include "platform/window/SocketAddress.h"
 #include "platform/window/TableFile.h"
 #include "platform/window/TableText.h"
 
@@ -58,7 +56,7 @@ void clean(Table& table, const std::filesystem::path& dir) {
   auto dead = std::stable_partition(table.windows.begin(), table.windows.end(), live);
   for (auto it = dead; it != table.windows.end(); ++it) {
     std::error_code ignored;
-    std::filesystem::remove(dir / (std::to_string(it->process.pid) + ".sock"), ignored);
+    std::filesystem::remove(dir / socket_name(it->process.pid), ignored);
   }
   table.windows.erase(dead, table.windows.end());
   std::erase_if(table.awaited.processes, [](const ProcessId& process) { return !is_alive(process); });
@@ -134,9 +132,9 @@ void remember_own(Table&& table) {
 // The other programs of the device that have published windows and still listen on their
 // sockets (a socket left by an ended program, or one whose pid another process took since,
 // refuses the connection).
-std::vector<ProcessId> listening_programs(int folder) {
+std::vector<ProcessId> listening_programs(const TableTurn& turn) {
   std::vector<ProcessId> programs;
-  const int listed = ::dup(folder);
+  const int listed = ::dup(turn.dir_fd());
   DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
   if (!entries) {
     if (listed >= 0) ::close(listed);
@@ -144,22 +142,13 @@ std::vector<ProcessId> listening_programs(int folder) {
   }
   ::rewinddir(entries);
   while (const dirent* entry = ::readdir(entries)) {
-    const std::string_view name(entry->d_name);
-    int pid = 0;
-    const std::string_view digits = name.substr(0, name.size() - std::min<std::size_t>(name.size(), 5));
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-    if (!name.ends_with(".sock") || error != std::errc() || end != digits.data() + digits.size()) continue;
-    const std::optional<ProcessId> process = kernel::running_process(pid);
+    const std::optional<int> pid = socket_pid(entry->d_name);
+    const std::optional<ProcessId> process = pid ? kernel::running_process(*pid) : std::nullopt;
     if (!process || *process == this_process()) continue;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    // Through the open folder, whose path may be too long for an address.
-    const std::string path = "/proc/self/fd/" + std::to_string(folder) + "/" + std::string(name);
-    if (path.size() >= sizeof address.sun_path) continue;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const SocketAddress address(turn.dir(), entry->d_name);
+    const int probe = address.ok() ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0) : -1;
     if (probe < 0) continue;
-    const int result = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int result = ::connect(probe, address.get(), address.size());
     if (result == 0 || errno == EAGAIN || errno == EINPROGRESS) programs.push_back(*process);
     ::close(probe);
   }
@@ -173,7 +162,7 @@ std::vector<ProcessId> listening_programs(int folder) {
 Table table_anew(const TableTurn& turn, TableTurn::Read read, const std::string& damage) {
   Table table;
   table.awaited.until = now_ms() + republish_wait_ms;
-  table.awaited.processes = listening_programs(turn.dir_fd());
+  table.awaited.processes = listening_programs(turn);
   restore_own(table, true);
   if (read == TableTurn::Read::damaged || !table.awaited.processes.empty() || !table.windows.empty())
     std::fprintf(stderr,
@@ -397,9 +386,7 @@ bool publish(const WindowRecord& record, bool make_foreground, HWND* previous_fo
     table.windows.insert(table.windows.begin(), record);
     if (previous_foreground) {
       // Only a window that still lives was the foreground window.
-      const bool live_foreground = std::any_of(table.windows.begin(), table.windows.end(),
-                                               [&](const WindowRecord& r) { return r.handle == table.foreground; });
-      *previous_foreground = live_foreground ? table.foreground : nullptr;
+      *previous_foreground = has_window(table, table.foreground) ? table.foreground : nullptr;
     }
     if (make_foreground) table.foreground = record.handle;
     return true;
@@ -528,8 +515,6 @@ std::vector<HWND> own_order() {
     if (r.process == self) order.push_back(r.handle);
   return order;
 }
-
-std::string problem() { return table_problem(); }
 
 }  // namespace table
 }  // namespace platform::window

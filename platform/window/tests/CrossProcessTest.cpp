@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "platform/kernel/Utf.h"
+#include "platform/testing/support/HostFiles.h"
 #include "platform/testing/support/Polling.h"
+#include "platform/testing/support/WindowTableDamage.h"
 #include "platform/window/WindowTable.h"
 #include "platform/window/tests/WindowTestSupport.h"
 
@@ -341,55 +343,25 @@ TEST_F(CrossProcessTest, windows_of_a_dead_process_are_skipped_cleaned_and_refus
   DestroyWindow(mine);
 }
 
-std::string contents_of(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The table file damaged in place, as a program that writes over it leaves it.
-struct InPlaceDamage {
-  const char* what;
-  void (*apply)(const std::filesystem::path& table);
-};
-
-const InPlaceDamage in_place_damages[] = {
-    {"emptied", [](const std::filesystem::path& table) { std::ofstream(table, std::ios::trunc); }},
-    {"overwritten with garbage",
-     [](const std::filesystem::path& table) { std::ofstream(table, std::ios::trunc) << std::string(300, '\x01'); }},
-    {"a header naming a text beyond the file",
-     [](const std::filesystem::path& table) {
-       std::fstream out(table, std::ios::in | std::ios::out | std::ios::binary);
-       out.seekp(38);
-       out << "9999999999";
-     }},
-    {"grown to 100 MB of garbage",
-     [](const std::filesystem::path& table) {
-       std::fstream out(table, std::ios::in | std::ios::out | std::ios::binary);
-       out << std::string(4096, '\x7f');
-       out.seekp(100 * 1024 * 1024 - 1);
-       out << '\x7f';
-     }},
-};
-
 TEST_F(CrossProcessTest, a_sleeping_program_publishes_its_window_again_when_the_table_is_damaged) {
   Child child(arguments("SkinnerClass_Again", "get"));
   HWND receiver = start_receiver(child, u"SkinnerClass_Again");
   ASSERT_NE(receiver, nullptr);
   const std::filesystem::path table = platform::window::windows_dir() / "table";
-  for (const InPlaceDamage& damage : in_place_damages) {
+  for (const platform::testing::TableDamage& damage : platform::testing::file_damages) {
     SCOPED_TRACE(damage.what);
-    damage.apply(table);
+    platform::testing::damage_in_place(table, damage);
     // Nobody here looks at the table: the program notices by itself and writes its window back.
     EXPECT_TRUE(platform::testing::wait_until([&] {
-      const std::string contents = contents_of(table);
+      const std::string contents = platform::testing::read_host(table);
       return contents.size() < 64 * 1024 && contents.find("SkinnerClass_Again") != std::string::npos;
     }));
     EXPECT_EQ(windows_of_class(u"SkinnerClass_Again"), std::vector<HWND>{receiver});
   }
   // Found at once by a look right after the damage: the look waits for the program.
-  for (const InPlaceDamage& damage : in_place_damages) {
+  for (const platform::testing::TableDamage& damage : platform::testing::file_damages) {
     SCOPED_TRACE(damage.what);
-    damage.apply(table);
+    platform::testing::damage_in_place(table, damage);
     EXPECT_EQ(windows_of_class(u"SkinnerClass_Again"), std::vector<HWND>{receiver});
   }
   std::u16string text = u"alarms";

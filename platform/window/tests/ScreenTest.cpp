@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "platform/testing/support/ChildProcess.h"
 #include "platform/window/RemoteScreen.h"
 #include "platform/window/Screen.h"
+#include "platform/window/ScreenWatch.h"
 #include "platform/window/WindowTable.h"
 #include "platform/window/tests/PaintTestSupport.h"
 #include "platform/window/tests/PainterPicture.h"
@@ -170,6 +171,22 @@ TEST_F(ScreenTest, the_screen_can_be_read_on_another_thread_while_windows_paint_
 
 std::array<LONG, 4> corners(const RECT& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
 
+using platform::window::remote::ScreenWatch;
+
+// What the watch takes in within the wait: `nothing` when nothing came by then.
+ScreenWatch::Event next_event(ScreenWatch& watch, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const ScreenWatch::Event event = watch.read();
+    if (event != ScreenWatch::Event::nothing) return event;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{watch.fd(), POLLIN, 0};
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) == 0) return ScreenWatch::Event::nothing;
+  }
+}
+
+constexpr std::chrono::milliseconds generous{10000};
+
 BOOL find_title(HWND window, LPARAM lParam) {
   auto* search = reinterpret_cast<std::pair<std::u16string, HWND>*>(lParam);
   WCHAR title[64] = {};
@@ -208,27 +225,21 @@ TEST_F(ScreenTest, another_process_is_served_the_screen_as_composed_there) {
   ASSERT_EQ(screen->windows.size(), 1u);
   EXPECT_EQ(screen->windows[0].handle, search.second);
   EXPECT_EQ(corners(screen->windows[0].rect), corners(painter::window));
-  int watch = platform::window::remote::watch_screen(*record);
-  ASSERT_GE(watch, 0);
+  ScreenWatch watch;
+  ASSERT_TRUE(watch.start(*record));
+  ASSERT_EQ(next_event(watch, generous), ScreenWatch::Event::changed) << "the program did not take up the watch";
 
   painter.kill();
   ASSERT_TRUE(painter.wait_exit());
-  pollfd end{watch, POLLIN, 0};
-  ASSERT_EQ(poll(&end, 1, 10000), 1) << "the watch did not see the program end";
-  char notice;
-  EXPECT_EQ(read(watch, &notice, 1), 0);
-  close(watch);
+  EXPECT_EQ(next_event(watch, generous), ScreenWatch::Event::ended) << "the watch did not see the program end";
   SetLastError(0);
   EXPECT_FALSE(platform::window::remote::fetch_screen(*record));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
-// Whether a notice waits on the watch; takes it.
-bool told(int watch, int wait_ms) {
-  pollfd notice{watch, POLLIN, 0};
-  if (poll(&notice, 1, wait_ms) != 1) return false;
-  char byte;
-  return read(watch, &byte, 1) == 1;
+// Whether the watch is told of a change within the wait; takes the notice.
+bool told(ScreenWatch& watch, std::chrono::milliseconds wait) {
+  return next_event(watch, wait) == ScreenWatch::Event::changed;
 }
 
 TEST_F(ScreenTest, the_watcher_of_the_screen_is_told_of_a_change_once_until_it_fetches_the_screen_again) {
@@ -236,27 +247,27 @@ TEST_F(ScreenTest, the_watcher_of_the_screen_is_told_of_a_change_once_until_it_f
   pump();
   std::optional<platform::window::WindowRecord> record = platform::window::table::find(window);
   ASSERT_TRUE(record);
-  int watch = platform::window::remote::watch_screen(*record);
-  ASSERT_GE(watch, 0);
-  EXPECT_FALSE(told(watch, 0));
+  ScreenWatch watch;
+  ASSERT_TRUE(watch.start(*record));
+  ASSERT_EQ(next_event(watch, generous), ScreenWatch::Event::changed) << "the watch was not taken up";
+  EXPECT_FALSE(told(watch, std::chrono::milliseconds(0)));
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     InvalidateRect(window, nullptr, TRUE);
     pump();
-    EXPECT_TRUE(told(watch, 10000));
+    EXPECT_TRUE(told(watch, generous));
     // However much it draws meanwhile.
     InvalidateRect(window, nullptr, TRUE);
     pump();
-    EXPECT_FALSE(told(watch, 0));
+    EXPECT_FALSE(told(watch, std::chrono::milliseconds(0)));
     std::optional<platform::window::remote::ProgramScreen> screen =
         platform::window::remote::fetch_program_screen(*record);
     ASSERT_TRUE(screen);
     ASSERT_EQ(screen->windows.size(), 1u);
     EXPECT_EQ(corners(screen->windows[0].rect), corners({10, 20, 60, 60}));
-    EXPECT_FALSE(told(watch, 0));
+    EXPECT_FALSE(told(watch, std::chrono::milliseconds(0)));
   }
-  close(watch);
 }
 
 TEST_F(ScreenTest, a_child_set_free_shows_where_it_lay_no_longer_clipped_by_its_former_parent) {

@@ -7,13 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "platform/testing/support/HostDiskFull.h"
+#include "platform/testing/support/HostFiles.h"
+#include "platform/testing/support/WindowTableDamage.h"
 #include "platform/window/WindowTable.h"
 #include "platform/window/tests/WindowTestSupport.h"
 
@@ -189,61 +190,6 @@ TEST_F(WindowTest, enum_windows_lists_hidden_windows_newest_on_top_until_one_is_
   EXPECT_EQ(GetForegroundWindow(), nullptr);
 }
 
-// Ways the device's table file is found damaged, each as another program leaves it, and the
-// words said of it. Each file is put in place at once (renamed over the table), so that the
-// process's own watch never sees a half-made damage.
-struct Damage {
-  const char* what;
-  void (*apply)(std::string& contents);  // the table's contents, to damage; none: removed
-  const char* said;
-};
-
-const Damage table_damages[] = {
-    {"emptied", [](std::string& contents) { contents.clear(); }, "is empty"},
-    {"overwritten with garbage", [](std::string& contents) { contents.assign(300, '\x01'); }, "has no header"},
-    {"a header naming a text beyond the file", [](std::string& contents) { contents.replace(38, 10, "9999999999"); },
-     "has a header that names no text within the file"},
-    {"a header naming a length beyond the file", [](std::string& contents) { contents.replace(49, 10, "9999999999"); },
-     "has a header that names no text within the file"},
-    {"a line of the current text garbled",
-     [](std::string& contents) {
-       // The header names the current text: its offset is the second number.
-       const std::size_t text = std::stoul(contents.substr(38, 10));
-       contents.replace(contents.find("\nwindow\t", text) + 3, 2, "\x01\x01");
-     },
-     "has a line that is no entry of the table"},
-    {"grown to 100 MB of garbage",
-     [](std::string& contents) {
-       contents.assign(4096, '\x7f');
-       contents.resize(100 * 1024 * 1024);  // the rest is a hole in the file
-     },
-     "is 104857600 bytes long"},
-    {"removed", nullptr, "is missing"},
-    {"a table of text alone, as once written", [](std::string& contents) { contents = "next\t65536\n"; },
-     "has no header"},
-};
-
-void put_damaged(const std::filesystem::path& table, const Damage& damage) {
-  if (!damage.apply) {
-    std::filesystem::remove(table);
-    return;
-  }
-  std::string contents;
-  {
-    std::ifstream in(table, std::ios::binary);
-    contents.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  damage.apply(contents);
-  const std::filesystem::path made = table.parent_path() / "damaged";
-  {
-    std::ofstream out(made, std::ios::binary | std::ios::trunc);
-    const std::size_t data = std::min(contents.find_last_not_of('\0') + 1, contents.size());
-    out.write(contents.data(), static_cast<std::streamsize>(data));
-  }
-  std::filesystem::resize_file(made, contents.size());
-  std::filesystem::rename(made, table);
-}
-
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -257,10 +203,10 @@ TEST_F(WindowTest, a_damaged_window_table_is_made_anew_with_the_windows_of_this_
   const std::vector<HWND> before = all_windows();
   ASSERT_EQ(before, (std::vector<HWND>{front, hidden}));
   const std::filesystem::path table = platform::window::windows_dir() / "table";
-  for (const Damage& damage : table_damages) {
+  for (const platform::testing::TableDamage& damage : platform::testing::table_damages) {
     SCOPED_TRACE(damage.what);
     ::testing::internal::CaptureStderr();
-    put_damaged(table, damage);
+    platform::testing::put_damaged(table, damage);
     EXPECT_EQ(all_windows(), before);
     EXPECT_EQ(GetForegroundWindow(), front);
     EXPECT_EQ(title_of(front), u"front");
@@ -334,8 +280,7 @@ TEST_F(WindowTest, a_table_or_lock_file_that_is_no_regular_file_is_refused_and_n
   std::vector<std::string> beyond;
   for (const auto& found : std::filesystem::directory_iterator(outside)) beyond.push_back(found.path().filename());
   EXPECT_EQ(beyond, std::vector<std::string>{"file"});
-  std::ifstream in(outside / "file");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone's file\n");
+  EXPECT_EQ(platform::testing::read_host(outside / "file"), "someone's file\n");
   std::filesystem::remove_all(outside);
 }
 
