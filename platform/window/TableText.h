@@ -4,13 +4,13 @@
 // z-order first, its fields separated by tabs and its texts escaped.
 #pragma once
 
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/kernel/Decimal.h"
 #include "platform/window/WindowTable.h"
 
 namespace platform::window {
@@ -21,13 +21,8 @@ inline constexpr std::uintptr_t first_handle = 0x10000;
 inline HWND to_handle(std::uintptr_t value) { return reinterpret_cast<HWND>(value); }
 inline std::uintptr_t to_number(HWND handle) { return reinterpret_cast<std::uintptr_t>(handle); }
 
-// The number the whole text holds in decimal; false when the text holds anything else (a
-// space, a plus sign) or a number T cannot hold.
-template <class T>
-bool parse_decimal(std::string_view text, T& out) {
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return error == std::errc() && end == text.data() + text.size();
-}
+// Every number of the table is written as a plain decimal field.
+using kernel::parse_decimal;
 
 // The programs that must publish their windows again in a table made anew, and until when the
 // device waits for them (milliseconds of the host's monotonic clock).
